@@ -1,0 +1,38 @@
+#pragma once
+// Bindings: calls of public operations set in scene data, such as a button's
+// click list: target component, operation, optional number argument.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/handle.h"
+
+namespace engine {
+
+class Component;
+struct OperationInfo;
+
+struct Binding {
+    Ref<Component> target;
+    const OperationInfo* operation = nullptr;
+    std::optional<float> argument;
+    // As written in the file, for messages when the target is gone.
+    std::string target_path;
+};
+
+class Bindings {
+public:
+    // Calls each binding in order; a gone target is skipped, an error in one
+    // call is logged and the rest still run.
+    void invoke() const;
+    void add(Binding b) { items_.push_back(std::move(b)); }
+    void clear() { items_.clear(); }
+    bool empty() const { return items_.empty(); }
+    std::vector<Binding>& items() { return items_; }
+    const std::vector<Binding>& items() const { return items_; }
+
+private:
+    std::vector<Binding> items_;
+};
+
+} // namespace engine

@@ -1,0 +1,39 @@
+#include "platform/core/component.h"
+
+#include <fmt/format.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+
+namespace engine {
+
+Engine& Component::engine() const { return object_->engine(); }
+const std::string& Component::type_name() const { return type_->name; }
+
+void Component::set_enabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (!object_->is_template()) engine().update_enabled(*this);
+}
+
+SequenceHandle Component::start_sequence(Sequence sequence) {
+    if (!object_->active_in_hierarchy()) {
+        log().warning(fmt::format("{} on '{}': cannot start a sequence on an inactive object", type_name(),
+                                  object_->path()));
+        return {};
+    }
+    Engine& e = engine();
+    return e.scheduler().start(*this, std::move(sequence), e.time().game_time(), e.time().frame_count());
+}
+
+void Component::stop_all_sequences() { engine().scheduler().stop_owner(*this); }
+
+Time& Component::time() const { return engine().time(); }
+Input& Component::input() const { return engine().input(); }
+Log& Component::log() const { return engine().log(); }
+Random& Component::random() const { return engine().random(); }
+Device& Component::device() const { return engine().device(); }
+PreferenceStore& Component::prefs() const { return engine().prefs(); }
+SceneManager& Component::scenes() const { return engine().scenes(); }
+
+} // namespace engine

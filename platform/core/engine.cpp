@@ -1,0 +1,519 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "platform/prefs/preference_store.h"
+#include "platform/scene/scene_manager.h"
+
+namespace engine {
+
+// ---- system registry --------------------------------------------------------
+namespace {
+struct SystemEntry {
+    int order;
+    SystemFactory factory;
+};
+std::vector<SystemEntry>& system_entries() {
+    static std::vector<SystemEntry> v;
+    return v;
+}
+
+std::uint64_t clock_seed() {
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void sequence_error_sink(void* context, Component& owner, std::exception_ptr error) {
+    static_cast<Engine*>(context)->report_exception(owner, error);
+}
+} // namespace
+
+bool register_system(int order, SystemFactory factory) {
+    system_entries().push_back({order, factory});
+    return true;
+}
+
+// ---- construction -----------------------------------------------------------
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      random_(config_.seed.value_or(clock_seed())),
+      device_(log_),
+      assets_(config_.assets_root) {
+    log_.set_echo(config_.log_echo);
+    device_.set_open_urls(config_.open_urls);
+    scheduler_.set_error_sink(&sequence_error_sink, this);
+    prefs_ = std::make_unique<PreferenceStore>(config_.prefs_path, log_);
+    scenes_ = std::make_unique<SceneManager>(*this);
+    auto entries = system_entries();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SystemEntry& a, const SystemEntry& b) { return a.order < b.order; });
+    for (const auto& e : entries) systems_.push_back(e.factory(*this));
+}
+
+Engine::~Engine() {
+    // Sequences first: their frames may hold handles into objects.
+    scheduler_.stop_all();
+    scheduler_.collect();
+    objects_.clear();
+    staged_.clear();
+    graveyard_.clear();
+    systems_.clear();
+    scenes_.reset();
+    prefs_.reset();
+}
+
+// ---- errors at the callback boundary ------------------------------------------
+void Engine::report_exception(Component& c, std::exception_ptr error) noexcept {
+    try {
+        std::rethrow_exception(error);
+    } catch (const MissingReference& e) {
+        log_.error(fmt::format("{} on '{}': missing reference: {}", c.type_name(), c.game_object().path(), e.what()));
+    } catch (const std::exception& e) {
+        log_.error(fmt::format("{} on '{}': {}", c.type_name(), c.game_object().path(), e.what()));
+    } catch (...) {
+        log_.error(fmt::format("{} on '{}': unknown error", c.type_name(), c.game_object().path()));
+    }
+}
+
+// ---- objects --------------------------------------------------------------------
+GameObject& Engine::create_object(std::string name, GameObject* parent) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), false));
+    GameObject& o = *owned;
+    o.slot_ = objects_.size();
+    objects_.push_back(std::move(owned));
+    ++live_objects_;
+    if (parent) o.set_parent(parent, false);
+    refresh_active(o);
+    return o;
+}
+
+GameObject& Engine::create_staged(std::string name, GameObject* parent) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), true));
+    GameObject& o = *owned;
+    staged_.push_back(std::move(owned));
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(&o);
+    }
+    return o;
+}
+
+namespace {
+void collect_tree(GameObject& root, std::vector<GameObject*>& out) {
+    out.push_back(&root);
+    for (GameObject* c : root.children()) collect_tree(*c, out);
+}
+} // namespace
+
+void Engine::adopt(const std::vector<GameObject*>& roots) {
+    std::vector<GameObject*> tree;
+    for (GameObject* r : roots) collect_tree(*r, tree);
+    const std::unordered_set<GameObject*> members(tree.begin(), tree.end());
+    // Move ownership from staging to the scene in creation (file) order.
+    std::vector<std::unique_ptr<GameObject>> keep;
+    keep.reserve(staged_.size());
+    for (auto& p : staged_) {
+        if (!members.count(p.get())) {
+            keep.push_back(std::move(p));
+            continue;
+        }
+        p->is_template_ = false;
+        for (auto& c : p->components_) attach(*c);
+        p->slot_ = objects_.size();
+        objects_.push_back(std::move(p));
+        ++live_objects_;
+    }
+    staged_ = std::move(keep);
+    for (GameObject* r : roots) refresh_active(*r);
+}
+
+void Engine::discard_staged(GameObject& root) {
+    std::vector<GameObject*> tree;
+    collect_tree(root, tree);
+    if (root.parent_) {
+        auto& sib = root.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &root), sib.end());
+    }
+    for (GameObject* o : tree) {
+        o->mark_destroyed();
+        for (auto& c : o->components_) c->mark_destroyed();
+    }
+    std::erase_if(staged_, [&](const auto& p) {
+        return std::find(tree.begin(), tree.end(), p.get()) != tree.end();
+    });
+}
+
+void Engine::attach(Component& c) {
+    const HookMask h = c.hooks_;
+    if (has(h, Hook::physics_step)) ticking_[tick_physics].push_back(&c);
+    if (has(h, Hook::frame)) ticking_[tick_frame].push_back(&c);
+    if (has(h, Hook::after_frame)) ticking_[tick_after_frame].push_back(&c);
+}
+
+void Engine::refresh_active(GameObject& o) {
+    const bool want = !o.is_template_ && !o.destroying_ && o.active_self_ &&
+                      (!o.parent_ || o.parent_->active_in_hierarchy_);
+    if (want == o.active_in_hierarchy_) return;
+    o.active_in_hierarchy_ = want;
+    // Index loops: hooks may add components or children.
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (c.destroying_) continue;
+        if (want && !c.created_) {
+            c.created_ = true;
+            if (has(c.hooks_, Hook::created)) guarded(c, [&] { c.on_created(); });
+            // on_created may have deactivated or destroyed the object.
+            if (!o.active_in_hierarchy_) return;
+        }
+        update_enabled(c);
+        if (!want) scheduler_.stop_owner(c);
+    }
+    for (std::size_t i = 0; i < o.children_.size(); ++i) refresh_active(*o.children_[i]);
+}
+
+void Engine::update_enabled(Component& c) {
+    const bool want = c.enabled_ && !c.destroying_ && c.object_->active_in_hierarchy_;
+    if (want == c.active_enabled_) return;
+    c.active_enabled_ = want;
+    c.ticking_ = want && c.started_;
+    if (want) {
+        if (!c.started_ && !c.start_pending_) {
+            c.start_pending_ = true;
+            pending_start_.push_back(&c);
+        }
+        if (has(c.hooks_, Hook::enabled)) guarded(c, [&] { c.on_enabled(); });
+    } else {
+        if (has(c.hooks_, Hook::disabled)) guarded(c, [&] { c.on_disabled(); });
+    }
+}
+
+GameObject* Engine::clone_tree(const GameObject& src, GameObject* parent,
+                               std::vector<std::pair<const Object*, Object*>>& map) {
+    GameObject& o = create_staged(src.name_, parent);
+    map.emplace_back(&src, &o);
+    o.tag_ = src.tag_;
+    o.layer_ = src.layer_;
+    o.active_self_ = src.active_self_;
+    o.local_position_ = src.local_position_;
+    o.local_rotation_ = src.local_rotation_;
+    o.local_scale_ = src.local_scale_;
+    for (const auto& sc : src.components_) {
+        if (sc->destroying_) continue;
+        const ComponentType& t = *sc->type_;
+        auto c = t.create();
+        c->object_ = &o;
+        c->type_ = &t;
+        c->hooks_ = t.hooks;
+        c->enabled_ = sc->enabled_;
+        for (const FieldInfo& f : t.fields) f.copy(f.address(*sc), f.address(*c));
+        map.emplace_back(sc.get(), c.get());
+        o.components_.push_back(std::move(c));
+    }
+    for (const GameObject* ch : src.children_)
+        if (!ch->destroying_) clone_tree(*ch, &o, map);
+    return &o;
+}
+
+namespace {
+using CloneMap = std::vector<std::pair<const Object*, Object*>>;
+
+Object* mapped(const CloneMap& map, Object* o) {
+    for (const auto& [from, to] : map)
+        if (from == o) return to;
+    return o;
+}
+
+void remap_value(const FieldInfo& f, void* p, const CloneMap& map) {
+    switch (f.kind) {
+    case FieldKind::object_ref:
+    case FieldKind::component_ref:
+        if (Object* o = f.get_ref(p)) f.set_ref(p, mapped(map, o));
+        break;
+    case FieldKind::bindings:
+        for (Binding& b : static_cast<Bindings*>(p)->items())
+            if (Component* t = b.target.get()) b.target = Ref<Component>(static_cast<Component*>(mapped(map, t)));
+        break;
+    case FieldKind::list:
+        for (std::size_t i = 0, n = f.list_size(p); i < n; ++i) remap_value(*f.element, f.list_at(p, i), map);
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+GameObject* Engine::instantiate(const GameObject& original, vec3 position, quat rotation, GameObject* parent) {
+    CloneMap map;
+    GameObject* root = clone_tree(original, nullptr, map);
+    for (const auto& [from, to] : map)
+        if (auto* c = dynamic_cast<Component*>(to))
+            for (const FieldInfo& f : c->type_->fields) remap_value(f, f.address(*c), map);
+    root->local_position_ = position;
+    root->local_rotation_ = glm::normalize(rotation);
+    if (parent) root->set_parent(parent, true);
+    adopt({root});
+    return root;
+}
+
+GameObject* Engine::instantiate(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent) {
+    GameObject& root = t.root.checked();
+    return instantiate(root, position, rotation, parent);
+}
+
+GameObject* Engine::instantiate(const GameObject& original, GameObject* parent) {
+    return instantiate(original, original.position(), original.rotation(), parent);
+}
+
+// ---- destruction ----------------------------------------------------------------
+void Engine::destroy(GameObject& object, float delay) {
+    if (object.destroying_) return;
+    pending_destroys_.push_back({Ref<Object>(static_cast<Object*>(&object)), time_.game_time() + std::max(0.f, delay)});
+}
+
+void Engine::destroy(Component& component, float delay) {
+    if (component.destroying_) return;
+    pending_destroys_.push_back(
+        {Ref<Object>(static_cast<Object*>(&component)), time_.game_time() + std::max(0.f, delay)});
+}
+
+void Engine::destroy_now(GameObject& o) {
+    if (o.destroying_) return;
+    if (o.is_template_) {
+        log_.warning(fmt::format("'{}' is a template and cannot be destroyed", o.path()));
+        return;
+    }
+    std::vector<GameObject*> tree;
+    collect_tree(o, tree);
+    for (GameObject* t : tree) {
+        t->destroying_ = true;
+        for (auto& c : t->components_) c->destroying_ = true;
+    }
+    // Going inactive: on_disabled for live components, sequences stop.
+    for (GameObject* t : tree) {
+        t->active_in_hierarchy_ = false;
+        for (std::size_t i = 0; i < t->components_.size(); ++i) {
+            Component& c = *t->components_[i];
+            update_enabled(c);
+            scheduler_.stop_owner(c);
+        }
+    }
+    for (GameObject* t : tree)
+        for (std::size_t i = 0; i < t->components_.size(); ++i) {
+            Component& c = *t->components_[i];
+            if (c.created_ && has(c.hooks_, Hook::destroyed)) guarded(c, [&] { c.on_destroyed(); });
+        }
+    for (auto& s : systems_)
+        for (GameObject* t : tree) s->object_destroyed(*t);
+    if (o.parent_) {
+        auto& sib = o.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
+        o.parent_ = nullptr;
+    }
+    for (GameObject* t : tree) {
+        t->mark_destroyed();
+        for (auto& c : t->components_) {
+            c->ticking_ = false;
+            c->mark_destroyed();
+        }
+        auto& slot = objects_[t->slot_];
+        if (slot.get() == t) {
+            graveyard_.push_back(std::move(slot));
+            --live_objects_;
+        }
+    }
+    lists_dirty_ = true;
+}
+
+void Engine::destroy_now(Component& c) {
+    if (c.destroying_) return;
+    GameObject& o = *c.object_;
+    if (o.destroying_) return;
+    c.destroying_ = true;
+    update_enabled(c);
+    scheduler_.stop_owner(c);
+    if (c.created_ && has(c.hooks_, Hook::destroyed)) guarded(c, [&] { c.on_destroyed(); });
+    c.ticking_ = false;
+    c.mark_destroyed();
+    auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](const auto& p) { return p.get() == &c; });
+    if (it != o.components_.end()) {
+        graveyard_.push_back(std::move(*it));
+        o.components_.erase(it);
+    }
+    lists_dirty_ = true;
+}
+
+void Engine::dont_destroy_on_load(GameObject& object) { object.root().survives_loads_ = true; }
+
+void Engine::destroy_scene_objects() {
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
+        if (o && !o->parent_ && !o->survives_loads_) destroy_now(*o);
+    }
+    // Delayed destroys aimed at the old scene are moot now.
+    std::erase_if(pending_destroys_, [](const PendingDestroy& p) { return p.target == nullptr; });
+}
+
+void Engine::run_due_destroys() {
+    if (pending_destroys_.empty()) return;
+    const double now = time_.game_time() + 1e-6;
+    // Take the due ones out first: destroy hooks may ask for more.
+    std::vector<Ref<Object>> due;
+    std::erase_if(pending_destroys_, [&](const PendingDestroy& p) {
+        if (p.target == nullptr) return true;
+        if (p.due > now) return false;
+        due.push_back(p.target);
+        return true;
+    });
+    for (const auto& r : due) {
+        Object* t = r.get();
+        if (!t) continue;
+        if (auto* go = dynamic_cast<GameObject*>(t)) destroy_now(*go);
+        else if (auto* c = dynamic_cast<Component*>(t)) destroy_now(*c);
+    }
+}
+
+// ---- finding ----------------------------------------------------------------------
+GameObject* Engine::find_path_in(std::string_view path, bool active_only) const {
+    const auto slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    for (const auto& p : objects_) {
+        GameObject* o = p.get();
+        if (!o || o->parent_ || o->name_ != head) continue;
+        GameObject* hit = slash == std::string_view::npos ? o : o->find_child(path.substr(slash + 1));
+        if (hit && (!active_only || hit->active_in_hierarchy_)) return hit;
+    }
+    return nullptr;
+}
+
+GameObject* Engine::find(std::string_view name) const {
+    if (name.find('/') != std::string_view::npos) return find_path_in(name, true);
+    for (const auto& p : objects_)
+        if (p && p->active_in_hierarchy_ && p->name_ == name) return p.get();
+    return nullptr;
+}
+
+GameObject* Engine::find_path(std::string_view path) const { return find_path_in(path, false); }
+
+GameObject* Engine::find_with_tag(std::string_view tag) const {
+    for (const auto& p : objects_)
+        if (p && p->active_in_hierarchy_ && p->tag_ == tag) return p.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::find_all_with_tag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (const auto& p : objects_)
+        if (p && p->active_in_hierarchy_ && p->tag_ == tag) out.push_back(p.get());
+    return out;
+}
+
+std::vector<GameObject*> Engine::root_objects() const {
+    std::vector<GameObject*> out;
+    for (const auto& p : objects_)
+        if (p && !p->parent_) out.push_back(p.get());
+    return out;
+}
+
+std::size_t Engine::object_count() const { return live_objects_; }
+
+// ---- the frame ----------------------------------------------------------------------
+void Engine::run_pending_starts() {
+    while (!pending_start_.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(pending_start_);
+        for (Component* c : batch) {
+            c->start_pending_ = false;
+            if (c->destroying_ || c->started_ || !c->active_enabled_) continue;
+            c->started_ = true;
+            c->ticking_ = true;
+            if (has(c->hooks_, Hook::start)) guarded(*c, [&] { c->on_start(); });
+        }
+    }
+}
+
+void Engine::dispatch(TickList list, void (Component::*hook)()) {
+    auto& v = ticking_[list];
+    // New components are not started yet, so they wait for the next pass.
+    for (std::size_t i = 0, n = v.size(); i < n; ++i) {
+        Component* c = v[i];
+        if (!c->ticking_) continue;
+        try {
+            (c->*hook)();
+        } catch (...) {
+            report_exception(*c, std::current_exception());
+        }
+    }
+}
+
+void Engine::step(float real_seconds) {
+    if (real_seconds < 0.f) real_seconds = 0.f;
+    time_.unscaled_frame_time_ = std::min(real_seconds, time_.max_frame_time_);
+    time_.frame_time_ = time_.unscaled_frame_time_ * time_.time_scale_;
+    time_.game_time_ += time_.frame_time_;
+    time_.real_time_ += real_seconds;
+    ++time_.frame_count_;
+    input_.begin_frame();
+
+    // 1. start-up
+    run_pending_starts();
+
+    // 2. physics steps
+    time_.physics_accumulator_ += time_.frame_time_;
+    const double fixed = time_.fixed_step_;
+    while (time_.physics_accumulator_ + 1e-9 >= fixed && fixed > 0.0) {
+        time_.physics_accumulator_ -= fixed;
+        run_pending_starts();
+        time_.in_physics_step_ = true;
+        dispatch(tick_physics, &Component::on_physics_step);
+        for (auto& s : systems_) s->simulate(time_.fixed_step_);
+        for (auto& s : systems_) s->deliver_events();
+        time_.in_physics_step_ = false;
+    }
+    if (time_.physics_accumulator_ < 0.0) time_.physics_accumulator_ = 0.0;
+
+    // 3. frame hooks
+    run_pending_starts();
+    dispatch(tick_frame, &Component::on_frame);
+    for (auto& s : systems_) s->frame(time_.frame_time_);
+
+    // 4. timed sequences
+    scheduler_.run_due(time_.game_time_, time_.frame_count_);
+
+    // 5. animation
+    for (auto& s : systems_) s->animate(time_.frame_time_);
+
+    // 6. after-frame hooks
+    run_pending_starts();
+    dispatch(tick_after_frame, &Component::on_after_frame);
+
+    // 7. rendering
+    for (auto& s : systems_) s->render();
+
+    // 8. end of frame
+    end_frame();
+}
+
+void Engine::end_frame() {
+    run_due_destroys();
+    if (scenes_->apply_pending()) {
+        for (auto& s : systems_) s->scene_loaded();
+        // Objects that destroyed themselves while being created go now.
+        run_due_destroys();
+    }
+    scheduler_.collect();
+    if (lists_dirty_) {
+        for (auto& v : ticking_) std::erase_if(v, [](Component* c) { return c->destroying_; });
+        std::erase_if(pending_start_, [](Component* c) { return c->destroying_; });
+        std::erase_if(objects_, [](const auto& p) { return !p; });
+        for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
+        lists_dirty_ = false;
+    }
+    graveyard_.clear();
+    prefs_->end_frame();
+}
+
+} // namespace engine

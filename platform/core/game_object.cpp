@@ -1,0 +1,128 @@
+#include "platform/core/game_object.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/engine.h"
+
+namespace engine {
+
+GameObject::GameObject(Engine& engine, std::string name, bool is_template)
+    : engine_(&engine), name_(std::move(name)), is_template_(is_template) {}
+
+GameObject::~GameObject() = default;
+
+std::string GameObject::path() const {
+    if (!parent_) return name_;
+    return parent_->path() + "/" + name_;
+}
+
+void GameObject::set_active(bool active) {
+    if (active_self_ == active) return;
+    active_self_ = active;
+    engine_->refresh_active(*this);
+}
+
+glm::mat4 GameObject::local_to_world() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.f), local_position_) * glm::mat4_cast(local_rotation_) *
+                  glm::scale(glm::mat4(1.f), local_scale_);
+    return parent_ ? parent_->local_to_world() * m : m;
+}
+
+vec3 GameObject::position() const {
+    if (!parent_) return local_position_;
+    return vec3(parent_->local_to_world() * vec4(local_position_, 1.f));
+}
+
+void GameObject::set_position(vec3 p) {
+    local_position_ = parent_ ? vec3(glm::inverse(parent_->local_to_world()) * vec4(p, 1.f)) : p;
+}
+
+quat GameObject::rotation() const {
+    return parent_ ? glm::normalize(parent_->rotation() * local_rotation_) : local_rotation_;
+}
+
+void GameObject::set_rotation(quat q) {
+    q = glm::normalize(q);
+    local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+}
+
+vec3 GameObject::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_; }
+
+vec3 GameObject::transform_point(vec3 local) const { return vec3(local_to_world() * vec4(local, 1.f)); }
+
+vec3 GameObject::inverse_transform_point(vec3 world) const {
+    return vec3(glm::inverse(local_to_world()) * vec4(world, 1.f));
+}
+
+void GameObject::look_at(vec3 target, vec3 up) {
+    const vec3 d = target - position();
+    if (glm::dot(d, d) < 1e-12f) return;
+    set_rotation(quat_look_rotation(d, up));
+}
+
+void GameObject::set_parent(GameObject* parent, bool keep_world_pose) {
+    if (parent == parent_ || parent == this) return;
+    if (parent && parent->is_descendant_of(*this)) return; // would make a cycle
+    const vec3 wp = position();
+    const quat wr = rotation();
+    const vec3 ws = lossy_scale();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (keep_world_pose) {
+        set_position(wp);
+        set_rotation(wr);
+        const vec3 ps = parent_ ? parent_->lossy_scale() : vec3(1.f);
+        local_scale_ = vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    }
+    engine_->refresh_active(*this);
+}
+
+GameObject* GameObject::find_child(std::string_view path) const {
+    const auto slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    for (GameObject* c : children_) {
+        if (c->name_ != head || c->destroying_) continue;
+        if (slash == std::string_view::npos) return c;
+        if (GameObject* hit = c->find_child(path.substr(slash + 1))) return hit;
+    }
+    return nullptr;
+}
+
+GameObject& GameObject::root() {
+    GameObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return *o;
+}
+
+bool GameObject::is_descendant_of(const GameObject& ancestor) const {
+    for (const GameObject* o = parent_; o; o = o->parent_)
+        if (o == &ancestor) return true;
+    return false;
+}
+
+Component* GameObject::add_component(const ComponentType& type) {
+    auto owned = type.create();
+    Component& c = *owned;
+    c.object_ = this;
+    c.type_ = &type;
+    c.hooks_ = type.hooks;
+    components_.push_back(std::move(owned));
+    if (!is_template_ && !destroying_) {
+        engine_->attach(c);
+        if (active_in_hierarchy_) {
+            // Added to a live object: created (and enabled) right away.
+            c.created_ = true;
+            if (has(c.hooks_, Hook::created)) engine_->guarded(c, [&] { c.on_created(); });
+            engine_->update_enabled(c);
+        }
+    }
+    return &c;
+}
+
+} // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// The engine log: one plain text line per event, to standard error and to an
+// in-memory sink that tests and scenarios read back.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { info, warning, error };
+
+class Log {
+public:
+    void info(std::string_view line) { write(LogLevel::info, line); }
+    void warning(std::string_view line) { write(LogLevel::warning, line); }
+    void error(std::string_view line) { write(LogLevel::error, line); }
+    void write(LogLevel level, std::string_view line);
+
+    // Lines written so far, without level prefix, oldest first.
+    const std::vector<std::string>& lines() const { return lines_; }
+    bool contains(std::string_view text) const;
+    void clear() { lines_.clear(); }
+
+    // Standard error echo; on by default, tests may switch it off.
+    void set_echo(bool on) { echo_ = on; }
+    bool echo() const { return echo_; }
+
+private:
+    std::vector<std::string> lines_;
+    bool echo_ = true;
+};
+
+} // namespace engine

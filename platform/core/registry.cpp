@@ -1,0 +1,88 @@
+#include "platform/core/registry.h"
+
+#include <cassert>
+#include <cxxabi.h>
+
+#include "platform/core/game_object.h"
+
+namespace engine {
+
+const char* field_kind_name(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::boolean: return "a boolean";
+    case FieldKind::number: return "a number";
+    case FieldKind::string: return "a string";
+    case FieldKind::vec3: return "an [x, y, z] array";
+    case FieldKind::quat: return "an [x, y, z] array of Euler degrees";
+    case FieldKind::color: return "an [r, g, b, a] array";
+    case FieldKind::object_ref: return "an object path or null";
+    case FieldKind::component_ref: return "an object path or null";
+    case FieldKind::template_ref: return "a template name or null";
+    case FieldKind::asset: return "an asset name or null";
+    case FieldKind::bindings: return "an array of bindings";
+    case FieldKind::list: return "an array";
+    }
+    return "a value";
+}
+
+const FieldInfo* ComponentType::field(std::string_view n) const {
+    for (const auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+const OperationInfo* ComponentType::operation(std::string_view n) const {
+    for (const auto& o : operations)
+        if (o.name == n) return &o;
+    return nullptr;
+}
+
+Registry& Registry::global() {
+    static Registry r;
+    return r;
+}
+
+ComponentType& Registry::add(std::string name, std::type_index type) {
+    // Two types under one name would make scene files ambiguous.
+    assert(!by_name_.count(name) && "component type name registered twice");
+    auto t = std::make_unique<ComponentType>();
+    t->name = std::move(name);
+    t->type = type;
+    ComponentType& ref = *t;
+    by_name_[ref.name] = &ref;
+    by_type_[type] = &ref;
+    types_.push_back(std::move(t));
+    return ref;
+}
+
+const ComponentType* Registry::find(std::string_view name) const {
+    auto it = by_name_.find(std::string(name));
+    return it == by_name_.end() ? nullptr : it->second;
+}
+
+const ComponentType* Registry::find(std::type_index type) const {
+    auto it = by_type_.find(type);
+    return it == by_type_.end() ? nullptr : it->second;
+}
+
+std::vector<const ComponentType*> Registry::all() const {
+    std::vector<const ComponentType*> out;
+    for (const auto& t : types_) out.push_back(t.get());
+    return out;
+}
+
+std::string readable_type_name(const char* mangled) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string s = status == 0 && d ? d : mangled;
+    std::free(d);
+    if (s.rfind("engine::", 0) == 0) s = s.substr(8);
+    return s;
+}
+
+void throw_missing_reference(const char* mangled_type, bool was_set) {
+    const std::string t = readable_type_name(mangled_type);
+    throw MissingReference(was_set ? t + " (destroyed)" : t + " (not set)");
+}
+
+} // namespace engine

@@ -1,0 +1,299 @@
+#pragma once
+// The component registry: each component type describes itself once, in its
+// own .cpp, with ENGINE_COMPONENT. The scene loader, button bindings, the
+// scenario runner and any inspector all read this one description.
+//
+//   ENGINE_COMPONENT(SplashScene, "SplashScene") {
+//       t.field("delay", &SplashScene::delay);
+//       t.operation("startDialog", &SplashScene::startDialog);
+//   }
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/assets.h"
+#include "platform/core/bindings.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/hooks.h"
+#include "platform/core/math.h"
+#include "platform/core/template_ref.h"
+
+namespace engine {
+
+class GameObject;
+
+// Detects the hooks T overrides. A hook must be public to be seen.
+#define ENGINE_HOOK_BIT_(T, fn, h) \
+    (std::is_same_v<decltype(&T::fn), decltype(&::engine::Component::fn)> ? 0 : ::engine::bit(::engine::Hook::h))
+
+template <class T>
+constexpr HookMask hook_mask_of() {
+    return static_cast<HookMask>(
+        ENGINE_HOOK_BIT_(T, on_created, created) | ENGINE_HOOK_BIT_(T, on_enabled, enabled) |
+        ENGINE_HOOK_BIT_(T, on_disabled, disabled) | ENGINE_HOOK_BIT_(T, on_start, start) |
+        ENGINE_HOOK_BIT_(T, on_physics_step, physics_step) | ENGINE_HOOK_BIT_(T, on_frame, frame) |
+        ENGINE_HOOK_BIT_(T, on_after_frame, after_frame) |
+        ENGINE_HOOK_BIT_(T, on_collision_begin, collision_begin) |
+        ENGINE_HOOK_BIT_(T, on_trigger_enter, trigger_enter) |
+        ENGINE_HOOK_BIT_(T, on_particle_collision, particle_collision) |
+        ENGINE_HOOK_BIT_(T, on_ik_pass, ik_pass) | ENGINE_HOOK_BIT_(T, on_state_entered, state_entered) |
+        ENGINE_HOOK_BIT_(T, on_destroyed, destroyed));
+}
+
+
+enum class FieldKind {
+    boolean,
+    number,   // any integer, enum or floating type
+    string,
+    vec3,
+    quat,     // Euler degrees in files
+    color,
+    object_ref,
+    component_ref,
+    template_ref,
+    asset,
+    bindings,
+    list,
+};
+
+const char* field_kind_name(FieldKind kind);
+
+// How to read and write one field (or one list element) through a void*.
+struct FieldInfo {
+    std::string name;
+    FieldKind kind = FieldKind::number;
+    bool integral = false; // number: rejects fractions
+
+    // Top-level fields only: where the member lives in a component.
+    std::function<void*(Component&)> address;
+    std::function<void(const void* from, void* to)> copy;
+
+    // number
+    std::function<void(void*, double)> set_number;
+    std::function<double(const void*)> get_number;
+    // object_ref, component_ref
+    std::function<void(void*, Object*)> set_ref;
+    std::function<Object*(const void*)> get_ref;
+    std::function<Component*(GameObject&)> find_component; // component_ref
+    std::string ref_type_name;
+    // asset
+    std::string asset_kind;
+    std::function<void(void*, const std::string&, std::shared_ptr<const void>)> set_asset;
+    std::function<std::string(const void*)> get_asset_name;
+    // list
+    std::shared_ptr<FieldInfo> element;
+    std::function<std::size_t(const void*)> list_size;
+    std::function<void(void*, std::size_t)> list_resize;
+    std::function<void*(void*, std::size_t)> list_at;
+};
+
+struct OperationInfo {
+    std::string name;
+    bool takes_number = false;
+    std::function<void(Component&, float)> invoke;
+};
+
+struct ComponentType {
+    std::string name;
+    std::type_index type{typeid(void)};
+    HookMask hooks = 0;
+    std::function<std::unique_ptr<Component>()> create;
+    std::function<bool(const Component&)> is_instance;
+    std::vector<FieldInfo> fields;
+    std::vector<OperationInfo> operations;
+    bool registered = false; // false for types only ever added from code
+
+    const FieldInfo* field(std::string_view n) const;
+    const OperationInfo* operation(std::string_view n) const;
+};
+
+class Registry {
+public:
+    static Registry& global();
+    ComponentType& add(std::string name, std::type_index type);
+    const ComponentType* find(std::string_view name) const;
+    const ComponentType* find(std::type_index type) const;
+    std::vector<const ComponentType*> all() const;
+
+private:
+    std::vector<std::unique_ptr<ComponentType>> types_;
+    std::unordered_map<std::string, ComponentType*> by_name_;
+    std::unordered_map<std::type_index, ComponentType*> by_type_;
+};
+
+// ---- field descriptions by C++ type ----------------------------------------
+template <class M>
+struct field_traits;
+
+template <class M>
+void describe_field(FieldInfo& f) {
+    f.copy = [](const void* a, void* b) { *static_cast<M*>(b) = *static_cast<const M*>(a); };
+    field_traits<M>::describe(f);
+}
+
+template <>
+struct field_traits<bool> {
+    static void describe(FieldInfo& f) { f.kind = FieldKind::boolean; }
+};
+template <class M>
+    requires(std::is_arithmetic_v<M> && !std::is_same_v<M, bool>) || std::is_enum_v<M>
+struct field_traits<M> {
+    static void describe(FieldInfo& f) {
+        f.kind = FieldKind::number;
+        f.integral = !std::is_floating_point_v<M>;
+        f.set_number = [](void* p, double v) { *static_cast<M*>(p) = static_cast<M>(v); };
+        f.get_number = [](const void* p) { return static_cast<double>(*static_cast<const M*>(p)); };
+    }
+};
+template <>
+struct field_traits<std::string> {
+    static void describe(FieldInfo& f) { f.kind = FieldKind::string; }
+};
+template <>
+struct field_traits<vec3> {
+    static void describe(FieldInfo& f) { f.kind = FieldKind::vec3; }
+};
+template <>
+struct field_traits<quat> {
+    static void describe(FieldInfo& f) { f.kind = FieldKind::quat; }
+};
+template <>
+struct field_traits<vec4> {
+    static void describe(FieldInfo& f) { f.kind = FieldKind::color; }
+};
+template <>
+struct field_traits<TemplateRef> {
+    static void describe(FieldInfo& f) { f.kind = FieldKind::template_ref; }
+};
+template <>
+struct field_traits<Bindings> {
+    static void describe(FieldInfo& f) { f.kind = FieldKind::bindings; }
+};
+template <class T>
+struct field_traits<Ref<T>> {
+    static void describe(FieldInfo& f) {
+        f.set_ref = [](void* p, Object* o) { *static_cast<Ref<T>*>(p) = Ref<T>(dynamic_cast<T*>(o)); };
+        f.get_ref = [](const void* p) -> Object* { return static_cast<const Ref<T>*>(p)->get(); };
+        if constexpr (std::is_same_v<T, GameObject>) {
+            f.kind = FieldKind::object_ref;
+        } else {
+            static_assert(std::is_base_of_v<Component, T>, "Ref fields point at objects or components");
+            f.kind = FieldKind::component_ref;
+            f.ref_type_name = readable_type_name(typeid(T).name());
+            f.find_component = [](GameObject& o) -> Component* { return find_component_as<T>(o); };
+        }
+    }
+    template <class U>
+    static Component* find_component_as(U& o) {
+        return o.template get_component<T>();
+    }
+};
+template <class A>
+struct field_traits<AssetRef<A>> {
+    static void describe(FieldInfo& f) {
+        f.kind = FieldKind::asset;
+        f.asset_kind = A::asset_kind;
+        f.set_asset = [](void* p, const std::string& name, std::shared_ptr<const void> data) {
+            auto* r = static_cast<AssetRef<A>*>(p);
+            r->name = name;
+            r->asset = std::static_pointer_cast<const A>(data);
+        };
+        f.get_asset_name = [](const void* p) { return static_cast<const AssetRef<A>*>(p)->name; };
+    }
+};
+template <class E>
+struct field_traits<std::vector<E>> {
+    static void describe(FieldInfo& f) {
+        f.kind = FieldKind::list;
+        f.element = std::make_shared<FieldInfo>();
+        f.element->name = f.name;
+        describe_field<E>(*f.element);
+        f.list_size = [](const void* p) { return static_cast<const std::vector<E>*>(p)->size(); };
+        f.list_resize = [](void* p, std::size_t n) { static_cast<std::vector<E>*>(p)->resize(n); };
+        f.list_at = [](void* p, std::size_t i) -> void* { return &(*static_cast<std::vector<E>*>(p))[i]; };
+    }
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(ComponentType& type) : type_(type) {}
+
+    template <class M, class C>
+        requires std::is_base_of_v<C, T>
+    TypeBuilder& field(std::string name, M C::*member) {
+        FieldInfo f;
+        f.name = std::move(name);
+        describe_field<M>(f);
+        f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+        type_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    template <class C>
+        requires std::is_base_of_v<C, T>
+    TypeBuilder& operation(std::string name, void (C::*fn)()) {
+        type_.operations.push_back(
+            {std::move(name), false, [fn](Component& c, float) { (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+
+    template <class C, class A>
+        requires std::is_base_of_v<C, T> && std::is_arithmetic_v<A>
+    TypeBuilder& operation(std::string name, void (C::*fn)(A)) {
+        type_.operations.push_back({std::move(name), true, [fn](Component& c, float v) {
+                                        (static_cast<T&>(c).*fn)(static_cast<A>(v));
+                                    }});
+        return *this;
+    }
+
+private:
+    ComponentType& type_;
+};
+
+namespace detail {
+template <class T>
+void fill_type_basics(ComponentType& t) {
+    t.hooks = hook_mask_of<T>();
+    t.create = [] { return std::unique_ptr<Component>(new T()); };
+    t.is_instance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+}
+} // namespace detail
+
+template <class T>
+bool register_component(const char* name, void (*describe)(TypeBuilder<T>&)) {
+    ComponentType& t = Registry::global().add(name, typeid(T));
+    detail::fill_type_basics<T>(t);
+    t.registered = true;
+    TypeBuilder<T> b(t);
+    describe(b);
+    return true;
+}
+
+// The type description of T; types never registered (test probes, say) get
+// a description on first use, named after the C++ type.
+template <class T>
+const ComponentType& component_type_of() {
+    static const ComponentType* cached = nullptr;
+    if (cached) return *cached;
+    if (const ComponentType* t = Registry::global().find(typeid(T))) return *(cached = t);
+    ComponentType& t = Registry::global().add(readable_type_name(typeid(T).name()), typeid(T));
+    detail::fill_type_basics<T>(t);
+    return *(cached = &t);
+}
+
+} // namespace engine
+
+#define ENGINE_CAT_IMPL_(a, b) a##b
+#define ENGINE_CAT_(a, b) ENGINE_CAT_IMPL_(a, b)
+#define ENGINE_COMPONENT(Type, Name)                                                              \
+    static void ENGINE_CAT_(engine_describe_, __LINE__)(::engine::TypeBuilder<Type>&);             \
+    [[maybe_unused]] static const bool ENGINE_CAT_(engine_registered_, __LINE__) =                 \
+        ::engine::register_component<Type>(Name, &ENGINE_CAT_(engine_describe_, __LINE__));        \
+    static void ENGINE_CAT_(engine_describe_, __LINE__)([[maybe_unused]] ::engine::TypeBuilder<Type> & t)

@@ -1,0 +1,45 @@
+#pragma once
+// Engine systems: physics, navigation, animation, audio, rendering. Each
+// registers a factory once (ENGINE_SYSTEM); every Engine makes one of each
+// and calls it at fixed points of the frame (see Engine::step).
+#include <memory>
+
+namespace engine {
+
+class Engine;
+class GameObject;
+
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    // Phase 2, once per fixed step, after the physics-step hooks.
+    virtual void simulate(float /*step_seconds*/) {}
+    // Phase 2, after simulate: hand buffered contacts to the hooks.
+    virtual void deliver_events() {}
+    // Phase 3, after the frame hooks (crowds, audio bookkeeping).
+    virtual void frame(float /*frame_seconds*/) {}
+    // Phase 5: animation, IK and state-entered hooks.
+    virtual void animate(float /*frame_seconds*/) {}
+    // Phase 7.
+    virtual void render() {}
+    // After a scene has been loaded and its objects created.
+    virtual void scene_loaded() {}
+    // Just before an object is destroyed, for systems holding per-object data.
+    virtual void object_destroyed(GameObject&) {}
+};
+
+using SystemFactory = std::unique_ptr<EngineSystem> (*)(Engine&);
+// Lower order runs first within each phase.
+bool register_system(int order, SystemFactory factory);
+
+} // namespace engine
+
+#define ENGINE_SYSTEM(Type, Order)                                                                \
+    [[maybe_unused]] static const bool ENGINE_CAT_(engine_system_, __LINE__) =                     \
+        ::engine::register_system(Order, [](::engine::Engine& e) -> std::unique_ptr<::engine::EngineSystem> { \
+            return std::make_unique<Type>(e);                                                     \
+        })
+#ifndef ENGINE_CAT_
+#define ENGINE_CAT_IMPL_(a, b) a##b
+#define ENGINE_CAT_(a, b) ENGINE_CAT_IMPL_(a, b)
+#endif

@@ -1,0 +1,160 @@
+#include "platform/input/input.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string>
+
+namespace engine {
+
+namespace {
+struct NamedKey {
+    std::string_view name;
+    KeyCode key;
+};
+constexpr NamedKey named_keys[] = {
+    {"none", KeyCode::None},           {"backspace", KeyCode::Backspace},
+    {"tab", KeyCode::Tab},             {"return", KeyCode::Return},
+    {"enter", KeyCode::Return},        {"escape", KeyCode::Escape},
+    {"space", KeyCode::Space},         {"delete", KeyCode::Delete},
+    {"up", KeyCode::UpArrow},          {"down", KeyCode::DownArrow},
+    {"right", KeyCode::RightArrow},    {"left", KeyCode::LeftArrow},
+    {"right shift", KeyCode::RightShift}, {"left shift", KeyCode::LeftShift},
+    {"right ctrl", KeyCode::RightControl}, {"left ctrl", KeyCode::LeftControl},
+    {"right alt", KeyCode::RightAlt},  {"left alt", KeyCode::LeftAlt},
+    {"mouse 0", KeyCode::Mouse0},      {"mouse 1", KeyCode::Mouse1},
+    {"mouse 2", KeyCode::Mouse2},
+};
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+KeyCode first_key(InputButton b) {
+    switch (b) {
+    case InputButton::Fire1: return KeyCode::Mouse0;
+    case InputButton::Fire2: return KeyCode::Mouse1;
+    case InputButton::Fire3: return KeyCode::Mouse2;
+    case InputButton::Jump: return KeyCode::Space;
+    }
+    return KeyCode::None;
+}
+
+KeyCode second_key(InputButton b) {
+    switch (b) {
+    case InputButton::Fire1: return KeyCode::LeftControl;
+    case InputButton::Fire2: return KeyCode::LeftAlt;
+    case InputButton::Fire3: return KeyCode::LeftShift;
+    case InputButton::Jump: return KeyCode::None;
+    }
+    return KeyCode::None;
+}
+} // namespace
+
+std::optional<KeyCode> key_code_from_name(std::string_view name) {
+    const std::string n = lower(name);
+    if (n.size() == 1) {
+        const char c = n[0];
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return static_cast<KeyCode>(c);
+    }
+    for (const auto& k : named_keys)
+        if (k.name == n) return k.key;
+    int code = 0;
+    auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), code);
+    if (ec == std::errc() && p == n.data() + n.size() && code >= 0 && code < key_code_count)
+        return static_cast<KeyCode>(code);
+    return std::nullopt;
+}
+
+std::string_view key_code_name(KeyCode key) {
+    static std::array<std::string, key_code_count> single{};
+    const int i = static_cast<int>(key);
+    if ((i >= 'a' && i <= 'z') || (i >= '0' && i <= '9')) {
+        auto& s = single[static_cast<std::size_t>(i)];
+        if (s.empty()) s = std::string(1, static_cast<char>(i));
+        return s;
+    }
+    for (const auto& k : named_keys)
+        if (k.key == key) return k.name;
+    return "unknown";
+}
+
+std::optional<InputButton> input_button_from_name(std::string_view name) {
+    if (name == "Fire1") return InputButton::Fire1;
+    if (name == "Fire2") return InputButton::Fire2;
+    if (name == "Fire3") return InputButton::Fire3;
+    if (name == "Jump") return InputButton::Jump;
+    return std::nullopt;
+}
+
+std::optional<InputAxis> input_axis_from_name(std::string_view name) {
+    if (name == "Mouse X") return InputAxis::MouseX;
+    if (name == "Mouse Y") return InputAxis::MouseY;
+    if (name == "Horizontal") return InputAxis::Horizontal;
+    if (name == "Vertical") return InputAxis::Vertical;
+    return std::nullopt;
+}
+
+bool Input::button(InputButton b) const { return key(first_key(b)) || (second_key(b) != KeyCode::None && key(second_key(b))); }
+bool Input::button_down(InputButton b) const {
+    return key_down(first_key(b)) || (second_key(b) != KeyCode::None && key_down(second_key(b)));
+}
+bool Input::button_up(InputButton b) const {
+    return key_up(first_key(b)) || (second_key(b) != KeyCode::None && key_up(second_key(b)));
+}
+
+float Input::axis(InputAxis a) const {
+    switch (a) {
+    case InputAxis::MouseX: return held_axes_.x + frame_delta_.x;
+    case InputAxis::MouseY: return held_axes_.y + frame_delta_.y;
+    case InputAxis::Horizontal:
+        return float((key(KeyCode::D) || key(KeyCode::RightArrow)) - (key(KeyCode::A) || key(KeyCode::LeftArrow)));
+    case InputAxis::Vertical:
+        return float((key(KeyCode::W) || key(KeyCode::UpArrow)) - (key(KeyCode::S) || key(KeyCode::DownArrow)));
+    }
+    return 0.f;
+}
+
+void Input::tap_key(KeyCode k) {
+    next_held_[index(k)] = true;
+    tapped_[index(k)] = true;
+}
+
+void Input::set_button(InputButton b, bool held) { set_key(first_key(b), held); }
+
+void Input::set_axis(InputAxis a, float value) {
+    if (a == InputAxis::MouseX) held_axes_.x = value;
+    if (a == InputAxis::MouseY) held_axes_.y = value;
+}
+
+void Input::begin_frame() {
+    for (std::size_t i = 0; i < key_code_count; ++i) {
+        const bool was = held_[i];
+        held_[i] = next_held_[i];
+        down_[i] = held_[i] && !was;
+        up_[i] = !held_[i] && was;
+        if (tapped_[i]) {
+            // Released before the next frame latches.
+            next_held_[i] = false;
+            tapped_[i] = false;
+        }
+    }
+    frame_delta_ = pending_delta_;
+    pending_delta_ = vec2{0.f};
+    pointer_ = next_pointer_;
+    const bool was_held = pointer_held_;
+    pointer_held_ = next_pointer_held_;
+    pointer_down_ = pointer_held_ && !was_held;
+    pointer_up_ = !pointer_held_ && was_held;
+}
+
+void Input::release_all() {
+    next_held_.fill(false);
+    tapped_.fill(false);
+    held_axes_ = vec2{0.f};
+    next_pointer_held_ = false;
+}
+
+} // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+// Input state for one frame: keys held, pressed and released this frame,
+// the named buttons and axes, the pointer, cursor lock and visibility.
+// Sources (the window, a scenario) feed it between frames; begin_frame()
+// latches what the frame sees. "Pressed this frame" holds for every
+// physics step and frame hook of that frame.
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "platform/core/math.h"
+#include "platform/input/key_code.h"
+
+namespace engine {
+
+enum class InputButton { Fire1, Fire2, Fire3, Jump };
+enum class InputAxis { MouseX, MouseY, Horizontal, Vertical };
+
+std::optional<InputButton> input_button_from_name(std::string_view name); // "Fire1"
+std::optional<InputAxis> input_axis_from_name(std::string_view name);     // "Mouse X"
+
+class Input {
+public:
+    // ---- reading --------------------------------------------------------------
+    bool key(KeyCode k) const { return held_[index(k)]; }
+    bool key_down(KeyCode k) const { return down_[index(k)]; }
+    bool key_up(KeyCode k) const { return up_[index(k)]; }
+
+    // Fire1: left mouse or left control; Fire2: right mouse or left alt;
+    // Fire3: middle mouse or left shift; Jump: space.
+    bool button(InputButton b) const;
+    bool button_down(InputButton b) const;
+    bool button_up(InputButton b) const;
+    // Mouse X / Y: pointer motion this frame (held values plus deltas);
+    // Horizontal / Vertical: -1, 0 or 1 from A/D and S/W or the arrows.
+    float axis(InputAxis a) const;
+
+    // Pointer (mouse or first touch), screen pixels from the bottom left.
+    vec2 pointer_position() const { return pointer_; }
+    bool pointer_held() const { return pointer_held_; }
+    bool pointer_down() const { return pointer_down_; }
+    bool pointer_up() const { return pointer_up_; }
+
+    bool cursor_locked() const { return cursor_locked_; }
+    void set_cursor_locked(bool on) { cursor_locked_ = on; }
+    bool cursor_visible() const { return cursor_visible_; }
+    void set_cursor_visible(bool on) { cursor_visible_ = on; }
+
+    // ---- feeding (between frames) -------------------------------------------
+    void set_key(KeyCode k, bool held) { next_held_[index(k)] = held; }
+    // Down in the next frame, up in the one after.
+    void tap_key(KeyCode k);
+    // Holds a named button through its first key.
+    void set_button(InputButton b, bool held);
+    // A mouse axis value that stays until changed.
+    void set_axis(InputAxis a, float value);
+    // Motion added to the next frame's mouse axes only.
+    void add_mouse_delta(float dx, float dy) { pending_delta_ += vec2{dx, dy}; }
+    void set_pointer(vec2 position) { next_pointer_ = position; }
+    void set_pointer_held(bool held) { next_pointer_held_ = held; }
+
+    void begin_frame();
+    void release_all();
+
+private:
+    static std::size_t index(KeyCode k) {
+        const int i = static_cast<int>(k);
+        return i >= 0 && i < key_code_count ? static_cast<std::size_t>(i) : 0;
+    }
+
+    std::array<bool, key_code_count> held_{}, down_{}, up_{}, next_held_{}, tapped_{};
+    vec2 held_axes_{0.f}, pending_delta_{0.f}, frame_delta_{0.f};
+    vec2 pointer_{0.f}, next_pointer_{0.f};
+    bool pointer_held_ = false, next_pointer_held_ = false, pointer_down_ = false, pointer_up_ = false;
+    bool cursor_locked_ = false, cursor_visible_ = true;
+};
+
+} // namespace engine

@@ -1,0 +1,528 @@
+#include "platform/prefs/preference_store.h"
+
+#include "platform/core/log.h"
+
+#include <fmt/core.h>
+#include <sqlite3.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace engine {
+
+static_assert(sizeof(int) == sizeof(std::int32_t), "preferences store ints as 32-bit");
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stored in the file: never renumber.
+enum Kind : int { kind_int = 1, kind_float = 2, kind_string = 3 };
+
+// Frame flushes never wait on another process's lock (that would stall the
+// frame): they fail at once and retry next frame. Opening and save() are
+// rare and may wait a little.
+constexpr int open_busy_ms = 1000;
+constexpr int save_busy_ms = 1000;
+
+// Runs fixed SQL (never built from input), keeping the first column of the
+// first row when asked.
+int run(sqlite3* db, const char* sql, std::string& error, std::string* first = nullptr) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return rc;
+    }
+    bool got_first = false;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (first && !got_first) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            *first = text ? reinterpret_cast<const char*>(text) : "";
+        }
+        got_first = true;
+    }
+    if (rc != SQLITE_DONE) error = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int prepare(sqlite3* db, const char* sql, sqlite3_stmt** stmt, std::string& error) {
+    int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+    if (rc != SQLITE_OK) error = sqlite3_errmsg(db);
+    return rc;
+}
+
+// Steps a statement that returns no rows, then readies it for reuse.
+bool step_done(sqlite3* db, sqlite3_stmt* stmt, std::string& error) {
+    int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) error = sqlite3_errmsg(db);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return rc == SQLITE_DONE;
+}
+
+void bind_text(sqlite3_stmt* stmt, int index, std::string_view text) {
+    // SQLITE_STATIC: the text outlives the step, and bindings are cleared after it.
+    sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+// What the file's content says about a failure: damage is kept aside and
+// replaced; anything else (no permission, locked, no space, missing folder)
+// leaves the file alone.
+bool is_damage(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_ERROR:  // our fixed schema statements fail only on a foreign schema
+    case SQLITE_SCHEMA:
+    case SQLITE_MISMATCH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+    return buf;
+}
+
+bool exists_any(const std::string& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// The journal files SQLite keeps beside a database.
+constexpr const char* companions[] = {"-wal", "-shm", "-journal"};
+
+} // namespace
+
+PreferenceStore::PreferenceStore(std::string path, Log& log)
+    : path_(std::move(path)), log_(log), in_memory_path_(path_ == ":memory:") {
+    std::string folder_error;
+    if (!in_memory_path_ && !path_.empty()) {
+        const fs::path parent = fs::path(path_).parent_path();
+        std::error_code ec;
+        if (!parent.empty() && !fs::is_directory(parent, ec)) {
+            fs::create_directories(parent, ec);
+            if (ec) folder_error = fmt::format("; creating folder {} failed: {}", parent.string(), ec.message());
+        }
+    }
+
+    std::string error;
+    const OpenResult result = open_database(error);
+    if (result == OpenResult::ok) return;
+    if (result == OpenResult::unavailable) {
+        log_.error(fmt::format("preferences: cannot open {} ({}{}); changes will not be saved this session", path_,
+                               error, folder_error));
+        return;
+    }
+
+    std::string copy, move_error;
+    if (!keep_damaged_copy(copy, move_error)) {
+        log_.error(fmt::format("preferences: {} is damaged ({}) and could not be moved aside ({}); left it untouched, "
+                               "changes will not be saved this session",
+                               path_, error, move_error));
+        return;
+    }
+    std::string fresh_error;
+    if (open_database(fresh_error) == OpenResult::ok)
+        log_.error(fmt::format("preferences: {} is damaged ({}); kept it as {} and started with empty preferences",
+                               path_, error, copy));
+    else
+        log_.error(fmt::format("preferences: {} is damaged ({}); kept it as {}, but a fresh file could not be "
+                               "created ({}); changes will not be saved this session",
+                               path_, error, copy, fresh_error));
+}
+
+PreferenceStore::~PreferenceStore() {
+    if (db_) {
+        std::string error;
+        if (!flush(error))
+            log_.error(fmt::format("preferences: could not write the last changes to {} ({})", path_, error));
+    }
+    close_database();
+}
+
+// ---- reads ----------------------------------------------------------------
+
+const PreferenceStore::Value* PreferenceStore::find(std::string_view key) const {
+    auto it = table_.find(key);
+    return it == table_.end() ? nullptr : &it->second.value;
+}
+
+int PreferenceStore::get_int(std::string_view key, int def) const {
+    const Value* v = find(key);
+    const std::int32_t* i = v ? std::get_if<std::int32_t>(v) : nullptr;
+    return i ? *i : def;
+}
+
+float PreferenceStore::get_float(std::string_view key, float def) const {
+    const Value* v = find(key);
+    const float* f = v ? std::get_if<float>(v) : nullptr;
+    return f ? *f : def;
+}
+
+std::string_view PreferenceStore::get_string_view(std::string_view key, std::string_view def) const {
+    const Value* v = find(key);
+    const std::string* s = v ? std::get_if<std::string>(v) : nullptr;
+    return s ? std::string_view(*s) : def;
+}
+
+std::string PreferenceStore::get_string(std::string_view key, std::string_view def) const {
+    return std::string(get_string_view(key, def));
+}
+
+bool PreferenceStore::has_key(std::string_view key) const {
+    const Value* v = find(key);
+    return v && !std::holds_alternative<std::monostate>(*v);
+}
+
+// ---- writes ---------------------------------------------------------------
+
+void PreferenceStore::mark_dirty(Table::value_type& item) {
+    if (!db_ || item.second.dirty) return;
+    item.second.dirty = true;
+    dirty_.push_back(&item);
+}
+
+PreferenceStore::Entry& PreferenceStore::entry_for_write(std::string_view key) {
+    auto it = table_.find(key);
+    if (it == table_.end()) it = table_.emplace(std::string(key), Entry{}).first;
+    mark_dirty(*it);
+    return it->second;
+}
+
+void PreferenceStore::set_int(std::string_view key, int value) {
+    entry_for_write(key).value = std::int32_t{value};
+}
+
+void PreferenceStore::set_float(std::string_view key, float value) {
+    entry_for_write(key).value = value;
+}
+
+void PreferenceStore::set_string(std::string_view key, std::string_view value) {
+    Entry& e = entry_for_write(key);
+    if (auto* s = std::get_if<std::string>(&e.value))
+        s->assign(value);
+    else
+        e.value.emplace<std::string>(value);
+}
+
+void PreferenceStore::delete_key(std::string_view key) {
+    if (!db_) {
+        auto it = table_.find(key);
+        if (it != table_.end()) table_.erase(it);
+        return;
+    }
+    // Kept as a marker until the delete is written. Done even for keys not in
+    // the table, so a row we could not read is removed from the file too.
+    entry_for_write(key).value = std::monostate{};
+}
+
+void PreferenceStore::delete_all() {
+    table_.clear();
+    dirty_.clear();
+    if (db_) clear_pending_ = true;
+}
+
+// ---- persistence ------------------------------------------------------------
+
+bool PreferenceStore::flush(std::string& error) {
+    if (!db_ || (dirty_.empty() && !clear_pending_)) return true;
+
+    auto fail = [&] {
+        if (!sqlite3_get_autocommit(db_)) {
+            std::string ignored;
+            step_done(db_, rollback_, ignored);
+        }
+        return false;
+    };
+
+    if (!step_done(db_, begin_, error)) return fail();
+    if (clear_pending_ && !step_done(db_, erase_all_, error)) return fail();
+    for (const Table::value_type* item : dirty_) {
+        const std::string& key = item->first;
+        const Value& value = item->second.value;
+        sqlite3_stmt* stmt = upsert_;
+        if (std::holds_alternative<std::monostate>(value)) {
+            stmt = erase_;
+            bind_text(stmt, 1, key);
+        } else {
+            bind_text(stmt, 1, key);
+            if (auto* i = std::get_if<std::int32_t>(&value)) {
+                sqlite3_bind_int(stmt, 2, kind_int);
+                sqlite3_bind_int(stmt, 3, *i);
+            } else if (auto* f = std::get_if<float>(&value)) {
+                // fvalue keeps the file readable; ivalue keeps the exact bits,
+                // which a REAL column does not (-0.0 is stored as integer 0,
+                // NaN as NULL).
+                sqlite3_bind_int(stmt, 2, kind_float);
+                sqlite3_bind_int64(stmt, 3, std::bit_cast<std::uint32_t>(*f));
+                sqlite3_bind_double(stmt, 4, static_cast<double>(*f));
+            } else {
+                sqlite3_bind_int(stmt, 2, kind_string);
+                bind_text(stmt, 5, std::get<std::string>(value));
+            }
+        }
+        if (!step_done(db_, stmt, error)) return fail();
+    }
+    if (!step_done(db_, commit_, error)) return fail();
+
+    for (Table::value_type* item : dirty_) {
+        item->second.dirty = false;
+        if (std::holds_alternative<std::monostate>(item->second.value)) table_.erase(table_.find(item->first));
+    }
+    dirty_.clear();
+    clear_pending_ = false;
+    return true;
+}
+
+void PreferenceStore::end_frame() {
+    if (!db_) return;
+    std::string error;
+    if (flush(error)) {
+        if (write_failing_) log_.info(fmt::format("preferences: writing to {} works again", path_));
+        write_failing_ = false;
+        return;
+    }
+    // One line per failure, not one per frame while it lasts.
+    if (!write_failing_)
+        log_.error(fmt::format("preferences: could not write to {} ({}); changes are kept in memory and retried",
+                               path_, error));
+    write_failing_ = true;
+}
+
+// Durability: frames commit under synchronous=NORMAL, where a WAL commit is
+// not synced to disk. A FULL checkpoint syncs the WAL, copies every committed
+// frame into the main file and syncs that too, so after it everything is in
+// the main file on disk. Unlike one commit under synchronous=FULL, this also
+// covers earlier frames' commits when nothing is pending now.
+bool PreferenceStore::checkpoint(std::string& error) {
+    if (in_memory_path_) return true;
+    int wal_frames = -1;
+    int copied = -1;
+    sqlite3_busy_timeout(db_, save_busy_ms);
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, &wal_frames, &copied);
+    sqlite3_busy_timeout(db_, 0);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
+    if (wal_frames != copied) {
+        error = "another connection kept part of the journal from being written back";
+        return false;
+    }
+    return true;
+}
+
+bool PreferenceStore::save() {
+    if (!db_) {
+        log_.error(fmt::format("preferences: not saved: {} could not be opened, changes are kept in memory only", path_));
+        return false;
+    }
+    std::string error;
+    if (!flush(error)) {
+        log_.error(fmt::format("preferences: save to {} failed ({}); changes are kept in memory", path_, error));
+        write_failing_ = true;
+        return false;
+    }
+    if (write_failing_) log_.info(fmt::format("preferences: writing to {} works again", path_));
+    write_failing_ = false;
+    if (!checkpoint(error)) {
+        log_.error(fmt::format("preferences: save to {} could not be made durable ({})", path_, error));
+        return false;
+    }
+    return true;
+}
+
+PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
+    // No SQLITE_OPEN_URI: the path is taken literally, whatever it contains.
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](int code) {
+        close_database();
+        return is_damage(code) ? OpenResult::damaged : OpenResult::unavailable;
+    };
+    if (rc != SQLITE_OK) {
+        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        return fail(rc);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, open_busy_ms);
+    // Until the file checks out, closing must not write back or delete a
+    // journal found beside it: a damaged file is kept aside as it was.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    // Everything up to the journal mode switch only reads. The file is small;
+    // a full structural check now beats finding damage in the middle of a game.
+    std::string check;
+    if ((rc = run(db_, "PRAGMA quick_check", error, &check)) != SQLITE_OK) return fail(rc);
+    if (check != "ok") {
+        error = "integrity check: " + check;
+        close_database();
+        return OpenResult::damaged;
+    }
+    std::string tables;
+    if ((rc = run(db_, "SELECT count(*) FROM sqlite_schema WHERE name = 'prefs'", error, &tables)) != SQLITE_OK)
+        return fail(rc);
+    const bool had_table = tables != "0";
+    if (had_table && (rc = prepare_statements(error)) != SQLITE_OK) return fail(rc);
+
+    std::string mode;
+    if ((rc = run(db_, "PRAGMA journal_mode=WAL", error, &mode)) != SQLITE_OK) return fail(rc);
+    if (!in_memory_path_ && mode != "wal")
+        log_.warning(fmt::format("preferences: {} runs in journal mode '{}' instead of WAL", path_, mode));
+    if ((rc = run(db_, "PRAGMA synchronous=NORMAL", error)) != SQLITE_OK) return fail(rc);
+    if (!had_table) {
+        if ((rc = run(db_,
+                      "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+                      "ivalue INTEGER, fvalue REAL, svalue TEXT)",
+                      error)) != SQLITE_OK)
+            return fail(rc);
+        if ((rc = prepare_statements(error)) != SQLITE_OK) return fail(rc);
+    }
+
+    if ((rc = load_rows(error)) != SQLITE_OK) {
+        table_.clear();
+        return fail(rc);
+    }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    sqlite3_busy_timeout(db_, 0);
+    return OpenResult::ok;
+}
+
+// Preparing these also checks that an existing table has the columns and the
+// key constraint the store relies on.
+int PreferenceStore::prepare_statements(std::string& error) {
+    int rc;
+    if ((rc = prepare(db_, "BEGIN IMMEDIATE", &begin_, error)) != SQLITE_OK ||
+        (rc = prepare(db_, "COMMIT", &commit_, error)) != SQLITE_OK ||
+        (rc = prepare(db_, "ROLLBACK", &rollback_, error)) != SQLITE_OK ||
+        (rc = prepare(db_,
+                      "INSERT INTO prefs(key, kind, ivalue, fvalue, svalue) VALUES(?1, ?2, ?3, ?4, ?5) "
+                      "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ivalue = excluded.ivalue, "
+                      "fvalue = excluded.fvalue, svalue = excluded.svalue",
+                      &upsert_, error)) != SQLITE_OK ||
+        (rc = prepare(db_, "DELETE FROM prefs WHERE key = ?1", &erase_, error)) != SQLITE_OK ||
+        (rc = prepare(db_, "DELETE FROM prefs", &erase_all_, error)) != SQLITE_OK)
+        return rc;
+    return SQLITE_OK;
+}
+
+int PreferenceStore::load_rows(std::string& error) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = prepare(db_, "SELECT key, kind, ivalue, fvalue, svalue FROM prefs", &stmt, error);
+    if (rc != SQLITE_OK) return rc;
+
+    int skipped = 0;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* key_text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        if (!key_text) {
+            ++skipped;
+            continue;
+        }
+        std::string key(key_text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+        Value value;
+        switch (sqlite3_column_int64(stmt, 1)) {
+        case kind_int:
+            if (sqlite3_column_type(stmt, 2) == SQLITE_INTEGER) {
+                const sqlite3_int64 i = sqlite3_column_int64(stmt, 2);
+                if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max())
+                    value = static_cast<std::int32_t>(i);
+            }
+            break;
+        case kind_float: {
+            const int type = sqlite3_column_type(stmt, 3);
+            const sqlite3_int64 bits = sqlite3_column_int64(stmt, 2);
+            if (sqlite3_column_type(stmt, 2) == SQLITE_INTEGER && bits >= 0 &&
+                bits <= std::numeric_limits<std::uint32_t>::max()) {
+                value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+            } else if (type == SQLITE_NULL) {
+                value = std::numeric_limits<float>::quiet_NaN();
+            } else if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
+                const double d = sqlite3_column_double(stmt, 3);
+                // Out of float range would be undefined to convert.
+                if (!std::isfinite(d) || std::fabs(d) <= FLT_MAX) value = static_cast<float>(d);
+            }
+            break;
+        }
+        case kind_string:
+            if (sqlite3_column_type(stmt, 4) == SQLITE_TEXT) {
+                const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4));
+                value = std::string(s, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 4)));
+            }
+            break;
+        default:
+            break;
+        }
+        if (std::holds_alternative<std::monostate>(value)) {
+            ++skipped;
+            continue;
+        }
+        table_.insert_or_assign(std::move(key), Entry{std::move(value), false});
+    }
+    if (rc != SQLITE_DONE) error = sqlite3_errmsg(db_);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return rc;
+
+    if (skipped > 0)
+        log_.warning(fmt::format("preferences: skipped {} unreadable entr{} in {}; left them in the file", skipped,
+                                 skipped == 1 ? "y" : "ies", path_));
+    return SQLITE_OK;
+}
+
+bool PreferenceStore::keep_damaged_copy(std::string& copy_path, std::string& error) {
+    if (in_memory_path_ || path_.empty()) {
+        error = "not a file";
+        return false;
+    }
+    const std::string base = path_ + ".damaged-" + timestamp();
+    copy_path = base;
+    for (int n = 2;; ++n) {
+        bool taken = exists_any(copy_path);
+        for (const char* suffix : companions) taken = taken || exists_any(copy_path + suffix);
+        if (!taken) break;
+        copy_path = fmt::format("{}-{}", base, n);
+    }
+
+    // The main file first: if it cannot move, nothing has changed. Its
+    // journals follow, so the copy opens as it was and the fresh file does
+    // not pick up a stale journal.
+    std::error_code ec;
+    fs::rename(path_, copy_path, ec);
+    if (ec) {
+        error = fmt::format("moving it to {} failed: {}", copy_path, ec.message());
+        return false;
+    }
+    for (const char* suffix : companions) {
+        const std::string from = path_ + suffix;
+        if (!exists_any(from)) continue;
+        fs::rename(from, copy_path + suffix, ec);
+        if (ec) {
+            error = fmt::format("moved it to {}, but moving {} failed: {}", copy_path, from, ec.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+void PreferenceStore::close_database() {
+    for (sqlite3_stmt** stmt : {&begin_, &commit_, &rollback_, &upsert_, &erase_, &erase_all_}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+} // namespace engine

@@ -1,0 +1,219 @@
+#include "platform/scene/field_json.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/core/game_object.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+std::string wrong(const std::string& path, const FieldInfo& f, const json& v) {
+    return fmt::format("{}: field '{}' expects {}, got {}", path, f.name, field_kind_name(f.kind), v.dump());
+}
+
+bool read_floats(const json& v, float* out, std::size_t min_n, std::size_t max_n) {
+    if (!v.is_array() || v.size() < min_n || v.size() > max_n) return false;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (!v[i].is_number()) return false;
+        out[i] = v[i].get<float>();
+    }
+    return true;
+}
+} // namespace
+
+std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolver& r, const std::string& path) {
+    switch (f.kind) {
+    case FieldKind::boolean:
+        if (!v.is_boolean()) return wrong(path, f, v);
+        *static_cast<bool*>(p) = v.get<bool>();
+        return {};
+    case FieldKind::number: {
+        if (!v.is_number()) return wrong(path, f, v);
+        const double d = v.get<double>();
+        if (f.integral && d != std::floor(d)) return fmt::format("{}: field '{}' expects a whole number, got {}", path, f.name, v.dump());
+        f.set_number(p, d);
+        return {};
+    }
+    case FieldKind::string:
+        if (!v.is_string()) return wrong(path, f, v);
+        *static_cast<std::string*>(p) = v.get<std::string>();
+        return {};
+    case FieldKind::vec3: {
+        float a[3] = {0, 0, 0};
+        if (!read_floats(v, a, 3, 3)) return wrong(path, f, v);
+        *static_cast<vec3*>(p) = vec3(a[0], a[1], a[2]);
+        return {};
+    }
+    case FieldKind::quat: {
+        float a[3] = {0, 0, 0};
+        if (!read_floats(v, a, 3, 3)) return wrong(path, f, v);
+        *static_cast<quat*>(p) = quat_from_euler(vec3(a[0], a[1], a[2]));
+        return {};
+    }
+    case FieldKind::color: {
+        float a[4] = {0, 0, 0, 1};
+        if (!read_floats(v, a, 3, 4)) return wrong(path, f, v);
+        *static_cast<vec4*>(p) = vec4(a[0], a[1], a[2], a[3]);
+        return {};
+    }
+    case FieldKind::object_ref:
+    case FieldKind::component_ref: {
+        if (v.is_null()) {
+            f.set_ref(p, nullptr);
+            return {};
+        }
+        if (!v.is_string()) return wrong(path, f, v);
+        const std::string target = v.get<std::string>();
+        GameObject* o = r.find_object(target);
+        if (!o) return fmt::format("{}: field '{}': no object at path '{}'", path, f.name, target);
+        if (f.kind == FieldKind::object_ref) {
+            f.set_ref(p, o);
+            return {};
+        }
+        Component* c = f.find_component(*o);
+        if (!c) return fmt::format("{}: field '{}': object '{}' has no {}", path, f.name, target, f.ref_type_name);
+        f.set_ref(p, c);
+        return {};
+    }
+    case FieldKind::template_ref: {
+        auto* t = static_cast<TemplateRef*>(p);
+        if (v.is_null()) {
+            *t = {};
+            return {};
+        }
+        if (!v.is_string()) return wrong(path, f, v);
+        std::string error;
+        TemplateRef found = r.find_template(v.get<std::string>(), error);
+        if (!found) return fmt::format("{}: field '{}': {}", path, f.name, error);
+        *t = found;
+        return {};
+    }
+    case FieldKind::asset: {
+        if (v.is_null()) {
+            f.set_asset(p, "", nullptr);
+            return {};
+        }
+        if (!v.is_string()) return wrong(path, f, v);
+        std::string error;
+        auto data = r.find_asset(f.asset_kind, v.get<std::string>(), error);
+        if (!data) return fmt::format("{}: field '{}': {}", path, f.name, error);
+        f.set_asset(p, v.get<std::string>(), std::move(data));
+        return {};
+    }
+    case FieldKind::bindings: {
+        if (!v.is_array()) return wrong(path, f, v);
+        Bindings out;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const json& b = v[i];
+            const std::string bp = fmt::format("{}/{}", path, i);
+            if (!b.is_object() || !b.contains("target") || !b["target"].is_string() || !b.contains("component") ||
+                !b["component"].is_string() || !b.contains("operation") || !b["operation"].is_string())
+                return bp + ": a binding needs \"target\", \"component\" and \"operation\" strings";
+            for (const auto& [key, _] : b.items())
+                if (key != "target" && key != "component" && key != "operation" && key != "argument")
+                    return fmt::format("{}: unknown binding key '{}'", bp, key);
+            const std::string target = b["target"].get<std::string>();
+            const std::string type_name = b["component"].get<std::string>();
+            const std::string op_name = b["operation"].get<std::string>();
+            GameObject* o = r.find_object(target);
+            if (!o) return fmt::format("{}: no object at path '{}'", bp, target);
+            const ComponentType* type = Registry::global().find(type_name);
+            if (!type) return fmt::format("{}: unknown component type '{}'", bp, type_name);
+            Component* c = nullptr;
+            for (const auto& oc : o->components())
+                if (type->is_instance(*oc)) {
+                    c = oc.get();
+                    break;
+                }
+            if (!c) return fmt::format("{}: object '{}' has no {}", bp, target, type_name);
+            const OperationInfo* op = type->operation(op_name);
+            if (!op) return fmt::format("{}: {} has no operation '{}'", bp, type_name, op_name);
+            Binding binding{Ref<Component>(c), op, std::nullopt, target};
+            if (b.contains("argument")) {
+                if (!b["argument"].is_number()) return bp + "/argument: expects a number";
+                if (!op->takes_number) return fmt::format("{}: {}.{} takes no argument", bp, type_name, op_name);
+                binding.argument = b["argument"].get<float>();
+            } else if (op->takes_number) {
+                return fmt::format("{}: {}.{} needs a number \"argument\"", bp, type_name, op_name);
+            }
+            out.add(std::move(binding));
+        }
+        *static_cast<Bindings*>(p) = std::move(out);
+        return {};
+    }
+    case FieldKind::list: {
+        if (!v.is_array()) return wrong(path, f, v);
+        f.list_resize(p, v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            std::string e = json_to_field(v[i], *f.element, f.list_at(p, i), r, fmt::format("{}/{}", path, i));
+            if (!e.empty()) return e;
+        }
+        return {};
+    }
+    }
+    return path + ": unsupported field";
+}
+
+json field_to_json(const FieldInfo& f, const void* p) {
+    switch (f.kind) {
+    case FieldKind::boolean: return *static_cast<const bool*>(p);
+    case FieldKind::number: {
+        const double d = f.get_number(p);
+        if (f.integral) return static_cast<long long>(d);
+        return d;
+    }
+    case FieldKind::string: return *static_cast<const std::string*>(p);
+    case FieldKind::vec3: {
+        const vec3 v = *static_cast<const vec3*>(p);
+        return json::array({v.x, v.y, v.z});
+    }
+    case FieldKind::quat: {
+        const vec3 e = euler_from_quat(*static_cast<const quat*>(p));
+        return json::array({e.x, e.y, e.z});
+    }
+    case FieldKind::color: {
+        const vec4 c = *static_cast<const vec4*>(p);
+        return json::array({c.x, c.y, c.z, c.w});
+    }
+    case FieldKind::object_ref:
+    case FieldKind::component_ref: {
+        Object* o = f.get_ref(p);
+        if (!o) return nullptr;
+        if (auto* g = dynamic_cast<GameObject*>(o)) return g->path();
+        if (auto* c = dynamic_cast<Component*>(o)) return c->game_object().path();
+        return nullptr;
+    }
+    case FieldKind::template_ref: {
+        const auto* t = static_cast<const TemplateRef*>(p);
+        return t->root ? json(t->name) : json(nullptr);
+    }
+    case FieldKind::asset: {
+        std::string n = f.get_asset_name(p);
+        return n.empty() ? json(nullptr) : json(n);
+    }
+    case FieldKind::bindings: {
+        json a = json::array();
+        for (const Binding& b : static_cast<const Bindings*>(p)->items()) {
+            json e{{"target", b.target ? b.target->game_object().path() : b.target_path},
+                   {"component", b.target ? b.target->type_name() : ""},
+                   {"operation", b.operation ? b.operation->name : ""}};
+            if (b.argument) e["argument"] = *b.argument;
+            a.push_back(std::move(e));
+        }
+        return a;
+    }
+    case FieldKind::list: {
+        json a = json::array();
+        auto* mp = const_cast<void*>(p);
+        for (std::size_t i = 0, n = f.list_size(p); i < n; ++i) a.push_back(field_to_json(*f.element, f.list_at(mp, i)));
+        return a;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace engine

@@ -1,0 +1,28 @@
+#pragma once
+// Builds scene objects from scene and template JSON. Everything is created
+// staged (no hooks run); references are resolved after every object exists.
+// Any error leaves nothing behind and is reported as one line naming the
+// file and the JSON path.
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Engine;
+class GameObject;
+
+struct LoadResult {
+    bool ok = false;
+    std::string error;               // "file: /json/path: what is wrong"
+    std::string scene_name;          // a scene file's "name", if it has one
+    std::vector<GameObject*> roots;  // staged roots, in file order
+};
+
+// A scene: {"name": ..., "objects": [ object, ... ]}.
+LoadResult load_scene_json(Engine& engine, const std::string& text, const std::string& label);
+// A template: one object at the top level.
+LoadResult load_template_json(Engine& engine, const std::string& text, const std::string& label);
+
+bool read_text_file(const std::string& path, std::string& out, std::string& error);
+
+} // namespace engine

@@ -1,0 +1,131 @@
+#include "platform/scene/scene_manager.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/scene/scene_loader.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+SceneManager::SceneManager(Engine& engine) : engine_(engine) { read_index(); }
+SceneManager::~SceneManager() = default;
+
+void SceneManager::read_index() {
+    const fs::path file = engine_.assets().root() / "scenes" / "scenes.json";
+    std::string text, error;
+    if (!fs::exists(file)) return; // tests may run without assets
+    if (!read_text_file(file.string(), text, error)) {
+        engine_.log().error(error);
+        return;
+    }
+    try {
+        const auto doc = nlohmann::json::parse(text);
+        if (doc.contains("first") && doc["first"].is_string()) first_ = doc["first"].get<std::string>();
+        if (doc.contains("scenes") && doc["scenes"].is_object())
+            for (const auto& [name, f] : doc["scenes"].items()) {
+                if (f.is_string()) index_[name] = file.parent_path() / f.get<std::string>();
+                else engine_.log().error(fmt::format("{}: /scenes/{}: expects a file name", file.string(), name));
+            }
+    } catch (const nlohmann::json::exception& e) {
+        engine_.log().error(fmt::format("{}: {}", file.string(), e.what()));
+    }
+}
+
+std::vector<std::string> SceneManager::scene_names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, _] : index_) out.push_back(name);
+    return out;
+}
+
+fs::path SceneManager::scene_file(const std::string& name) const {
+    auto it = index_.find(name);
+    return it == index_.end() ? fs::path{} : it->second;
+}
+
+void SceneManager::load_scene(std::string name_or_file) {
+    engine_.log().info(fmt::format("Load scene requested: {}", name_or_file));
+    pending_ = std::move(name_or_file);
+}
+
+bool SceneManager::apply_pending() {
+    if (!pending_) return false;
+    const std::string name = std::move(*pending_);
+    pending_.reset();
+    return load_now(name);
+}
+
+bool SceneManager::load_now(const std::string& name_or_file, std::string* error_out) {
+    fs::path file = scene_file(name_or_file);
+    const bool by_file = file.empty();
+    if (by_file) file = name_or_file;
+    std::string text, error;
+    if ((by_file && (file.extension() != ".json" || !fs::exists(file))) ||
+        !read_text_file(file.string(), text, error)) {
+        error = by_file ? fmt::format("no scene named '{}' (and no such scene file)", name_or_file) : error;
+        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; staying in '{}'", name_or_file, error, current_));
+        if (error_out) *error_out = error;
+        return false;
+    }
+    LoadResult r = load_scene_json(engine_, text, file.string());
+    if (!r.ok) {
+        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; staying in '{}'", name_or_file, r.error, current_));
+        if (error_out) *error_out = r.error;
+        return false;
+    }
+    std::string scene_name = by_file ? (r.scene_name.empty() ? file.stem().string() : r.scene_name) : name_or_file;
+    return switch_to(scene_name, r.roots);
+}
+
+bool SceneManager::load_text_now(const std::string& json_text, const std::string& label, std::string* error_out) {
+    LoadResult r = load_scene_json(engine_, json_text, label);
+    if (!r.ok) {
+        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; staying in '{}'", label, r.error, current_));
+        if (error_out) *error_out = r.error;
+        return false;
+    }
+    return switch_to(r.scene_name.empty() ? label : r.scene_name, r.roots);
+}
+
+bool SceneManager::switch_to(const std::string& scene_name, const std::vector<GameObject*>& roots) {
+    engine_.destroy_scene_objects();
+    current_ = scene_name;
+    engine_.log().info(fmt::format("Scene loaded: {}", scene_name));
+    engine_.adopt(roots);
+    return true;
+}
+
+TemplateRef SceneManager::find_template(const std::string& name, std::string& error) {
+    if (auto it = templates_.find(name); it != templates_.end() && it->second.root) return it->second;
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.rfind("..", 0) == 0) {
+        error = fmt::format("'{}' is not a template name", name);
+        return {};
+    }
+    if (std::find(templates_loading_.begin(), templates_loading_.end(), name) != templates_loading_.end()) {
+        error = fmt::format("template '{}' contains itself", name);
+        return {};
+    }
+    const fs::path file = engine_.assets().root() / "templates" / (name + ".json");
+    std::string text;
+    if (!fs::exists(file)) {
+        error = fmt::format("no template named '{}' ({} not found)", name, file.string());
+        return {};
+    }
+    if (!read_text_file(file.string(), text, error)) return {};
+    templates_loading_.push_back(name);
+    LoadResult r = load_template_json(engine_, text, file.string());
+    templates_loading_.pop_back();
+    if (!r.ok) {
+        error = r.error;
+        return {};
+    }
+    TemplateRef t{name, Ref<GameObject>(r.roots.front())};
+    templates_[name] = t;
+    return t;
+}
+
+} // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// Scenes by name. A load request takes effect at the end of the frame (code
+// after the request still runs); every scene object not marked to survive
+// is destroyed with its components and sequences. A scene that fails to
+// load leaves the running scene in place and says so in the log.
+//
+// assets/scenes/scenes.json lists the scenes by name and names the one the
+// application opens with; templates live in assets/templates/<name>.json.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/template_ref.h"
+
+namespace engine {
+
+class Engine;
+class GameObject;
+
+class SceneManager {
+public:
+    explicit SceneManager(Engine& engine);
+    ~SceneManager();
+
+    // By scene name ("MainMenu") or by the path of a scene file.
+    void load_scene(std::string name_or_file);
+    bool load_pending() const { return pending_.has_value(); }
+    const std::string& current_scene() const { return current_; }
+    // The scene the application opens with ("" when there is no index).
+    const std::string& first_scene() const { return first_; }
+    std::vector<std::string> scene_names() const;
+    // Scene file of a name; empty when unknown.
+    std::filesystem::path scene_file(const std::string& name) const;
+
+    // Loads at once (start-up, tests). False, with `error` filled and
+    // logged, when the scene cannot be loaded; the current one stays.
+    bool load_now(const std::string& name_or_file, std::string* error = nullptr);
+    // A scene from JSON text; `label` stands for the file name in messages.
+    bool load_text_now(const std::string& json_text, const std::string& label, std::string* error = nullptr);
+
+    // A template by name, loaded on first use; an empty ref and `error` when
+    // it is missing or broken.
+    TemplateRef find_template(const std::string& name, std::string& error);
+
+    // Engine, at the end of the frame: runs a pending load. True if one ran.
+    bool apply_pending();
+
+private:
+    bool switch_to(const std::string& scene_name, const std::vector<GameObject*>& roots);
+    void read_index();
+
+    Engine& engine_;
+    std::optional<std::string> pending_;
+    std::string current_;
+    std::string first_;
+    std::map<std::string, std::filesystem::path> index_;
+    std::map<std::string, TemplateRef> templates_;
+    std::vector<std::string> templates_loading_; // guards template cycles
+};
+
+} // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+// Button: a clickable UI element. Clicks call the scene's bindings, then the
+// listeners added from code. Only an active, interactable button reacts.
+#include <functional>
+#include <vector>
+
+#include "platform/core/bindings.h"
+#include "platform/core/component.h"
+
+namespace engine {
+
+class Button : public Component {
+public:
+    // Fields, in scene order.
+    bool interactable = true;
+    Bindings onClick;
+
+    // Listeners added from code run after the scene's bindings.
+    void add_listener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+    void remove_all_listeners() { listeners_.clear(); }
+
+    // A click as the pointer delivers it; false when the button cannot react.
+    bool click();
+    void click_operation() { click(); }
+
+private:
+    std::vector<std::function<void()>> listeners_;
+};
+
+} // namespace engine
