@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds in Release and runs every benchmark; each prints its ratio to the
+# baseline it measures in the same run and fails when it misses its target.
+set -euo pipefail
+root="$(cd "$(dirname "$0")" && pwd)"
+"$root/scripts/install-deps.sh"
+FPS_BUILD_DIR="$root/build-release" FPS_BUILD_TYPE=Release "$root/scripts/build.sh"
+status=0
+for b in "$root"/build-release/bench/*_bench; do
+  echo "== $(basename "$b")"
+  "$b" --benchmark_min_time=0.2 || status=1
+done
+exit $status
