@@ -17,6 +17,13 @@ void Component::set_enabled(bool on) {
 }
 
 SequenceHandle Component::start_sequence(Sequence sequence) {
+    // A component on its way out (its on_disabled / on_destroyed) must not
+    // leave a sequence behind that outlives it.
+    if (destroying_) {
+        log().warning(fmt::format("{} on '{}': cannot start a sequence on a destroyed component", type_name(),
+                                  object_->path()));
+        return {};
+    }
     if (!object_->active_in_hierarchy()) {
         log().warning(fmt::format("{} on '{}': cannot start a sequence on an inactive object", type_name(),
                                   object_->path()));

@@ -346,6 +346,10 @@ void Engine::destroy_now(Component& c) {
     lists_dirty_ = true;
 }
 
+void Engine::notify_scene_loaded() {
+    for (auto& s : systems_) s->scene_loaded();
+}
+
 void Engine::dont_destroy_on_load(GameObject& object) { object.root().survives_loads_ = true; }
 
 void Engine::destroy_scene_objects() {
@@ -450,7 +454,9 @@ void Engine::dispatch(TickList list, void (Component::*hook)()) {
 }
 
 void Engine::step(float real_seconds) {
-    if (real_seconds < 0.f) real_seconds = 0.f;
+    // A clock that went backwards (or gave NaN) counts as no time at all;
+    // NaN would otherwise stick in game time for good.
+    if (!(real_seconds > 0.f)) real_seconds = 0.f;
     time_.unscaled_frame_time_ = std::min(real_seconds, time_.max_frame_time_);
     time_.frame_time_ = time_.unscaled_frame_time_ * time_.time_scale_;
     time_.game_time_ += time_.frame_time_;
@@ -499,11 +505,8 @@ void Engine::step(float real_seconds) {
 
 void Engine::end_frame() {
     run_due_destroys();
-    if (scenes_->apply_pending()) {
-        for (auto& s : systems_) s->scene_loaded();
-        // Objects that destroyed themselves while being created go now.
-        run_due_destroys();
-    }
+    // Objects that destroyed themselves while being created go now.
+    if (scenes_->apply_pending()) run_due_destroys();
     scheduler_.collect();
     if (lists_dirty_) {
         for (auto& v : ticking_) std::erase_if(v, [](Component* c) { return c->destroying_; });

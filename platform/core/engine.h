@@ -146,6 +146,9 @@ public:
     // Destroys every scene object not marked to survive loads (used by the
     // scene manager just before a new scene is adopted).
     void destroy_scene_objects();
+    // Tells every system a scene has just been adopted (the scene manager
+    // calls it for every load, deferred or at once).
+    void notify_scene_loaded();
 
 private:
     friend class GameObject;

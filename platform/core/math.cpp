@@ -25,22 +25,26 @@ quat quat_from_euler(vec3 e) {
 }
 
 vec3 euler_from_quat(quat q) {
-    // R = Ry * Rx * Rz; glm matrices are column-major: m[col][row].
-    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-    const float r12 = m[2][1];
-    const float sx = std::clamp(-r12, -1.f, 1.f);
-    float x, y, z;
-    if (std::abs(sx) < 0.99999f) {
-        x = std::asin(sx);
+    // R = Ry * Rx * Rz; glm matrices are column-major: m[col][row]. Worked in
+    // double: near straight up or down yaw and roll come from tiny entries.
+    const glm::dmat3 m = glm::mat3_cast(glm::normalize(glm::dquat(q)));
+    // sin(pitch) = -R12; cos(pitch) = |(R02, R22)|. atan2 of the two keeps
+    // the pitch exact near +-90, where asin would lose it.
+    const double sx = -m[2][1];
+    const double cx = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+    const double x = std::atan2(sx, cx);
+    double y, z;
+    if (cx > 1e-12) {
         y = std::atan2(m[2][0], m[2][2]);
         z = std::atan2(m[0][1], m[1][1]);
     } else {
         // Looking straight up or down: yaw and roll turn about the same axis.
-        x = sx > 0 ? 3.14159265f / 2 : -3.14159265f / 2;
-        y = std::atan2(sx * m[1][0], m[0][0]);
-        z = 0.f;
+        y = std::atan2((sx > 0 ? 1.0 : -1.0) * m[1][0], m[0][0]);
+        z = 0.0;
     }
-    return {wrap_degrees(x / deg), wrap_degrees(y / deg), wrap_degrees(z / deg)};
+    constexpr double to_deg = 180.0 / 3.14159265358979323846;
+    return {wrap_degrees(static_cast<float>(x * to_deg)), wrap_degrees(static_cast<float>(y * to_deg)),
+            wrap_degrees(static_cast<float>(z * to_deg))};
 }
 
 quat quat_look_rotation(vec3 forward, vec3 up) {

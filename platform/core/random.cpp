@@ -1,5 +1,6 @@
 #include "platform/core/random.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -15,12 +16,22 @@ int Random::range(int lo, int hi) {
     return static_cast<int>(lo + static_cast<std::int64_t>(r % span));
 }
 
-float Random::value() {
+float Random::unit_from_bits(std::uint64_t bits) {
     // 24 random bits over 2^24 - 1 reach both 0 and 1 exactly.
-    return static_cast<float>(gen_() >> 40) / static_cast<float>((1u << 24) - 1);
+    return static_cast<float>(bits >> 40) / static_cast<float>((1u << 24) - 1);
 }
 
-float Random::range(float lo, float hi) { return lo + (hi - lo) * value(); }
+float Random::map_unit(float lo, float hi, float t) {
+    // lo + (hi - lo) * 1 can round past hi; pin the top end and clamp the rest.
+    if (t >= 1.f) return hi;
+    if (t <= 0.f) return lo;
+    const float v = lo + (hi - lo) * t;
+    return std::clamp(v, std::min(lo, hi), std::max(lo, hi));
+}
+
+float Random::value() { return unit_from_bits(gen_()); }
+
+float Random::range(float lo, float hi) { return map_unit(lo, hi, value()); }
 
 vec3 Random::on_unit_sphere() {
     for (;;) {

@@ -22,6 +22,12 @@ public:
     vec3 inside_unit_sphere();
     vec3 on_unit_sphere();
 
+    // The mappings behind value() and range(float), exposed so their ends
+    // can be checked. The top 24 bits of `bits` as [0, 1], both ends exact.
+    static float unit_from_bits(std::uint64_t bits);
+    // `t` in [0, 1] to [lo, hi]: exactly lo at 0, exactly hi at 1, never outside.
+    static float map_unit(float lo, float hi, float t);
+
 private:
     std::mt19937_64 gen_;
 };

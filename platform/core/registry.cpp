@@ -56,7 +56,7 @@ ComponentType& Registry::add(std::string name, std::type_index type) {
 }
 
 const ComponentType* Registry::find(std::string_view name) const {
-    auto it = by_name_.find(std::string(name));
+    auto it = by_name_.find(name);
     return it == by_name_.end() ? nullptr : it->second;
 }
 

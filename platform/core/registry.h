@@ -7,7 +7,9 @@
 //       t.field("delay", &SplashScene::delay);
 //       t.operation("startDialog", &SplashScene::startDialog);
 //   }
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,11 +79,16 @@ struct FieldInfo {
     // number
     std::function<void(void*, double)> set_number;
     std::function<double(const void*)> get_number;
+    // True when the member's type can hold the value (set_number of one that
+    // does not fit would be undefined); `number_range` says what fits.
+    std::function<bool(double)> number_fits;
+    std::string number_range;
     // object_ref, component_ref
     std::function<void(void*, Object*)> set_ref;
     std::function<Object*(const void*)> get_ref;
     std::function<Component*(GameObject&)> find_component; // component_ref
-    std::string ref_type_name;
+    std::string ref_type_name;          // the C++ name, for types never registered
+    const std::type_info* ref_type = nullptr; // component_ref: finds the registered name
     // asset
     std::string asset_kind;
     std::function<void(void*, const std::string&, std::shared_ptr<const void>)> set_asset;
@@ -123,7 +130,12 @@ public:
 
 private:
     std::vector<std::unique_ptr<ComponentType>> types_;
-    std::unordered_map<std::string, ComponentType*> by_name_;
+    // Looked up by string_view without building a std::string.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, ComponentType*, NameHash, std::equal_to<>> by_name_;
     std::unordered_map<std::type_index, ComponentType*> by_type_;
 };
 
@@ -149,6 +161,23 @@ struct field_traits<M> {
         f.integral = !std::is_floating_point_v<M>;
         f.set_number = [](void* p, double v) { *static_cast<M*>(p) = static_cast<M>(v); };
         f.get_number = [](const void* p) { return static_cast<double>(*static_cast<const M*>(p)); };
+        if constexpr (std::is_floating_point_v<M>) {
+            f.number_fits = [](double v) {
+                return v >= static_cast<double>(std::numeric_limits<M>::lowest()) &&
+                       v <= static_cast<double>(std::numeric_limits<M>::max());
+            };
+            f.number_range = std::is_same_v<M, float> ? "a number between -3.4e38 and 3.4e38" : "a finite number";
+        } else {
+            using N = typename std::conditional_t<std::is_enum_v<M>, std::underlying_type<M>,
+                                                  std::type_identity<M>>::type;
+            // 2^digits is exact in a double; the maximum itself may not be.
+            f.number_fits = [](double v) {
+                const double top = std::ldexp(1.0, std::numeric_limits<N>::digits);
+                return v >= static_cast<double>(std::numeric_limits<N>::lowest()) && v < top;
+            };
+            f.number_range = "a whole number from " + std::to_string(std::numeric_limits<N>::lowest() + 0) +
+                             " to " + std::to_string(std::numeric_limits<N>::max() + 0);
+        }
     }
 };
 template <>
@@ -186,7 +215,9 @@ struct field_traits<Ref<T>> {
             static_assert(std::is_base_of_v<Component, T>, "Ref fields point at objects or components");
             f.kind = FieldKind::component_ref;
             f.ref_type_name = readable_type_name(typeid(T).name());
-            f.find_component = [](GameObject& o) -> Component* { return find_component_as<T>(o); };
+            f.ref_type = &typeid(T);
+            // Deduced, not named: GameObject is only complete where this is instantiated.
+            f.find_component = [](GameObject& o) -> Component* { return find_component_as(o); };
         }
     }
     template <class U>

@@ -1,6 +1,8 @@
 #include "platform/scene/field_json.h"
 
 #include <cmath>
+#include <limits>
+#include <typeindex>
 
 #include <fmt/format.h>
 
@@ -11,21 +13,43 @@ namespace engine {
 using nlohmann::json;
 
 namespace {
-std::string wrong(const std::string& path, const FieldInfo& f, const json& v) {
-    return fmt::format("{}: field '{}' expects {}, got {}", path, f.name, field_kind_name(f.kind), v.dump());
+std::string wrong(const JsonPath& path, const FieldInfo& f, const json& v) {
+    return fmt::format("{}: field '{}' expects {}, got {}", path.str(), f.name, field_kind_name(f.kind), v.dump());
 }
 
 bool read_floats(const json& v, float* out, std::size_t min_n, std::size_t max_n) {
     if (!v.is_array() || v.size() < min_n || v.size() > max_n) return false;
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (!v[i].is_number()) return false;
-        out[i] = v[i].get<float>();
+        const double d = v[i].get<double>();
+        if (!(std::abs(d) <= std::numeric_limits<float>::max())) return false;
+        out[i] = static_cast<float>(d);
     }
     return true;
 }
+
+// The registered name of a component reference's type ("Button"), else its C++ name.
+std::string ref_type_display(const FieldInfo& f) {
+    if (f.ref_type)
+        if (const ComponentType* t = Registry::global().find(std::type_index(*f.ref_type))) return t->name;
+    return f.ref_type_name;
+}
 } // namespace
 
+std::string JsonPath::str() const {
+    if (!parent_) return std::string(root_);
+    std::string s = parent_->str();
+    s += '/';
+    if (is_index_) s += std::to_string(index_);
+    else s += root_;
+    return s;
+}
+
 std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolver& r, const std::string& path) {
+    return json_to_field(v, f, p, r, JsonPath(path));
+}
+
+std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolver& r, const JsonPath& path) {
     switch (f.kind) {
     case FieldKind::boolean:
         if (!v.is_boolean()) return wrong(path, f, v);
@@ -34,13 +58,17 @@ std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolve
     case FieldKind::number: {
         if (!v.is_number()) return wrong(path, f, v);
         const double d = v.get<double>();
-        if (f.integral && d != std::floor(d)) return fmt::format("{}: field '{}' expects a whole number, got {}", path, f.name, v.dump());
+        if (f.integral && d != std::floor(d))
+            return fmt::format("{}: field '{}' expects a whole number, got {}", path.str(), f.name, v.dump());
+        // Out of the member's range the conversion would be undefined.
+        if (f.number_fits && !f.number_fits(d))
+            return fmt::format("{}: field '{}' expects {}, got {}", path.str(), f.name, f.number_range, v.dump());
         f.set_number(p, d);
         return {};
     }
     case FieldKind::string:
         if (!v.is_string()) return wrong(path, f, v);
-        *static_cast<std::string*>(p) = v.get<std::string>();
+        *static_cast<std::string*>(p) = v.get_ref<const std::string&>();
         return {};
     case FieldKind::vec3: {
         float a[3] = {0, 0, 0};
@@ -67,15 +95,17 @@ std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolve
             return {};
         }
         if (!v.is_string()) return wrong(path, f, v);
-        const std::string target = v.get<std::string>();
+        const std::string& target = v.get_ref<const std::string&>();
         GameObject* o = r.find_object(target);
-        if (!o) return fmt::format("{}: field '{}': no object at path '{}'", path, f.name, target);
+        if (!o) return fmt::format("{}: field '{}': no object at path '{}'", path.str(), f.name, target);
         if (f.kind == FieldKind::object_ref) {
             f.set_ref(p, o);
             return {};
         }
         Component* c = f.find_component(*o);
-        if (!c) return fmt::format("{}: field '{}': object '{}' has no {}", path, f.name, target, f.ref_type_name);
+        if (!c)
+            return fmt::format("{}: field '{}': object '{}' has no {}", path.str(), f.name, target,
+                               ref_type_display(f));
         f.set_ref(p, c);
         return {};
     }
@@ -87,8 +117,8 @@ std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolve
         }
         if (!v.is_string()) return wrong(path, f, v);
         std::string error;
-        TemplateRef found = r.find_template(v.get<std::string>(), error);
-        if (!found) return fmt::format("{}: field '{}': {}", path, f.name, error);
+        TemplateRef found = r.find_template(v.get_ref<const std::string&>(), error);
+        if (!found) return fmt::format("{}: field '{}': {}", path.str(), f.name, error);
         *t = found;
         return {};
     }
@@ -99,9 +129,10 @@ std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolve
         }
         if (!v.is_string()) return wrong(path, f, v);
         std::string error;
-        auto data = r.find_asset(f.asset_kind, v.get<std::string>(), error);
-        if (!data) return fmt::format("{}: field '{}': {}", path, f.name, error);
-        f.set_asset(p, v.get<std::string>(), std::move(data));
+        const std::string& name = v.get_ref<const std::string&>();
+        auto data = r.find_asset(f.asset_kind, name, error);
+        if (!data) return fmt::format("{}: field '{}': {}", path.str(), f.name, error);
+        f.set_asset(p, name, std::move(data));
         return {};
     }
     case FieldKind::bindings: {
@@ -109,7 +140,7 @@ std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolve
         Bindings out;
         for (std::size_t i = 0; i < v.size(); ++i) {
             const json& b = v[i];
-            const std::string bp = fmt::format("{}/{}", path, i);
+            const std::string bp = JsonPath(path, i).str(); // bindings are few: plain text is fine
             if (!b.is_object() || !b.contains("target") || !b["target"].is_string() || !b.contains("component") ||
                 !b["component"].is_string() || !b.contains("operation") || !b["operation"].is_string())
                 return bp + ": a binding needs \"target\", \"component\" and \"operation\" strings";
@@ -149,13 +180,13 @@ std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolve
         if (!v.is_array()) return wrong(path, f, v);
         f.list_resize(p, v.size());
         for (std::size_t i = 0; i < v.size(); ++i) {
-            std::string e = json_to_field(v[i], *f.element, f.list_at(p, i), r, fmt::format("{}/{}", path, i));
+            std::string e = json_to_field(v[i], *f.element, f.list_at(p, i), r, JsonPath(path, i));
             if (!e.empty()) return e;
         }
         return {};
     }
     }
-    return path + ": unsupported field";
+    return path.str() + ": unsupported field";
 }
 
 json field_to_json(const FieldInfo& f, const void* p) {

@@ -1,6 +1,8 @@
 #include "platform/scene/scene_loader.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <unordered_map>
 
@@ -42,58 +44,72 @@ std::string where_in_text(const std::string& text, std::size_t offset) {
     return fmt::format("line {}, column {}", line, col);
 }
 
+// Path lookups by string_view without making a std::string each time.
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 struct PendingComponent {
     Component* component;
     const json* node;
-    std::string path;
+    std::size_t object; // index into Builder::object_paths_
+    std::size_t index;  // in the object's "components"
 };
 
 class Builder final : public RefResolver {
 public:
     Builder(Engine& e, std::string label) : engine_(e), label_(std::move(label)) {}
 
-    // Pass 1: objects and components, no field values yet.
-    bool build_object(const json& node, GameObject* parent, const std::string& path) {
-        if (!node.is_object()) return fail(path, "an object must be a JSON object");
-        if (!node.contains("name") || !node["name"].is_string()) return fail(path, "an object needs a \"name\" string");
-        const std::string name = node["name"].get<std::string>();
+    // Pass 1: objects and components, no field values yet. `path` is the
+    // object's JSON path, `parent_full` the parent's object path.
+    bool build_object(const json& node, GameObject* parent, const std::string& path,
+                      const std::string* parent_full) {
+        const JsonPath at(path);
+        if (!node.is_object()) return fail(at, "an object must be a JSON object");
+        const auto name_it = node.find("name");
+        if (name_it == node.end() || !name_it->is_string()) return fail(at, "an object needs a \"name\" string");
+        const std::string& name = name_it->get_ref<const std::string&>();
         if (name.empty() || name.find('/') != std::string::npos)
-            return fail(path + "/name", "an object name must be non-empty and have no '/'");
+            return fail(JsonPath(at, "name"), "an object name must be non-empty and have no '/'");
         GameObject& o = engine_.create_staged(name, parent);
         if (!parent) roots_.push_back(&o);
-        const std::string full = parent ? parent_path(*parent) + "/" + name : name;
-        if (!by_path_.emplace(full, &o).second) return fail(path + "/name", "duplicate object path '" + full + "'");
-        paths_[&o] = full;
+        std::string full = parent_full ? *parent_full + "/" + name : name;
+        auto [slot, fresh] = by_path_.emplace(std::move(full), &o);
+        if (!fresh) return fail(JsonPath(at, "name"), "duplicate object path '" + slot->first + "'");
+        const std::string& my_full = slot->first; // node keys never move
+        const std::size_t my_index = object_paths_.size();
+        object_paths_.push_back(path);
 
         for (const auto& [key, value] : node.items()) {
-            const std::string kp = path + "/" + key;
+            const JsonPath kp(at, key);
             if (key == "name") continue;
             if (key == "tag") {
                 if (!value.is_string()) return fail(kp, "expects a string");
-                o.set_tag(value.get<std::string>());
+                o.set_tag(value.get_ref<const std::string&>());
             } else if (key == "layer") {
-                if (value.is_string() && value.get<std::string>() == "Ignore Raycast") o.set_layer(layer_ignore_raycast);
-                else if (value.is_number_integer() && value.get<int>() >= 0 && value.get<int>() < 32) o.set_layer(value.get<int>());
+                if (value.is_string() && value.get_ref<const std::string&>() == "Ignore Raycast")
+                    o.set_layer(layer_ignore_raycast);
+                // Compared as JSON numbers: get<int>() would wrap 2^32 to 0.
+                else if (value.is_number_integer() && value >= 0 && value < 32) o.set_layer(value.get<int>());
                 else return fail(kp, "expects a layer number 0 to 31 or \"Ignore Raycast\"");
             } else if (key == "active") {
                 if (!value.is_boolean()) return fail(kp, "expects true or false");
                 o.set_active(value.get<bool>());
             } else if (key == "position" || key == "rotation" || key == "scale") {
-                if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
-                    !value[2].is_number())
-                    return fail(kp, "expects an [x, y, z] array of numbers");
-                const vec3 v(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
+                vec3 v;
+                if (!read_vec3(value, v)) return fail(kp, "expects an [x, y, z] array of numbers");
                 if (key == "position") o.set_local_position(v);
                 else if (key == "rotation") o.set_local_euler_angles(v);
                 else o.set_local_scale(v);
             } else if (key == "components") {
                 if (!value.is_array()) return fail(kp, "expects an array of components");
                 for (std::size_t i = 0; i < value.size(); ++i)
-                    if (!build_component(value[i], o, fmt::format("{}/{}", kp, i))) return false;
+                    if (!build_component(value[i], o, JsonPath(kp, i), my_index, i)) return false;
             } else if (key == "children") {
                 if (!value.is_array()) return fail(kp, "expects an array of objects");
                 for (std::size_t i = 0; i < value.size(); ++i)
-                    if (!build_object(value[i], &o, fmt::format("{}/{}", kp, i))) return false;
+                    if (!build_object(value[i], &o, JsonPath(kp, i).str(), &my_full)) return false;
             } else {
                 return fail(kp, "unknown object key '" + key + "'");
             }
@@ -105,11 +121,15 @@ public:
     bool fill_fields() {
         for (const PendingComponent& pc : pending_) {
             const ComponentType& t = pc.component->type();
+            const JsonPath object(object_paths_[pc.object]);
+            const JsonPath list(object, "components");
+            const JsonPath at(list, pc.index);
             for (const auto& [key, value] : pc.node->items()) {
                 if (key == "type" || key == "enabled") continue;
+                const JsonPath kp(at, key);
                 const FieldInfo* f = t.field(key);
-                if (!f) return fail(pc.path + "/" + key, fmt::format("{} has no field '{}'", t.name, key));
-                std::string e = json_to_field(value, *f, f->address(*pc.component), *this, pc.path + "/" + key);
+                if (!f) return fail(kp, fmt::format("{} has no field '{}'", t.name, key));
+                std::string e = json_to_field(value, *f, f->address(*pc.component), *this, kp);
                 if (!e.empty()) return fail_raw(e);
             }
         }
@@ -117,7 +137,7 @@ public:
     }
 
     GameObject* find_object(std::string_view path) override {
-        auto it = by_path_.find(std::string(path));
+        auto it = by_path_.find(path);
         return it == by_path_.end() ? nullptr : it->second;
     }
     TemplateRef find_template(const std::string& name, std::string& error) override {
@@ -136,24 +156,39 @@ public:
     std::vector<GameObject*>& roots() { return roots_; }
 
 private:
-    bool build_component(const json& node, GameObject& o, const std::string& path) {
-        if (!node.is_object() || !node.contains("type") || !node["type"].is_string())
-            return fail(path, "a component needs a \"type\" string");
-        const std::string type_name = node["type"].get<std::string>();
-        const ComponentType* t = Registry::global().find(type_name);
-        if (!t || !t->registered) return fail(path + "/type", "unknown component type '" + type_name + "'");
-        Component* c = o.add_component(*t);
-        if (node.contains("enabled")) {
-            if (!node["enabled"].is_boolean()) return fail(path + "/enabled", "expects true or false");
-            c->set_enabled(node["enabled"].get<bool>());
+    static bool read_vec3(const json& value, vec3& out) {
+        if (!value.is_array() || value.size() != 3) return false;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const json& n = value[i];
+            if (!n.is_number()) return false;
+            const double d = n.get<double>();
+            if (!(std::abs(d) <= std::numeric_limits<float>::max())) return false;
+            out[static_cast<int>(i)] = static_cast<float>(d);
         }
-        pending_.push_back({c, &node, path});
         return true;
     }
 
-    const std::string& parent_path(GameObject& p) { return paths_[&p]; }
+    bool build_component(const json& node, GameObject& o, const JsonPath& at, std::size_t object,
+                         std::size_t index) {
+        const auto type_it = node.is_object() ? node.find("type") : node.end();
+        if (!node.is_object() || type_it == node.end() || !type_it->is_string())
+            return fail(at, "a component needs a \"type\" string");
+        const std::string& type_name = type_it->get_ref<const std::string&>();
+        const ComponentType* t = Registry::global().find(type_name);
+        if (!t || !t->registered) return fail(JsonPath(at, "type"), "unknown component type '" + type_name + "'");
+        Component* c = o.add_component(*t);
+        if (const auto en = node.find("enabled"); en != node.end()) {
+            if (!en->is_boolean()) return fail(JsonPath(at, "enabled"), "expects true or false");
+            c->set_enabled(en->get<bool>());
+        }
+        pending_.push_back({c, &node, object, index});
+        return true;
+    }
 
-    bool fail(const std::string& path, const std::string& what) { return fail_raw(path + ": " + what); }
+    bool fail(const JsonPath& path, const std::string& what) {
+        const std::string p = path.str();
+        return fail_raw((p.empty() ? "/" : p) + ": " + what); // a template's root is ""
+    }
     bool fail_raw(const std::string& what) {
         error_ = label_ + ": " + what;
         return false;
@@ -163,8 +198,8 @@ private:
     std::string label_;
     std::string error_;
     std::vector<GameObject*> roots_;
-    std::unordered_map<std::string, GameObject*> by_path_;
-    std::unordered_map<GameObject*, std::string> paths_;
+    std::unordered_map<std::string, GameObject*, PathHash, std::equal_to<>> by_path_;
+    std::vector<std::string> object_paths_; // JSON path of each object built
     std::vector<PendingComponent> pending_;
 };
 
@@ -173,7 +208,12 @@ bool parse(const std::string& text, const std::string& label, json& out, std::st
         out = json::parse(text);
         return true;
     } catch (const json::parse_error& e) {
-        error = fmt::format("{}: syntax error at {}", label, where_in_text(text, e.byte > 0 ? e.byte - 1 : 0));
+        // The library's own text ends with what it expected: keep that part.
+        const std::string what = e.what();
+        const auto dash = what.find(" - ");
+        const std::string reason = dash == std::string::npos ? std::string() : ": " + what.substr(dash + 3);
+        error = fmt::format("{}: syntax error at {}{}", label, where_in_text(text, e.byte > 0 ? e.byte - 1 : 0),
+                            reason);
         return false;
     }
 }
@@ -223,7 +263,7 @@ LoadResult load_scene_json(Engine& engine, const std::string& text, const std::s
             return r;
         }
         for (std::size_t i = 0; ok && i < objects.size(); ++i)
-            ok = b.build_object(objects[i], nullptr, fmt::format("/objects/{}", i));
+            ok = b.build_object(objects[i], nullptr, fmt::format("/objects/{}", i), nullptr);
     }
     r = finish(b, ok);
     r.scene_name = scene_name;
@@ -235,7 +275,7 @@ LoadResult load_template_json(Engine& engine, const std::string& text, const std
     json doc;
     if (!parse(text, label, doc, r.error)) return r;
     Builder b(engine, label);
-    const bool ok = b.build_object(doc, nullptr, "");
+    const bool ok = b.build_object(doc, nullptr, "", nullptr);
     return finish(b, ok);
 }
 

@@ -12,6 +12,13 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The end of a failed-load line: what keeps running.
+std::string staying(const std::string& current) {
+    return current.empty() ? std::string("no scene is running") : "staying in '" + current + "'";
+}
+} // namespace
+
 SceneManager::SceneManager(Engine& engine) : engine_(engine) { read_index(); }
 SceneManager::~SceneManager() = default;
 
@@ -67,13 +74,13 @@ bool SceneManager::load_now(const std::string& name_or_file, std::string* error_
     if ((by_file && (file.extension() != ".json" || !fs::exists(file))) ||
         !read_text_file(file.string(), text, error)) {
         error = by_file ? fmt::format("no scene named '{}' (and no such scene file)", name_or_file) : error;
-        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; staying in '{}'", name_or_file, error, current_));
+        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", name_or_file, error, staying(current_)));
         if (error_out) *error_out = error;
         return false;
     }
     LoadResult r = load_scene_json(engine_, text, file.string());
     if (!r.ok) {
-        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; staying in '{}'", name_or_file, r.error, current_));
+        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", name_or_file, r.error, staying(current_)));
         if (error_out) *error_out = r.error;
         return false;
     }
@@ -84,7 +91,7 @@ bool SceneManager::load_now(const std::string& name_or_file, std::string* error_
 bool SceneManager::load_text_now(const std::string& json_text, const std::string& label, std::string* error_out) {
     LoadResult r = load_scene_json(engine_, json_text, label);
     if (!r.ok) {
-        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; staying in '{}'", label, r.error, current_));
+        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", label, r.error, staying(current_)));
         if (error_out) *error_out = r.error;
         return false;
     }
@@ -96,6 +103,7 @@ bool SceneManager::switch_to(const std::string& scene_name, const std::vector<Ga
     current_ = scene_name;
     engine_.log().info(fmt::format("Scene loaded: {}", scene_name));
     engine_.adopt(roots);
+    engine_.notify_scene_loaded();
     return true;
 }
 
