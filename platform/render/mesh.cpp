@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/assets.h"
+#include "platform/render/asset_file.h"
 #include "platform/scene/scene_loader.h"
 
 namespace engine {
@@ -146,11 +147,8 @@ const bool mesh_loader_registered = [] {
     Assets::register_kind(Mesh::asset_kind, [](const std::filesystem::path& root, const std::string& name,
                                                std::string& error) -> std::shared_ptr<const void> {
         if (auto p = make_primitive_mesh(name)) return p;
-        if (name.find("..") != std::string::npos || name.find('\\') != std::string::npos) {
-            error = fmt::format("'{}' is not a mesh name", name);
-            return nullptr;
-        }
-        const auto file = root / "meshes" / (name + ".obj");
+        std::filesystem::path file;
+        if (!asset_file_path(root, "meshes", name, ".obj", file, error)) return nullptr;
         std::string text;
         if (!read_text_file(file.string(), text, error)) {
             error = fmt::format("no mesh named '{}' ({} not found)", name, file.string());

@@ -1,6 +1,8 @@
 #pragma once
 // Button: a clickable UI element. Clicks call the scene's bindings, then the
 // listeners added from code. Only an active, interactable button reacts.
+// The pointer reaches it through a RectTransform on the same object (see
+// UiSystem); click() is the direct call, with no hit testing.
 #include <functional>
 #include <vector>
 
@@ -15,9 +17,11 @@ public:
     bool interactable = true;
     Bindings onClick;
 
-    // Listeners added from code run after the scene's bindings.
+    // Listeners added from code run after the scene's bindings, in the order
+    // added.
     void add_listener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
     void remove_all_listeners() { listeners_.clear(); }
+    std::size_t listener_count() const { return listeners_.size(); }
 
     // A click as the pointer delivers it; false when the button cannot react.
     bool click();

@@ -1,0 +1,53 @@
+#pragma once
+// Graphics quality levels, by index from 0 (lowest) to 5. Each level selects
+// a row of the table in quality_settings.cpp; the drawing backend reads the
+// current row. The level lives for the run of the program (per engine) and
+// is never saved: whoever wants it kept stores it.
+#include <array>
+#include <string>
+
+namespace engine {
+
+class Log;
+
+struct QualityLevel {
+    const char* name;
+    float shadow_distance;   // metres; 0 = no shadows
+    int shadow_resolution;   // shadow map edge, pixels
+    int texture_mip_bias;    // mip levels dropped from every texture (0 = full size)
+    int anti_aliasing;       // samples per pixel (0 = off)
+    int pixel_light_count;   // lights lit per pixel, the rest per vertex
+    float lod_bias;          // multiplies level-of-detail switch distances
+    bool soft_particles;
+};
+
+class QualitySettings {
+public:
+    static constexpr int level_count = 6;
+    static constexpr int default_level = 3; // "High"
+
+    explicit QualitySettings(Log& log) : log_(log) {}
+
+    static const std::array<QualityLevel, level_count>& table();
+    static const char* level_name(int index); // "" out of range
+
+    int level() const { return level_; }
+    const QualityLevel& current() const { return table()[static_cast<std::size_t>(level_)]; }
+
+    // Sets the level, clamped to [0, 5] (an index out of range is logged).
+    // `apply_expensive_changes` lets the backend redo costly state (render
+    // targets for anti-aliasing) now instead of at its next convenient moment.
+    // Returns the level now in effect.
+    int set_level(int index, bool apply_expensive_changes = true);
+
+    // How many times a level change asked for expensive changes at once;
+    // the backend (or a test) reads it.
+    int expensive_applies() const { return expensive_applies_; }
+
+private:
+    Log& log_;
+    int level_ = default_level;
+    int expensive_applies_ = 0;
+};
+
+} // namespace engine

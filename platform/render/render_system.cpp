@@ -1,0 +1,73 @@
+#include "platform/render/render_system.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/recorders.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/text_mesh.h"
+
+namespace engine {
+
+namespace {
+template <class T>
+void add_once(std::vector<T*>& v, T& item) {
+    if (std::find(v.begin(), v.end(), &item) == v.end()) v.push_back(&item);
+}
+template <class T>
+void remove_from(std::vector<T*>& v, T& item) {
+    std::erase(v, &item);
+}
+} // namespace
+
+RenderSystem::RenderSystem(Engine& engine) : engine_(engine), quality_(engine.log()) {}
+
+void RenderSystem::add(MeshRenderer& r) { add_once(renderers_, r); }
+void RenderSystem::remove(MeshRenderer& r) { remove_from(renderers_, r); }
+void RenderSystem::add(Camera& c) { add_once(cameras_, c); }
+void RenderSystem::remove(Camera& c) { remove_from(cameras_, c); }
+void RenderSystem::add(TextMesh& t) { add_once(texts_, t); }
+void RenderSystem::remove(TextMesh& t) { remove_from(texts_, t); }
+
+std::vector<Camera*> RenderSystem::cameras_by_depth() const {
+    std::vector<Camera*> out = cameras_;
+    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    return out;
+}
+
+void RenderSystem::render() {
+    Summary s;
+    s.renderers = renderers_.size();
+    s.texts = texts_.size();
+    s.camera = Camera::main(engine_);
+    if (s.camera) {
+        s.fov = s.camera->fieldOfView;
+        s.far = s.camera->farClipPlane;
+    }
+    s.quality = quality_.level();
+    if (recorded_once_ && s == last_) return;
+    recorded_once_ = true;
+    last_ = s;
+    const std::string camera =
+        s.camera ? fmt::format("camera {} fov {:g} far {:g}", s.camera->game_object().name(), s.fov, s.far)
+                 : std::string("no camera");
+    lines_.push_back(fmt::format("frame {}: {} renderers, {} texts, {}, quality {}", engine_.time().frame_count(),
+                                 s.renderers, s.texts, camera, QualitySettings::level_name(s.quality)));
+    if (lines_.size() > max_recorded_lines) lines_.pop_front();
+}
+
+QualitySettings& quality_settings(Engine& engine) { return engine.system<RenderSystem>()->quality(); }
+
+ENGINE_SYSTEM(RenderSystem, 90);
+
+namespace {
+const bool render_recorder_registered = register_recorder("render", [](Engine& e) {
+    auto* s = e.system<RenderSystem>();
+    return s ? s->recorded() : std::vector<std::string>{};
+});
+} // namespace
+
+} // namespace engine

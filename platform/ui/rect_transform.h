@@ -1,0 +1,47 @@
+#pragma once
+// RectTransform: the screen rectangle of a UI element. Screen space is pixels
+// from the bottom left of the screen. A canvas object sits at the origin, so
+// an element's world position is its pivot's screen position, and its scene
+// "position" (local position) is the offset in pixels from its parent's
+// pivot. Sizes scale with the objects' scales (a canvas scaled by 2 doubles
+// its whole layout); rotation is ignored for hit testing.
+//
+// Scene data: "position": [x, y, 0] on the object, and on the component
+// "width", "height" (pixels) and "pivotX", "pivotY" (0 = left / bottom edge,
+// 1 = right / top edge; default 0.5, the centre).
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace engine {
+
+struct ScreenRect {
+    vec2 min{0.f}; // bottom-left corner, pixels
+    vec2 size{0.f};
+    vec2 max() const { return min + size; }
+    vec2 center() const { return min + size * 0.5f; }
+    // Edges included.
+    bool contains(vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+};
+
+class RectTransform : public Component {
+public:
+    // Fields, in scene order.
+    float width = 100.f;  // pixels, before scaling
+    float height = 100.f; // pixels, before scaling
+    float pivotX = 0.5f;
+    float pivotY = 0.5f;
+
+    // Offset from the parent's pivot, pixels (the object's local position).
+    vec2 anchored_position() const;
+    void set_anchored_position(vec2 p);
+
+    // The pivot's screen position (x, y pixels; z kept as set).
+    vec3 screen_position() const;
+    void set_screen_position(vec3 p);
+
+    // The rectangle on screen, scales applied.
+    ScreenRect screen_rect() const;
+    bool contains_screen_point(vec2 p) const { return screen_rect().contains(p); }
+};
+
+} // namespace engine

@@ -1,0 +1,303 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/recorders.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/drag_handler.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+
+namespace engine {
+
+namespace {
+// ---- element queries ----------------------------------------------------------
+bool catches_pointer(const GameObject& o) {
+    for (const auto& c : o.components()) {
+        if (!c->is_active_and_enabled()) continue;
+        if (const auto* img = dynamic_cast<const Image*>(c.get()); img && img->raycastTarget) return true;
+        if (dynamic_cast<const Button*>(c.get())) return true;
+    }
+    return false;
+}
+
+RectTransform* active_rect(const GameObject& o) {
+    auto* r = o.get_component<RectTransform>();
+    return r && r->is_active_and_enabled() ? r : nullptr;
+}
+
+bool is_active_canvas(const GameObject& o) {
+    const auto* c = o.get_component<Canvas>();
+    return c && c->is_active_and_enabled();
+}
+
+Button* button_for(GameObject& hit) {
+    for (GameObject* o = &hit; o; o = o->parent()) {
+        auto* b = o->get_component<Button>();
+        if (b && b->is_active_and_enabled()) return b;
+    }
+    return nullptr;
+}
+
+std::vector<std::pair<Ref<Component>, DragHandler*>> drag_handlers_of(const GameObject& o) {
+    std::vector<std::pair<Ref<Component>, DragHandler*>> out;
+    for (const auto& c : o.components())
+        if (c->is_active_and_enabled())
+            if (auto* h = dynamic_cast<DragHandler*>(c.get())) out.emplace_back(Ref<Component>(c.get()), h);
+    return out;
+}
+
+GameObject* drag_target_for(GameObject& hit) {
+    for (GameObject* o = &hit; o; o = o->parent())
+        if (!drag_handlers_of(*o).empty()) return o;
+    return nullptr;
+}
+
+void collect(GameObject& o, const GameObject& canvas_root, std::vector<GameObject*>& out) {
+    if (!o.active_in_hierarchy()) return;
+    // A nested canvas is a layer of its own, sorted by its own order.
+    if (&o != &canvas_root && is_active_canvas(o)) return;
+    if (active_rect(o)) out.push_back(&o);
+    for (GameObject* c : o.children()) collect(*c, canvas_root, out);
+}
+
+void deliver(Engine& engine, GameObject& target, void (DragHandler::*hook)(const PointerEvent&),
+             const PointerEvent& event) {
+    // Handles first: a handler may destroy its neighbours.
+    for (auto& [ref, handler] : drag_handlers_of(target)) {
+        Component* c = ref.get();
+        if (!c || !c->is_active_and_enabled()) continue;
+        DragHandler* h = handler;
+        engine.guarded(*c, [&] { (h->*hook)(event); });
+    }
+}
+
+std::string point_text(vec2 p) { return fmt::format("({:g},{:g})", p.x, p.y); }
+
+// Makes the input report a synthetic pointer while handlers run, then puts
+// the input back as it was, the pointer left where the gesture ended (for the
+// next frame to latch). Only the pointer changes: keys keep their state.
+class PointerOverride {
+public:
+    explicit PointerOverride(Input& input) : input_(input), saved_(input), last_(input.pointer_position()) {}
+    ~PointerOverride() {
+        input_ = saved_;
+        input_.set_pointer(last_);
+    }
+    PointerOverride(const PointerOverride&) = delete;
+    PointerOverride& operator=(const PointerOverride&) = delete;
+
+    void move_to(vec2 p) {
+        Input next = saved_;
+        for (int k = 0; k < key_code_count; ++k) {
+            const auto key = static_cast<KeyCode>(k);
+            next.set_key(key, saved_.key(key));
+        }
+        next.set_pointer(p);
+        next.set_pointer_held(true);
+        next.begin_frame();
+        input_ = next;
+        last_ = p;
+    }
+
+private:
+    Input& input_;
+    const Input saved_;
+    vec2 last_;
+};
+} // namespace
+
+UiSystem::UiSystem(Engine& engine) : engine_(engine) {}
+
+void UiSystem::add(Canvas& c) {
+    if (std::find(canvases_.begin(), canvases_.end(), &c) == canvases_.end()) canvases_.push_back(&c);
+}
+
+void UiSystem::remove(Canvas& c) { std::erase(canvases_, &c); }
+
+void UiSystem::record(std::string line) {
+    lines_.push_back(std::move(line));
+    if (lines_.size() > max_recorded_lines) lines_.pop_front();
+}
+
+// ---- hit testing ------------------------------------------------------------------
+std::vector<GameObject*> UiSystem::elements_back_to_front() const {
+    std::vector<Canvas*> order = canvases_;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<GameObject*> out;
+    for (Canvas* c : order) collect(c->game_object(), c->game_object(), out);
+    return out;
+}
+
+GameObject* UiSystem::element_at(vec2 screen) const {
+    const auto elements = elements_back_to_front();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        GameObject* o = *it;
+        if (catches_pointer(*o) && active_rect(*o)->contains_screen_point(screen)) return o;
+    }
+    return nullptr;
+}
+
+Button* UiSystem::button_at(vec2 screen) const {
+    GameObject* hit = element_at(screen);
+    return hit ? button_for(*hit) : nullptr;
+}
+
+// ---- the pointer ------------------------------------------------------------------
+void UiSystem::frame(float) {
+    const Input& in = engine_.input();
+    const vec2 p = in.pointer_position();
+    if (in.pointer_down()) {
+        if (press_.active) end_press(press_.last);
+        begin_press(p);
+        return;
+    }
+    if (!press_.active) return;
+    if (p != press_.last) move_press(p);
+    if (in.pointer_up() || !in.pointer_held()) end_press(p);
+}
+
+void UiSystem::begin_press(vec2 p) {
+    press_ = {};
+    GameObject* hit = element_at(p);
+    if (!hit) return;
+    press_.active = true;
+    press_.hit = hit;
+    press_.button = button_for(*hit);
+    press_.drag_target = drag_target_for(*hit);
+    press_.last = p;
+    press_.can_click = press_.button != nullptr;
+}
+
+void UiSystem::move_press(vec2 p) {
+    GameObject* target = press_.drag_target.get();
+    if (!target || !target->active_in_hierarchy()) {
+        press_.last = p;
+        return;
+    }
+    if (!press_.dragging) {
+        press_.dragging = true;
+        press_.can_click = false;
+        deliver(engine_, *target, &DragHandler::on_begin_drag, {press_.last, vec2{0.f}, target});
+    }
+    const PointerEvent e{p, p - press_.last, target};
+    press_.last = p;
+    if (press_.drag_target) deliver(engine_, *target, &DragHandler::on_drag, e);
+}
+
+void UiSystem::end_press(vec2 p) {
+    Press done = std::exchange(press_, {});
+    if (done.dragging) {
+        if (GameObject* target = done.drag_target.get()) {
+            deliver(engine_, *target, &DragHandler::on_end_drag, {p, vec2{0.f}, target});
+            record(fmt::format("drag {} to {}", target->path(), point_text(p)));
+        }
+        return;
+    }
+    Button* b = done.button.get();
+    if (!done.can_click || !b || button_at(p) != b) return;
+    const std::string path = b->game_object().path();
+    if (b->click()) record("click " + path);
+}
+
+// ---- synthetic gestures --------------------------------------------------------------
+bool UiSystem::reachable(GameObject& o, vec2& centre, std::string& why_not) const {
+    if (!o.active_in_hierarchy()) {
+        why_not = fmt::format("'{}' is inactive", o.path());
+        return false;
+    }
+    RectTransform* r = active_rect(o);
+    if (!r) {
+        why_not = fmt::format("'{}' has no RectTransform", o.path());
+        return false;
+    }
+    bool under_canvas = false;
+    for (const GameObject* a = &o; a && !under_canvas; a = a->parent()) under_canvas = is_active_canvas(*a);
+    if (!under_canvas) {
+        why_not = fmt::format("'{}' is not under an active Canvas", o.path());
+        return false;
+    }
+    centre = r->screen_rect().center();
+    return true;
+}
+
+bool UiSystem::click_object(GameObject& o, std::string& why_not) {
+    auto* b = o.get_component<Button>();
+    if (o.active_in_hierarchy() && !b) {
+        why_not = fmt::format("'{}' has no Button", o.path());
+        return false;
+    }
+    vec2 centre;
+    if (!reachable(o, centre, why_not)) return false;
+    if (!b->enabled()) {
+        why_not = fmt::format("'{}': its Button is disabled", o.path());
+        return false;
+    }
+    if (!b->interactable) {
+        why_not = fmt::format("'{}' is not interactable", o.path());
+        return false;
+    }
+    GameObject* top = element_at(centre);
+    if ((top ? button_for(*top) : nullptr) != b) {
+        why_not = top ? fmt::format("'{}' is covered by '{}' at {}", o.path(), top->path(), point_text(centre))
+                      : fmt::format("'{}': nothing catches the pointer at {}", o.path(), point_text(centre));
+        return false;
+    }
+    const std::string path = o.path();
+    if (!b->click()) {
+        why_not = fmt::format("'{}' did not react", path);
+        return false;
+    }
+    record("click " + path);
+    return true;
+}
+
+bool UiSystem::drag_object(GameObject& o, vec2 to, int steps, std::string& why_not) {
+    vec2 start;
+    if (!reachable(o, start, why_not)) return false;
+    GameObject* wanted = drag_target_for(o);
+    if (!wanted) {
+        why_not = fmt::format("'{}' has no drag handler", o.path());
+        return false;
+    }
+    GameObject* top = element_at(start);
+    if (!top || drag_target_for(*top) != wanted) {
+        why_not = top ? fmt::format("'{}' is covered by '{}' at {}", o.path(), top->path(), point_text(start))
+                      : fmt::format("'{}': nothing catches the pointer at {}", o.path(), point_text(start));
+        return false;
+    }
+    steps = std::max(steps, 1);
+    const Ref<GameObject> target(wanted);
+    {
+        PointerOverride pointer(engine_.input());
+        pointer.move_to(start);
+        deliver(engine_, *wanted, &DragHandler::on_begin_drag, {start, vec2{0.f}, wanted});
+        vec2 last = start;
+        for (int i = 1; i <= steps && target; ++i) {
+            const vec2 p = start + (to - start) * (static_cast<float>(i) / static_cast<float>(steps));
+            pointer.move_to(p);
+            deliver(engine_, *wanted, &DragHandler::on_drag, {p, p - last, wanted});
+            last = p;
+        }
+        if (target) deliver(engine_, *wanted, &DragHandler::on_end_drag, {to, vec2{0.f}, wanted});
+    }
+    record(fmt::format("drag {} to {}", o.path(), point_text(to)));
+    return true;
+}
+
+ENGINE_SYSTEM(UiSystem, 10);
+
+namespace {
+const bool ui_recorder_registered = register_recorder("ui", [](Engine& e) {
+    auto* s = e.system<UiSystem>();
+    return s ? s->recorded() : std::vector<std::string>{};
+});
+} // namespace
+
+} // namespace engine

@@ -1,0 +1,107 @@
+#pragma once
+// UiSystem: routes the pointer to screen-space UI elements.
+//
+// Each frame, in the systems' frame work (phase 3, after the frame hooks: a
+// click or drag step is seen by frame hooks one frame after the input that
+// caused it; sequences and after-frame hooks see it in the same frame):
+//   - pointer down: the topmost element under the pointer that catches it
+//     (an enabled Image with raycastTarget, or an enabled Button, with a
+//     RectTransform, active, under an active Canvas) is pressed. Its button
+//     is the nearest enabled Button on it or above it; its drag target the
+//     nearest object on it or above it with an enabled DragHandler component.
+//   - pointer moved while held: the drag target's handlers get on_begin_drag
+//     (first motion only), then on_drag. A press that has begun a drag no
+//     longer clicks.
+//   - pointer up: on_end_drag after a drag; otherwise a click when the
+//     pointer is still over the same button and it is active and interactable.
+// Topmost: higher canvas sortingOrder first, then later in depth-first order
+// (later siblings, deeper children). Every handler call is guarded: an error
+// is logged against its component and the rest still run.
+//
+// The "ui" recorder lists what happened: "click Canvas/Shop/Buy",
+// "drag Canvas/Controls/Fire to (300,200)".
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/core/system.h"
+
+namespace engine {
+
+class Button;
+class Canvas;
+class Engine;
+class GameObject;
+
+class UiSystem : public EngineSystem {
+public:
+    static constexpr std::size_t max_recorded_lines = 4096;
+
+    explicit UiSystem(Engine& engine);
+
+    void frame(float frame_seconds) override;
+
+    // ---- hit testing ----------------------------------------------------------
+    // Elements (objects with an enabled RectTransform under an active canvas),
+    // back to front: the order a drawing backend paints them.
+    std::vector<GameObject*> elements_back_to_front() const;
+    // The topmost element catching the pointer at `screen`, or null.
+    GameObject* element_at(vec2 screen) const;
+    // The button a press at `screen` would go to (interactable or not), or null.
+    Button* button_at(vec2 screen) const;
+    // The element of the press in progress (null when none or not on UI):
+    // lets game code ignore presses that belong to the UI.
+    GameObject* pressed() const { return press_.active ? press_.hit.get() : nullptr; }
+
+    // ---- synthetic gestures (scenarios, tests) --------------------------------
+    // A press and release at the centre of `o`'s rectangle, through the same
+    // hit testing, acted at once. False, with `why_not`, when `o` is inactive,
+    // has no Button / RectTransform, is not interactable, is not under an
+    // active canvas, or something else is on top there.
+    bool click_object(GameObject& o, std::string& why_not);
+    // A press at the centre of `o`, `steps` moves (at least 1) in a straight
+    // line to `to`, and a release there, acted at once. While the handlers
+    // run, the input's pointer position reads each step's position. False,
+    // with `why_not`, as for click_object (no drag handler instead of no
+    // button).
+    bool drag_object(GameObject& o, vec2 to, int steps, std::string& why_not);
+    bool drag_object(GameObject& o, vec2 to, int steps) {
+        std::string ignored;
+        return drag_object(o, to, steps, ignored);
+    }
+
+    // ---- for components and the recorder ---------------------------------------
+    const std::vector<Canvas*>& canvases() const { return canvases_; }
+    void add(Canvas& c);
+    void remove(Canvas& c);
+    std::vector<std::string> recorded() const { return {lines_.begin(), lines_.end()}; }
+
+private:
+    struct Press {
+        bool active = false;
+        Ref<GameObject> hit;
+        Ref<Button> button;
+        Ref<GameObject> drag_target;
+        vec2 last{0.f};
+        bool dragging = false;
+        bool can_click = false;
+    };
+
+    void begin_press(vec2 p);
+    void move_press(vec2 p);
+    void end_press(vec2 p);
+    void record(std::string line);
+    // Checks shared by the synthetic gestures: `o` active, with a rectangle
+    // under an active canvas; fills `centre`.
+    bool reachable(GameObject& o, vec2& centre, std::string& why_not) const;
+
+    Engine& engine_;
+    std::vector<Canvas*> canvases_;
+    Press press_;
+    std::deque<std::string> lines_;
+};
+
+} // namespace engine
