@@ -1,0 +1,154 @@
+#pragma once
+// A scenario: a headless run described in a JSON file (start scene,
+// preference values, clock, then steps: input, clicks, operation calls,
+// field writes, frames, and expectations). Parsing checks every key and
+// type up front, including component types, fields and operations against
+// the registry, so a typo is one error line naming the file and JSON path
+// before anything runs. The format is described in docs/scenario-format.md.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/math.h"
+#include "platform/input/input.h"
+
+namespace engine {
+
+struct ComponentType;
+struct FieldInfo;
+struct OperationInfo;
+
+// A preference value, typed as its JSON literal: 750 -> int, 0.5 -> float.
+using PrefValue = std::variant<int, float, std::string>;
+
+struct PrefSetting {
+    std::string key;
+    PrefValue value;
+};
+
+enum class StepKind {
+    // ---- actions ----------------------------------------------------------
+    frames,
+    seconds,
+    time_scale,
+    hold,
+    release,
+    press,
+    axis,
+    pointer_move,
+    pointer_press,
+    pointer_drag,
+    pointer_release,
+    set_prefs,
+    delete_prefs,
+    delete_all_prefs,
+    set_clock,
+    advance_clock,
+    online,
+    click,
+    call,
+    set_field,
+    read_field,
+    load_scene,
+    print,
+    // ---- expectations -------------------------------------------------------
+    expect_scene,
+    expect_field,
+    expect_active,
+    expect_exists,
+    expect_gone,
+    expect_position,
+    expect_pref,
+    expect_log,
+    expect_no_log,
+    expect_recorder,
+    expect_activity_indicator,
+    expect_opened_url,
+    expect_opened_urls,
+    expect_quit,
+};
+
+// The step's key as written in files ("frames", "expect_field").
+const char* step_kind_name(StepKind kind);
+bool is_expectation(StepKind kind);
+
+// What a step drives: a key, or a named button ("Fire1") through its key.
+struct InputTarget {
+    std::string name;
+    std::optional<KeyCode> key;
+    std::optional<InputButton> button;
+};
+
+// One step. Which members mean something depends on the kind (see the
+// comments and docs/scenario-format.md); the parser fills only those.
+struct Step {
+    StepKind kind = StepKind::frames;
+    std::string json_path; // "/steps/3", for messages
+
+    // Object path (click, call, fields, expect_active/exists/gone/position),
+    // scene name or file (load_scene, expect_scene), preference key
+    // (expect_pref), text to find (expect_log, expect_no_log, expect_recorder,
+    // expect_opened_url), text to print (print).
+    std::string target;
+    std::string recorder;       // expect_recorder
+    bool negate = false;        // expect_recorder: "not_contains"
+    std::int64_t count = 0;     // frames; expect_exists (-1: at least one); pointer_drag over_frames
+    double amount = 0.0;        // seconds, time_scale, axis value
+    std::int64_t ticks = 0;     // set_clock, advance_clock
+    bool flag = false;          // online, expect_activity_indicator, expect_quit
+    std::optional<bool> active_self, active_in_hierarchy; // expect_active
+    InputTarget input;          // hold, release, press
+    InputAxis axis = InputAxis::MouseX;
+    std::optional<vec2> point;  // pointer steps (press/release: optional)
+    vec3 position{0.f};         // expect_position
+    double tolerance = 0.0;     // expect_field, expect_position, expect_pref
+    const ComponentType* component = nullptr; // call, fields
+    const FieldInfo* field = nullptr;
+    const OperationInfo* operation = nullptr;
+    std::optional<float> argument; // call
+    nlohmann::json value;          // set_field value, expect_field expected value
+    std::vector<PrefSetting> prefs;   // set_prefs
+    std::vector<std::string> names;   // delete_prefs keys, expect_opened_urls
+    std::optional<PrefValue> pref;    // expect_pref; none: the key must be absent
+};
+
+struct Scenario {
+    std::string file;                    // as given, for messages
+    // Start scene: empty (the app picks), a scene name, a .json file
+    // (resolved against the scenario's folder) or an inline scene.
+    std::string scene;
+    bool scene_is_file = false;
+    std::optional<nlohmann::json> inline_scene;
+    std::string description;
+    float frame_time = 0.02f;            // seconds of real time per frame
+    std::uint64_t seed = 1;
+    std::optional<std::int64_t> clock;   // device clock ticks; none: the system clock
+    bool online = true;
+    bool empty_store = true;             // delete every key before "prefs" is applied
+    std::vector<PrefSetting> prefs;
+    std::vector<Step> steps;
+
+    std::size_t expectation_count() const;
+};
+
+struct ScenarioParse {
+    bool ok = false;
+    std::string error; // "file: /json/path: what is wrong"
+    Scenario scenario;
+};
+
+// `file` names the scenario in messages; relative scene files resolve
+// against `folder`.
+ScenarioParse parse_scenario(const std::string& text, const std::string& file, const std::filesystem::path& folder);
+// Reads and parses a file; an unreadable file is an error like any other.
+ScenarioParse load_scenario_file(const std::string& path);
+
+// "2026-12-23 10:00:00" (or "2026-12-23T10:00", "2026-12-23") as device ticks.
+std::optional<std::int64_t> ticks_from_date_text(const std::string& text);
+
+} // namespace engine

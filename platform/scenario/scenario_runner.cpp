@@ -1,0 +1,427 @@
+#include "platform/scenario/scenario_runner.h"
+
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+
+#include <fmt/format.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/recorders.h"
+#include "platform/core/registry.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/scene/field_json.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/ui/button.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+// ---- pure helpers -------------------------------------------------------------
+bool json_matches(const json& a, const json& b, double tolerance) {
+    if (a.is_number() && b.is_number()) return std::fabs(a.get<double>() - b.get<double>()) <= tolerance;
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!json_matches(a[i], b[i], tolerance)) return false;
+        return true;
+    }
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (const auto& [k, v] : a.items()) {
+            auto it = b.find(k);
+            if (it == b.end() || !json_matches(v, *it, tolerance)) return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+std::string click_button(Engine& engine, const std::string& path) {
+    GameObject* o = engine.find_path(path);
+    if (!o) return fmt::format("no object at '{}'", path);
+    Button* b = o->get_component<Button>();
+    if (!b) return fmt::format("'{}' has no Button", path);
+    if (b->click()) return {};
+    if (!o->active_in_hierarchy()) return fmt::format("button '{}' did not react: its object is inactive", path);
+    if (!b->enabled()) return fmt::format("button '{}' did not react: the Button is disabled", path);
+    return fmt::format("button '{}' did not react: it is not interactable", path);
+}
+
+namespace {
+
+std::string show(vec3 v) { return fmt::format("({:g}, {:g}, {:g})", v.x, v.y, v.z); }
+
+std::string show(const PrefValue& v) {
+    if (auto* i = std::get_if<int>(&v)) return fmt::format("int {}", *i);
+    if (auto* f = std::get_if<float>(&v)) return fmt::format("float {:g}", *f);
+    return fmt::format("string {}", json(std::get<std::string>(v)).dump());
+}
+
+// The store hands back the default for a key of another type; asking with
+// two different defaults tells the stored type apart.
+std::optional<PrefValue> read_pref(const PreferenceStore& s, const std::string& key) {
+    if (!s.has_key(key)) return std::nullopt;
+    if (s.get_int(key, 0) != 0 || s.get_int(key, 1) != 1) return s.get_int(key);
+    if (s.get_float(key, 0.f) != 0.f || s.get_float(key, 1.f) != 1.f) return s.get_float(key);
+    return s.get_string(key);
+}
+
+void write_pref(PreferenceStore& s, const PrefSetting& p) {
+    if (auto* i = std::get_if<int>(&p.value)) s.set_int(p.key, *i);
+    else if (auto* f = std::get_if<float>(&p.value)) s.set_float(p.key, *f);
+    else s.set_string(p.key, std::get<std::string>(p.value));
+}
+
+// Every live object at a path (names may repeat, so there can be several).
+std::size_t count_objects(Engine& e, const std::string& path) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0;;) {
+        const auto slash = path.find('/', at);
+        parts.push_back(path.substr(at, slash - at));
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    std::vector<GameObject*> level;
+    for (GameObject* r : e.root_objects())
+        if (r->name() == parts[0]) level.push_back(r);
+    for (std::size_t i = 1; i < parts.size() && !level.empty(); ++i) {
+        std::vector<GameObject*> next;
+        for (GameObject* o : level)
+            for (GameObject* c : o->children())
+                if (c->name() == parts[i]) next.push_back(c);
+        level = std::move(next);
+    }
+    return level.size();
+}
+
+class LiveRefs final : public RefResolver {
+public:
+    explicit LiveRefs(Engine& e) : e_(e) {}
+    GameObject* find_object(std::string_view path) override { return e_.find_path(path); }
+    TemplateRef find_template(const std::string& name, std::string& error) override {
+        return e_.scenes().find_template(name, error);
+    }
+    std::shared_ptr<const void> find_asset(const std::string& kind, const std::string& name, std::string& error) override {
+        return e_.assets().load(kind, name, error);
+    }
+
+private:
+    Engine& e_;
+};
+
+class Runner {
+public:
+    Runner(Engine& e, const Scenario& sc, std::ostream& out, ScenarioLimits limits)
+        : e_(e), sc_(sc), out_(out), limits_(limits) {}
+
+    ScenarioVerdict run() {
+        ScenarioVerdict v;
+        if (std::string error = set_up(); !error.empty()) {
+            v.exit_code = 2;
+            v.line = error;
+            return v;
+        }
+        for (std::size_t i = 0; i < sc_.steps.size(); ++i) {
+            const Step& s = sc_.steps[i];
+            std::string failure;
+            try {
+                failure = run_step(s);
+            } catch (const std::exception& ex) {
+                failure = fmt::format("unexpected error: {}", ex.what());
+            }
+            ++v.steps_run;
+            if (is_expectation(s.kind)) ++v.expectations_checked;
+            if (!failure.empty()) {
+                v.exit_code = 1;
+                v.line = fmt::format("scenario FAILED: {}: step {} ({}): {}", sc_.file, i + 1, step_kind_name(s.kind), failure);
+                return v;
+            }
+        }
+        v.line = fmt::format("scenario PASSED: {} ({} steps, {} expectations, {} frames)", sc_.file, v.steps_run,
+                             v.expectations_checked, frames_run_);
+        return v;
+    }
+
+private:
+    std::string set_up() {
+        e_.random().seed(sc_.seed);
+        if (sc_.clock) e_.device().set_clock(*sc_.clock);
+        e_.device().set_internet_reachable(sc_.online);
+        if (sc_.empty_store) e_.prefs().delete_all();
+        for (const auto& p : sc_.prefs) write_pref(e_.prefs(), p);
+
+        std::string error;
+        if (sc_.inline_scene) {
+            if (!e_.scenes().load_text_now(sc_.inline_scene->dump(), sc_.file + " /scene", &error))
+                return fmt::format("{}: /scene: the inline scene does not load: {}", sc_.file, error);
+        } else if (!sc_.scene.empty()) {
+            if (std::string missing = unknown_scene(sc_.scene, sc_.scene_is_file); !missing.empty())
+                return fmt::format("{}: /scene: {}", sc_.file, missing);
+            if (!e_.scenes().load_now(sc_.scene, &error))
+                return fmt::format("{}: /scene: scene '{}' does not load: {}", sc_.file, sc_.scene, error);
+        }
+        return {};
+    }
+
+    // Why a scene reference leads nowhere, or "".
+    std::string unknown_scene(const std::string& scene, bool is_file) const {
+        if (is_file) return std::filesystem::is_regular_file(scene) ? "" : fmt::format("no scene file '{}'", scene);
+        return e_.scenes().scene_file(scene).empty() ? fmt::format("no scene named '{}' in the scene index", scene) : "";
+    }
+
+    // One frame of the scenario's fixed frame time.
+    std::string frame() {
+        if (e_.device().quit_requested()) return "the game has quit; no more frames run";
+        if (limits_.max_frames && frames_run_ >= *limits_.max_frames)
+            return fmt::format("the frame budget of {} frames (--frames) is spent", *limits_.max_frames);
+        e_.step(sc_.frame_time);
+        ++frames_run_;
+        // Button taps: down in the frame just run, up in the next.
+        for (InputButton b : tap_releases_) e_.input().set_button(b, false);
+        tap_releases_.clear();
+        return {};
+    }
+
+    std::string run_seconds(double seconds) {
+        const Time& t = e_.time();
+        const double start = t.game_time();
+        const double target = start + seconds;
+        // Float frame times summed in double drift a little; a hundredth of a
+        // frame absorbs that for hours of game time.
+        const double slack = sc_.frame_time * 0.01;
+        const std::int64_t cap = static_cast<std::int64_t>(std::ceil(seconds / sc_.frame_time)) * 1000 + 1000;
+        std::int64_t stalled = 0;
+        for (std::int64_t n = 0; t.game_time() + slack < target; ++n) {
+            if (n >= cap)
+                return fmt::format("game time advanced only {:.3f} of {:g} s in {} frames (time scale {:g})",
+                                   t.game_time() - start, seconds, n, t.time_scale());
+            const double before = t.game_time();
+            if (std::string f = frame(); !f.empty()) return f;
+            stalled = t.game_time() > before ? 0 : stalled + 1;
+            if (stalled >= limits_.stall_frames)
+                return fmt::format("game time stopped at {:.3f} of {:g} s: time scale is {:g} ({} frames without "
+                                   "game time passing)",
+                                   t.game_time() - start, seconds, t.time_scale(), stalled);
+        }
+        return {};
+    }
+
+    // The object and the step's component on it, or why not.
+    std::string find_component(const Step& s, Component*& out) {
+        GameObject* o = e_.find_path(s.target);
+        if (!o) return fmt::format("no object at '{}'", s.target);
+        for (const auto& c : o->components())
+            if (c->alive() && s.component->is_instance(*c)) {
+                out = c.get();
+                return {};
+            }
+        return fmt::format("'{}' has no {}", s.target, s.component->name);
+    }
+
+    std::string run_step(const Step& s) {
+        Input& in = e_.input();
+        switch (s.kind) {
+        case StepKind::frames:
+            for (std::int64_t i = 0; i < s.count; ++i)
+                if (std::string f = frame(); !f.empty()) return f;
+            return {};
+        case StepKind::seconds: return run_seconds(s.amount);
+        case StepKind::time_scale: e_.time().set_time_scale(static_cast<float>(s.amount)); return {};
+        case StepKind::hold:
+        case StepKind::release: {
+            const bool held = s.kind == StepKind::hold;
+            if (s.input.button) in.set_button(*s.input.button, held);
+            else in.set_key(*s.input.key, held);
+            return {};
+        }
+        case StepKind::press:
+            if (s.input.button) {
+                in.set_button(*s.input.button, true);
+                tap_releases_.push_back(*s.input.button);
+            } else {
+                in.tap_key(*s.input.key);
+            }
+            return {};
+        case StepKind::axis: in.set_axis(s.axis, static_cast<float>(s.amount)); return {};
+        case StepKind::pointer_move:
+            pointer_ = *s.point;
+            in.set_pointer(pointer_);
+            return {};
+        case StepKind::pointer_press:
+        case StepKind::pointer_release:
+            if (s.point) {
+                pointer_ = *s.point;
+                in.set_pointer(pointer_);
+            }
+            in.set_pointer_held(s.kind == StepKind::pointer_press);
+            return {};
+        case StepKind::pointer_drag: {
+            const vec2 from = pointer_;
+            in.set_pointer_held(true);
+            for (std::int64_t i = 1; i <= s.count; ++i) {
+                pointer_ = from + (*s.point - from) * (static_cast<float>(i) / static_cast<float>(s.count));
+                in.set_pointer(pointer_);
+                if (std::string f = frame(); !f.empty()) return f;
+            }
+            return {};
+        }
+        case StepKind::set_prefs:
+            for (const auto& p : s.prefs) write_pref(e_.prefs(), p);
+            return {};
+        case StepKind::delete_prefs:
+            for (const auto& k : s.names) e_.prefs().delete_key(k);
+            return {};
+        case StepKind::delete_all_prefs: e_.prefs().delete_all(); return {};
+        case StepKind::set_clock: e_.device().set_clock(s.ticks); return {};
+        case StepKind::advance_clock: {
+            // Kept within the years a date can name, so repeated moves never overflow.
+            const std::int64_t now = e_.device().local_ticks();
+            if (now + s.ticks < 0 || now + s.ticks >= ticks_from_civil(10000, 1, 1))
+                return "the device clock would leave the years 1 to 9999";
+            e_.device().advance_clock(s.ticks);
+            return {};
+        }
+        case StepKind::online: e_.device().set_internet_reachable(s.flag); return {};
+        case StepKind::click: return click_button(e_, s.target);
+        case StepKind::call: {
+            Component* c = nullptr;
+            if (std::string f = find_component(s, c); !f.empty()) return f;
+            // As a button binding would call it: an error inside is logged.
+            e_.guarded(*c, [&] { s.operation->invoke(*c, s.argument.value_or(0.f)); });
+            return {};
+        }
+        case StepKind::set_field: {
+            Component* c = nullptr;
+            if (std::string f = find_component(s, c); !f.empty()) return f;
+            LiveRefs refs(e_);
+            return json_to_field(s.value, *s.field, s.field->address(*c), refs, s.json_path + "/value");
+        }
+        case StepKind::read_field: {
+            Component* c = nullptr;
+            if (std::string f = find_component(s, c); !f.empty()) return f;
+            out_ << fmt::format("scenario: {}.{} on '{}' = {}\n", s.component->name, s.field->name, s.target,
+                                field_to_json(*s.field, s.field->address(*c)).dump())
+                 << std::flush;
+            return {};
+        }
+        case StepKind::load_scene:
+            if (std::string missing = unknown_scene(s.target, s.flag); !missing.empty()) return missing;
+            e_.scenes().load_scene(s.target);
+            return {};
+        case StepKind::print: out_ << "scenario: " << s.target << std::endl; return {};
+
+        // ---- expectations ---------------------------------------------------------
+        case StepKind::expect_scene: {
+            const std::string& now = e_.scenes().current_scene();
+            if (now == s.target) return {};
+            return fmt::format("current scene is '{}', expected '{}'{}", now, s.target,
+                               e_.scenes().load_pending() ? " (a scene load is pending)" : "");
+        }
+        case StepKind::expect_field: {
+            Component* c = nullptr;
+            if (std::string f = find_component(s, c); !f.empty()) return f;
+            const json actual = field_to_json(*s.field, s.field->address(*c));
+            if (json_matches(actual, s.value, s.tolerance)) return {};
+            return fmt::format("{}.{} on '{}' is {}, expected {}", s.component->name, s.field->name, s.target,
+                               actual.dump(), s.value.dump());
+        }
+        case StepKind::expect_active: {
+            GameObject* o = e_.find_path(s.target);
+            if (!o) return fmt::format("no object at '{}'", s.target);
+            auto word = [](bool on) { return on ? "active" : "inactive"; };
+            if (s.active_self && o->active_self() != *s.active_self)
+                return fmt::format("'{}' is {} itself, expected {}", s.target, word(o->active_self()), word(*s.active_self));
+            if (s.active_in_hierarchy && o->active_in_hierarchy() != *s.active_in_hierarchy)
+                return fmt::format("'{}' is {} in the hierarchy, expected {}", s.target, word(o->active_in_hierarchy()),
+                                   word(*s.active_in_hierarchy));
+            return {};
+        }
+        case StepKind::expect_exists: {
+            const std::size_t n = count_objects(e_, s.target);
+            if (s.count < 0) return n > 0 ? std::string() : fmt::format("no object at '{}'", s.target);
+            if (n == static_cast<std::size_t>(s.count)) return {};
+            return fmt::format("{} objects at '{}', expected {}", n, s.target, s.count);
+        }
+        case StepKind::expect_gone: {
+            const std::size_t n = count_objects(e_, s.target);
+            return n == 0 ? std::string() : fmt::format("'{}' still exists ({} objects)", s.target, n);
+        }
+        case StepKind::expect_position: {
+            GameObject* o = e_.find_path(s.target);
+            if (!o) return fmt::format("no object at '{}'", s.target);
+            const vec3 p = o->position();
+            if (glm::length(p - s.position) <= s.tolerance) return {};
+            return fmt::format("'{}' is at {}, expected {} within {:g}", s.target, show(p), show(s.position), s.tolerance);
+        }
+        case StepKind::expect_pref: {
+            const auto actual = read_pref(e_.prefs(), s.target);
+            if (!s.pref) return actual ? fmt::format("preference '{}' is {}, expected absent", s.target, show(*actual)) : "";
+            if (!actual) return fmt::format("preference '{}' is absent, expected {}", s.target, show(*s.pref));
+            bool same = actual->index() == s.pref->index();
+            if (same && std::holds_alternative<float>(*actual))
+                same = std::fabs(std::get<float>(*actual) - std::get<float>(*s.pref)) <= s.tolerance;
+            else if (same)
+                same = *actual == *s.pref;
+            return same ? std::string() : fmt::format("preference '{}' is {}, expected {}", s.target, show(*actual), show(*s.pref));
+        }
+        case StepKind::expect_log:
+            return e_.log().contains(s.target) ? std::string() : fmt::format("no log line contains '{}'", s.target);
+        case StepKind::expect_no_log:
+            for (const auto& l : e_.log().lines())
+                if (l.find(s.target) != std::string::npos) return fmt::format("a log line contains '{}': {}", s.target, l);
+            return {};
+        case StepKind::expect_recorder: {
+            std::vector<std::string> lines;
+            if (!read_recorder(e_, s.recorder, lines)) return fmt::format("unknown recorder '{}'", s.recorder);
+            for (const auto& l : lines)
+                if (l.find(s.target) != std::string::npos)
+                    return s.negate ? fmt::format("recorder '{}' has a line containing '{}': {}", s.recorder, s.target, l)
+                                    : std::string();
+            return s.negate ? std::string()
+                            : fmt::format("no line of recorder '{}' contains '{}' ({} lines)", s.recorder, s.target,
+                                          lines.size());
+        }
+        case StepKind::expect_activity_indicator: {
+            const bool on = e_.device().activity_indicator_running();
+            if (on == s.flag) return {};
+            return fmt::format("the activity indicator is {}, expected {}", on ? "running" : "not running",
+                               s.flag ? "running" : "not running");
+        }
+        case StepKind::expect_opened_url:
+        case StepKind::expect_opened_urls: {
+            const auto& urls = e_.device().opened_urls();
+            const std::string list = urls.empty() ? "none" : json(urls).dump();
+            if (s.kind == StepKind::expect_opened_urls)
+                return urls == s.names ? std::string()
+                                       : fmt::format("opened addresses are {}, expected {}", list, json(s.names).dump());
+            for (const auto& u : urls)
+                if (u.find(s.target) != std::string::npos) return {};
+            return fmt::format("no opened address contains '{}' (opened: {})", s.target, list);
+        }
+        case StepKind::expect_quit: {
+            const bool quit = e_.device().quit_requested();
+            if (quit == s.flag) return {};
+            return quit ? "the game asked to quit, expected it to keep running" : "the game has not asked to quit";
+        }
+        }
+        return "unknown step";
+    }
+
+    Engine& e_;
+    const Scenario& sc_;
+    std::ostream& out_;
+    ScenarioLimits limits_;
+    std::int64_t frames_run_ = 0;
+    std::vector<InputButton> tap_releases_;
+    vec2 pointer_{0.f};
+};
+
+} // namespace
+
+ScenarioVerdict run_scenario(Engine& engine, const Scenario& scenario, std::ostream& out, ScenarioLimits limits) {
+    return Runner(engine, scenario, out, limits).run();
+}
+
+} // namespace engine

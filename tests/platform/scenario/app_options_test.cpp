@@ -1,0 +1,78 @@
+#include "platform/scenario/app_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct BadCase {
+    std::vector<std::string> args;
+    std::string message; // part of the one error line
+};
+
+TEST(AppOptions, WrongFormsAreOneLineAndExitCodeTwo) {
+    const BadCase cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "--headless"}, "--seed needs a value"},
+        {{"--seed", "12x"}, "--seed expects a whole number"},
+        {{"--seed", "-3"}, "--seed expects a whole number"},
+        {{"--seed", "18446744073709551616"}, "--seed expects a whole number"},
+        {{"--frames", "ten"}, "--frames expects a whole number of frames, got 'ten'"},
+        {{"--frames=-1"}, "--frames expects a whole number"},
+        {{"--prefs"}, "--prefs needs a value"},
+        {{"--prefs="}, "--prefs needs a non-empty value"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--scenario"}, "--scenario needs a value"},
+        {{"--screenshot", "shot.png", "--headless"}, "--screenshot needs a window"},
+        {{"--screenshot", "shot.png"}, "--screenshot needs a window"},
+    };
+    for (const auto& c : cases) {
+        const OptionsResult r = parse_options(c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.args.front();
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << "got: " << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+    }
+}
+
+TEST(AppOptions, GoodFormsFillTheOptions) {
+    const OptionsResult r = parse_options({"--headless", "--seed", "18446744073709551615", "--frames=120", "--offline",
+                                           "--prefs", ":memory:", "--scenario", "a.json", "--assets=/tmp/a",
+                                           "--scene", "GamePlay 1"});
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    const AppOptions& o = r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.offline);
+    EXPECT_EQ(o.seed, 18446744073709551615ull);
+    EXPECT_EQ(o.frames, 120);
+    EXPECT_EQ(o.prefs_path, ":memory:");
+    EXPECT_EQ(o.scenario, "a.json");
+    EXPECT_EQ(o.assets, "/tmp/a");
+    EXPECT_EQ(o.scene, "GamePlay 1");
+    EXPECT_FALSE(o.help);
+
+    const OptionsResult none = parse_options({});
+    EXPECT_EQ(none.exit_code, 0);
+    EXPECT_FALSE(none.options.seed);
+    EXPECT_FALSE(none.options.frames);
+}
+
+TEST(AppOptions, HelpWinsOverEverythingElseAndMentionsTheWindow) {
+    for (const auto& args : {std::vector<std::string>{"--help"}, {"-h"}, {"--screenshot", "x.png", "--help"}}) {
+        const OptionsResult r = parse_options(args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_TRUE(r.options.help);
+    }
+    const std::string text = usage_text();
+    for (const char* option : {"--headless", "--seed", "--prefs", "--frames", "--offline", "--scenario", "--assets",
+                               "--scene", "--screenshot", "--help"})
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+    EXPECT_NE(text.find("Needs a window"), std::string::npos);
+}
+
+} // namespace
+} // namespace engine

@@ -1,0 +1,330 @@
+#include "platform/scenario/scenario.h"
+#include "platform/scenario/scenario_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/device/device.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/scene/scene_manager.h"
+
+namespace {
+
+// Records what a scenario does to it: operations, input seen in frame hooks.
+class ScenarioProbe : public engine::Component {
+public:
+    int score = 0;
+    std::string label = "idle";
+    engine::Ref<engine::GameObject> buddy;
+    int fire_downs = 0;
+    int w_frames = 0;
+    int drag_frames = 0;
+
+    void on_frame() override {
+        if (input().button_down(engine::InputButton::Fire1)) ++fire_downs;
+        if (input().key(engine::KeyCode::W)) ++w_frames;
+        if (input().pointer_held() && input().pointer_position().x > 0.f) ++drag_frames;
+    }
+    void AddScore(float n) {
+        score += static_cast<int>(n);
+        log().info("probe score " + std::to_string(score));
+    }
+    void Reset() { score = 0; }
+};
+
+} // namespace
+
+ENGINE_COMPONENT(ScenarioProbe, "ScenarioProbe") {
+    t.field("score", &ScenarioProbe::score);
+    t.field("label", &ScenarioProbe::label);
+    t.field("buddy", &ScenarioProbe::buddy);
+    t.field("fire_downs", &ScenarioProbe::fire_downs);
+    t.field("w_frames", &ScenarioProbe::w_frames);
+    t.field("drag_frames", &ScenarioProbe::drag_frames);
+    t.operation("AddScore", &ScenarioProbe::AddScore);
+    t.operation("Reset", &ScenarioProbe::Reset);
+}
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+
+const char* probe_scene = R"({
+  "name": "Probe",
+  "objects": [
+    { "name": "Manager", "components": [ { "type": "ScenarioProbe" } ] },
+    { "name": "Mover", "position": [1, 2, 3], "children": [ { "name": "Tip", "position": [0, 1, 0] } ] },
+    { "name": "Canvas", "children": [
+      { "name": "Add", "components": [ { "type": "Button", "onClick": [
+          { "target": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 5 } ] } ] },
+      { "name": "Locked", "components": [ { "type": "Button", "interactable": false } ] },
+      { "name": "Hidden", "active": false, "children": [ { "name": "Button", "components": [ { "type": "Button" } ] } ] }
+    ] }
+  ]
+})";
+
+// A scenario on the probe scene with these steps (and top-level extras).
+std::string scenario_text(const std::string& steps, const std::string& extra = "") {
+    return R"({"scene": )" + std::string(probe_scene) + extra + R"(, "steps": )" + steps + "}";
+}
+
+struct RunResult {
+    ScenarioVerdict verdict;
+    std::string printed;
+};
+
+RunResult run_text(const std::string& text, ScenarioLimits limits = {}) {
+    ScenarioParse p = parse_scenario(text, "probe.json", ".");
+    if (!p.ok) {
+        ADD_FAILURE() << p.error;
+        return {};
+    }
+    Engine e(EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false});
+    std::ostringstream out;
+    RunResult r{run_scenario(e, p.scenario, out, limits), ""};
+    r.printed = out.str();
+    return r;
+}
+
+// ---- parsing ---------------------------------------------------------------------
+TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const std::string s = R"({"steps": [)";
+    const Case cases[] = {
+        {"{\"steps\": [}", "probe.json: syntax error at line 1, column 12"},
+        {"[]", "probe.json: /: a scenario must be a JSON object"},
+        {"{}", "probe.json: /: needs \"steps\""},
+        {R"({"steps": 3})", "/steps: expects a list of steps"},
+        {R"({"stepz": [], "steps": []})", "/stepz: unknown key in a scenario"},
+        {R"({"frame_time": 0, "steps": []})", "/frame_time: expects seconds per frame"},
+        {R"({"seed": -1, "steps": []})", "/seed: expects a whole number >= 0"},
+        {R"({"clock": "2026-02-30 10:00:00", "steps": []})", "/clock: expects a local date and time"},
+        {R"({"prefs": {"a/b": true}, "steps": []})", "/prefs/a~1b: expects an integer, a fractional number or a string"},
+        {R"({"prefs": {"big": 3000000000}, "steps": []})", "/prefs/big: expects a 32-bit integer"},
+        {R"({"scene": 4, "steps": []})", "/scene: expects a scene name or a .json scene file"},
+        {s + "5]}", "/steps/0: a step must be a JSON object"},
+        {s + "{}]}", "/steps/0: an empty step"},
+        {s + R"({"frames": 1}, {"framez": 1}]})", "/steps/1/framez: unknown step \"framez\""},
+        {s + R"({"frames": 0}]})", "/steps/0/frames: expects a positive integer, got 0"},
+        {s + R"({"frames": 2.5}]})", "/steps/0/frames: expects a positive integer"},
+        {s + R"({"frames": 1, "seconds": 1}]})", "/steps/0: one action per step"},
+        {s + R"({"frames": 1, "count": 2}]})", "/steps/0/count: unknown key in a \"frames\" step"},
+        {s + R"({"seconds": -1}]})", "/steps/0/seconds: expects a positive number of seconds"},
+        {s + R"({"hold": "Fire9"}]})", "/steps/0/hold: unknown key or button 'Fire9'"},
+        {s + R"({"axis": "Mouse X"}]})", "/steps/0: needs \"value\""},
+        {s + R"({"axis": "Horizontal", "value": 1}]})", "/steps/0/axis: 'Horizontal' follows the keys"},
+        {s + R"({"pointer_drag": [1]}]})", "/steps/0/pointer_drag: expects a screen point"},
+        {s + R"({"call": "M", "component": "Nope", "operation": "x"}]})", "/steps/0/component: unknown component type 'Nope'"},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Nope"}]})",
+         "/steps/0/operation: ScenarioProbe has no operation 'Nope' (operations: AddScore, Reset)"},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "AddScore"}]})",
+         "/steps/0: ScenarioProbe.AddScore needs a number \"argument\""},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Reset", "argument": 1}]})",
+         "/steps/0/argument: ScenarioProbe.Reset takes no argument"},
+        {s + R"({"set_field": "M", "component": "ScenarioProbe", "field": "nope", "value": 1}]})",
+         "/steps/0/field: ScenarioProbe has no field 'nope'"},
+        {s + R"({"set_field": "M", "component": "ScenarioProbe", "field": "score", "value": "x"}]})",
+         "/steps/0/value: field 'score' expects a number, got \"x\""},
+        {s + R"({"set_field": "M", "component": "ScenarioProbe", "field": "score", "value": 1.5}]})",
+         "/steps/0/value: field 'score' expects a whole number"},
+        {s + R"({"expect_field": "M", "component": "ScenarioProbe", "field": "score"}]})", "/steps/0: needs \"equals\""},
+        {s + R"({"expect_active": "M"}]})", "/steps/0: needs \"self\" or \"in_hierarchy\""},
+        {s + R"({"expect_position": "M", "equals": [1, 2]}]})", "/steps/0/equals: expects a position [x, y, z]"},
+        {s + R"({"expect_pref": "a"}]})", "/steps/0: needs \"equals\" (a typed value) or \"absent\": true"},
+        {s + R"({"expect_pref": "a", "equals": 1, "absent": true}]})", "/steps/0: \"equals\" and \"absent\" exclude"},
+        {s + R"({"expect_recorder": "no such recorder", "contains": "x"}]})",
+         "/steps/0/expect_recorder: unknown recorder 'no such recorder'"},
+        {s + R"({"expect_exists": "M", "count": -1}]})", "/steps/0/count: expects a whole number >= 0"},
+        {s + R"({"set_clock": "tomorrow"}]})", "/steps/0/set_clock: expects a local date and time"},
+    };
+    for (const auto& c : cases) {
+        const ScenarioParse p = parse_scenario(c.text, "probe.json", ".");
+        EXPECT_FALSE(p.ok) << c.text;
+        EXPECT_NE(p.error.find(c.error), std::string::npos) << c.text << "\n  got: " << p.error;
+        EXPECT_EQ(p.error.rfind("probe.json: ", 0), 0u) << p.error;
+    }
+}
+
+TEST(ScenarioParse, DefaultsTypedPrefsAndSceneFiles) {
+    const ScenarioParse p = parse_scenario(
+        R"({"scene": "sub/level.json", "prefs": {"score": 750, "name": "x", "f": 0.5},
+            "clock": "2026-12-23 10:00:00", "steps": [{"load_scene": "../other.json"}, {"load_scene": "MainMenu"},
+            {"expect_scene": "MainMenu"}]})",
+        "dir/s.json", "dir");
+    ASSERT_TRUE(p.ok) << p.error;
+    const Scenario& sc = p.scenario;
+    EXPECT_FLOAT_EQ(sc.frame_time, 0.02f);
+    EXPECT_EQ(sc.seed, 1u);
+    EXPECT_TRUE(sc.online);
+    EXPECT_TRUE(sc.empty_store);
+    EXPECT_TRUE(sc.scene_is_file);
+    EXPECT_EQ(sc.scene, "dir/sub/level.json");
+    EXPECT_EQ(sc.clock, ticks_from_civil(2026, 12, 23, 10, 0, 0));
+    ASSERT_EQ(sc.prefs.size(), 3u);
+    const std::map<std::string, PrefValue> expected{
+        {"score", PrefValue(750)}, {"name", PrefValue(std::string("x"))}, {"f", PrefValue(0.5f)}};
+    for (const auto& pref : sc.prefs) EXPECT_EQ(pref.value, expected.at(pref.key)) << pref.key;
+    EXPECT_EQ(sc.steps[0].target, "other.json");
+    EXPECT_TRUE(sc.steps[0].flag);
+    EXPECT_EQ(sc.steps[1].target, "MainMenu");
+    EXPECT_FALSE(sc.steps[1].flag);
+    EXPECT_EQ(sc.expectation_count(), 1u);
+}
+
+TEST(ScenarioParse, DatesAreCheckedDayByDay) {
+    EXPECT_EQ(ticks_from_date_text("2026-12-23 10:00:00"), ticks_from_civil(2026, 12, 23, 10, 0, 0));
+    EXPECT_EQ(ticks_from_date_text("2026-12-23T10:05"), ticks_from_civil(2026, 12, 23, 10, 5, 0));
+    EXPECT_EQ(ticks_from_date_text("2024-02-29"), ticks_from_civil(2024, 2, 29));
+    for (const char* bad : {"2023-02-29", "2026-13-01", "2026-12-23 24:00:00", "2026-12-23 10:60", "0000-01-01",
+                            "2026-1-1", "2026-12-23 10:00:0x", ""})
+        EXPECT_FALSE(ticks_from_date_text(bad)) << bad;
+}
+
+TEST(ScenarioParse, ShippedScenariosParse) {
+    const std::filesystem::path root = FPS_ASSETS_DIR;
+    const ScenarioParse demo = load_scenario_file((root / "scenarios" / "demo.json").string());
+    EXPECT_TRUE(demo.ok) << demo.error;
+    const ScenarioParse missing = load_scenario_file((root / "scenarios" / "no-such.json").string());
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.error.find("no-such.json: no such scenario file"), std::string::npos) << missing.error;
+}
+
+// ---- running -----------------------------------------------------------------------
+TEST(ScenarioRun, DrivesTheSceneAndPasses) {
+    const RunResult r = run_text(scenario_text(R"([
+        {"expect_scene": "Probe"},
+        {"click": "Canvas/Add"},
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 2},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "equals": 7},
+        {"expect_log": "probe score 7"},
+        {"expect_no_log": "missing reference"},
+        {"set_field": "Manager", "component": "ScenarioProbe", "field": "buddy", "value": "Mover/Tip"},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "buddy", "equals": "Mover/Tip"},
+        {"read_field": "Manager", "component": "ScenarioProbe", "field": "score"},
+        {"press": "Fire1"}, {"hold": "w"}, {"frames": 3}, {"release": "w"}, {"frames": 1},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "fire_downs", "equals": 1},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "w_frames", "equals": 3},
+        {"pointer_press": [0, 0]}, {"pointer_drag": [100, 50], "over_frames": 4}, {"pointer_release": true}, {"frames": 1},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "drag_frames", "equals": 4},
+        {"expect_active": "Canvas/Hidden/Button", "self": true, "in_hierarchy": false},
+        {"expect_position": "Mover/Tip", "equals": [1, 3, 3]},
+        {"expect_pref": "score", "equals": 750}, {"expect_pref": "f", "equals": 0.5},
+        {"expect_pref": "name", "equals": "x"},
+        {"delete_prefs": "score"}, {"expect_pref": "score", "absent": true},
+        {"set_prefs": {"score": 3}}, {"expect_pref": "score", "equals": 3},
+        {"expect_exists": "Mover/Tip", "count": 1}, {"expect_gone": "Mover/Nothing"},
+        {"seconds": 0.5},
+        {"expect_quit": false}
+    ])", R"(, "prefs": {"score": 750, "name": "x", "f": 0.5})"));
+    EXPECT_EQ(r.verdict.exit_code, 0) << r.verdict.line;
+    EXPECT_EQ(r.verdict.line.rfind("scenario PASSED: probe.json (", 0), 0u) << r.verdict.line;
+    EXPECT_EQ(r.verdict.expectations_checked, 18u);
+    EXPECT_NE(r.printed.find("scenario: ScenarioProbe.score on 'Manager' = 7"), std::string::npos) << r.printed;
+}
+
+TEST(ScenarioRun, FirstFailureStopsTheRunWithAClearVerdict) {
+    struct Case {
+        std::string steps;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {R"([{"frames": 1}, {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "equals": 3}, {"frames": 1}])",
+         "scenario FAILED: probe.json: step 2 (expect_field): ScenarioProbe.score on 'Manager' is 0, expected 3"},
+        {R"([{"click": "Canvas/Locked"}])", "step 1 (click): button 'Canvas/Locked' did not react: it is not interactable"},
+        {R"([{"click": "Canvas/Hidden/Button"}])", "did not react: its object is inactive"},
+        {R"([{"click": "Nowhere"}])", "step 1 (click): no object at 'Nowhere'"},
+        {R"([{"click": "Manager"}])", "'Manager' has no Button"},
+        {R"([{"call": "Mover", "component": "ScenarioProbe", "operation": "Reset"}])", "'Mover' has no ScenarioProbe"},
+        {R"([{"time_scale": 0}, {"seconds": 1}])", "step 2 (seconds): game time stopped at 0.000 of 1 s: time scale is 0"},
+        {R"([{"set_prefs": {"n": 750}}, {"expect_pref": "n", "equals": 750.0}])",
+         "preference 'n' is int 750, expected float 750"},
+        {R"([{"expect_pref": "n", "equals": "x"}])", "preference 'n' is absent, expected string \"x\""},
+        {R"([{"expect_gone": "Mover/Tip"}])", "'Mover/Tip' still exists (1 objects)"},
+        {R"([{"expect_scene": "MainMenu"}])", "current scene is 'Probe', expected 'MainMenu'"},
+        {R"([{"expect_active": "Canvas/Hidden", "self": true}])", "'Canvas/Hidden' is inactive itself, expected active"},
+        {R"([{"expect_position": "Mover", "equals": [1, 2, 3.1]}])", "'Mover' is at (1, 2, 3), expected (1, 2, 3.1)"},
+        {R"([{"expect_log": "never said"}])", "no log line contains 'never said'"},
+        {R"([{"expect_no_log": "Scene loaded"}])", "a log line contains 'Scene loaded': Scene loaded: Probe"},
+        {R"([{"set_field": "Manager", "component": "ScenarioProbe", "field": "buddy", "value": "Ghost"}])",
+         "step 1 (set_field): /steps/0/value: field 'buddy': no object at path 'Ghost'"},
+        {R"([{"load_scene": "No Such Scene"}])", "no scene named 'No Such Scene' in the scene index"},
+        {R"([{"expect_activity_indicator": true}])", "the activity indicator is not running, expected running"},
+        {R"([{"expect_opened_urls": ["https://example.org"]}])", "opened addresses are none"},
+        {R"([{"set_clock": "0001-01-01"}, {"advance_clock": -1}])", "the device clock would leave the years 1 to 9999"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run_text(scenario_text(c.steps));
+        EXPECT_EQ(r.verdict.exit_code, 1) << c.steps;
+        EXPECT_NE(r.verdict.line.find(c.verdict), std::string::npos) << c.steps << "\n  got: " << r.verdict.line;
+    }
+    // Nothing after the failing step runs.
+    const RunResult stopped = run_text(scenario_text(R"([{"expect_scene": "Other"}, {"frames": 1}])"));
+    EXPECT_EQ(stopped.verdict.steps_run, 1u);
+}
+
+TEST(ScenarioRun, FrameBudgetAndBrokenSceneAreReported) {
+    const RunResult over = run_text(scenario_text(R"([{"frames": 5}])"), ScenarioLimits{.max_frames = 3});
+    EXPECT_EQ(over.verdict.exit_code, 1);
+    EXPECT_NE(over.verdict.line.find("frame budget of 3 frames"), std::string::npos) << over.verdict.line;
+
+    const RunResult broken = run_text(R"({"scene": {"objects": [{"name": "A", "components": [{"type": "Nope"}]}]}, "steps": []})");
+    EXPECT_EQ(broken.verdict.exit_code, 2);
+    EXPECT_EQ(broken.verdict.line.rfind("probe.json: /scene: the inline scene does not load", 0), 0u) << broken.verdict.line;
+}
+
+TEST(ScenarioRun, SettingsReachTheEngineBeforeTheScene) {
+    ScenarioParse p = parse_scenario(
+        scenario_text(R"([{"advance_clock": 3600}, {"online": true}])",
+                      R"(, "clock": "2026-12-23 10:00:00", "online": false, "seed": 7)"),
+        "probe.json", ".");
+    ASSERT_TRUE(p.ok) << p.error;
+    Engine e(EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false});
+    e.prefs().set_int("left over", 1);
+    std::ostringstream out;
+    // Stop before the steps: only the settings apply.
+    Scenario settings_only = p.scenario;
+    settings_only.steps.clear();
+    ASSERT_EQ(run_scenario(e, settings_only, out).exit_code, 0);
+    EXPECT_EQ(e.device().local_ticks(), ticks_from_civil(2026, 12, 23, 10, 0, 0));
+    EXPECT_FALSE(e.device().internet_reachable());
+    EXPECT_FALSE(e.prefs().has_key("left over"));
+    Random seeded(7);
+    EXPECT_EQ(e.random().range(0, 1 << 30), seeded.range(0, 1 << 30));
+
+    Engine e2(EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false});
+    ASSERT_EQ(run_scenario(e2, p.scenario, out).exit_code, 0);
+    EXPECT_EQ(e2.device().local_ticks(), ticks_from_civil(2026, 12, 23, 11, 0, 0));
+    EXPECT_TRUE(e2.device().internet_reachable());
+}
+
+TEST(ClickButton, ReactsOnlyWhenActiveAndInteractable) {
+    Engine e(EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false});
+    ASSERT_TRUE(e.scenes().load_text_now(probe_scene, "probe"));
+    EXPECT_EQ(click_button(e, "Canvas/Add"), "");
+    EXPECT_EQ(e.find("Manager")->get_component<ScenarioProbe>()->score, 5);
+    e.find_path("Canvas/Add")->set_active(false);
+    EXPECT_NE(click_button(e, "Canvas/Add").find("inactive"), std::string::npos);
+    EXPECT_EQ(e.find_path("Manager")->get_component<ScenarioProbe>()->score, 5);
+}
+
+TEST(JsonMatches, NumbersWithinToleranceEverythingElseExactly) {
+    EXPECT_TRUE(json_matches(json::parse("[1.00001, 2, {\"a\": 3}]"), json::parse("[1, 2, {\"a\": 3.00002}]"), 1e-4));
+    EXPECT_FALSE(json_matches(json::parse("[1.01]"), json::parse("[1]"), 1e-4));
+    EXPECT_FALSE(json_matches(json::parse("[1, 2]"), json::parse("[1]"), 1e-4));
+    EXPECT_FALSE(json_matches(json("1"), json(1), 1e-4));
+    EXPECT_FALSE(json_matches(json::parse("{\"a\": 1}"), json::parse("{\"b\": 1}"), 1e-4));
+    EXPECT_TRUE(json_matches(json(nullptr), json(nullptr), 0));
+}
+
+} // namespace
+} // namespace engine
