@@ -1,0 +1,119 @@
+#include "platform/audio/audio_recorder.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/core/time.h"
+
+namespace engine {
+
+namespace {
+
+// Two decimals at most, no trailing zeros, no "-0": stable across platforms.
+std::string short_number(float v) {
+    std::string s = fmt::format("{:.2f}", static_cast<double>(v));
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    if (s == "-0") s = "0";
+    return s;
+}
+
+const char* why_suffix(VoiceEnd why) {
+    switch (why) {
+    case VoiceEnd::disabled: return " (disabled)";
+    case VoiceEnd::destroyed: return " (destroyed)";
+    default: return "";
+    }
+}
+
+} // namespace
+
+std::string format_audio_event(const AudioEvent& e) {
+    const auto who = [&] { return fmt::format("{} on {}", e.clip, e.object); };
+    switch (e.kind) {
+    case AudioEventKind::play:
+    case AudioEventKind::one_shot: {
+        std::string s = fmt::format("{} {}", e.kind == AudioEventKind::play ? "play" : "oneshot", who());
+        if (e.spatial)
+            s += fmt::format(" at ({},{},{})", short_number(e.position.x), short_number(e.position.y),
+                             short_number(e.position.z));
+        s += fmt::format(" volume {:.2f}", static_cast<double>(e.volume));
+        if (e.loop) s += " loop";
+        if (e.silenced) s += " (listener paused)";
+        return s;
+    }
+    case AudioEventKind::cut: return "cut " + who();
+    case AudioEventKind::stopped: return "stopped " + who() + why_suffix(e.why);
+    case AudioEventKind::ended: return "ended " + who();
+    case AudioEventKind::paused: return "paused " + who();
+    case AudioEventKind::resumed: return "resumed " + who();
+    case AudioEventKind::rewound: return "rewound " + who();
+    case AudioEventKind::listener_paused: return "listener paused";
+    case AudioEventKind::listener_resumed: return "listener resumed";
+    }
+    return "?";
+}
+
+AudioEvent& AudioRecorder::add(AudioEventKind kind, VoiceId id) {
+    AudioEvent e;
+    if (auto it = live_.find(id); it != live_.end()) e = it->second.start;
+    e.kind = kind;
+    e.voice = id;
+    e.frame = time_ ? time_->frame_count() : 0;
+    events_.push_back(std::move(e));
+    return events_.back();
+}
+
+void AudioRecorder::play(const VoiceStart& v) {
+    AudioEvent e;
+    e.kind = v.one_shot ? AudioEventKind::one_shot : AudioEventKind::play;
+    e.voice = v.id;
+    e.clip = v.clip ? v.clip->name : std::string("(none)");
+    e.object = v.object;
+    e.position = v.position;
+    e.volume = v.silenced ? 0.f : v.mix.volume;
+    e.spatial = v.spatial;
+    e.loop = v.loop;
+    e.silenced = v.silenced;
+    e.frame = time_ ? time_->frame_count() : 0;
+    live_[v.id] = Live{e, v.mix};
+    events_.push_back(std::move(e));
+}
+
+void AudioRecorder::stop(VoiceId id, VoiceEnd why) {
+    const AudioEventKind kind = why == VoiceEnd::cut     ? AudioEventKind::cut
+                                : why == VoiceEnd::ended ? AudioEventKind::ended
+                                                         : AudioEventKind::stopped;
+    add(kind, id).why = why;
+    live_.erase(id);
+}
+
+void AudioRecorder::set_mix(VoiceId id, VoiceMix mix) {
+    if (auto it = live_.find(id); it != live_.end()) it->second.mix = mix;
+}
+
+void AudioRecorder::set_paused(VoiceId id, bool paused) {
+    add(paused ? AudioEventKind::paused : AudioEventKind::resumed, id);
+}
+
+void AudioRecorder::rewind(VoiceId id) { add(AudioEventKind::rewound, id); }
+
+void AudioRecorder::set_listener_paused(bool paused) {
+    add(paused ? AudioEventKind::listener_paused : AudioEventKind::listener_resumed, 0);
+}
+
+std::vector<std::string> AudioRecorder::lines() const {
+    std::vector<std::string> out;
+    out.reserve(events_.size());
+    for (const AudioEvent& e : events_) out.push_back(format_audio_event(e));
+    return out;
+}
+
+VoiceMix AudioRecorder::mix(VoiceId id) const {
+    auto it = live_.find(id);
+    return it != live_.end() ? it->second.mix : VoiceMix{0.f, 0.f};
+}
+
+} // namespace engine
