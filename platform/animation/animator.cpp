@@ -1,0 +1,286 @@
+#include "platform/animation/animator.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "platform/animation/animation_system.h"
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+
+namespace engine {
+
+namespace {
+float clamp_weight(float w) { return w > 0.f ? (w < 1.f ? w : 1.f) : 0.f; } // NaN -> 0
+} // namespace
+
+Animator::Animator() = default;
+
+Animator::~Animator() {
+    if (system_) system_->remove(*this);
+}
+
+// ---- lifecycle ----------------------------------------------------------------
+void Animator::on_enabled() {
+    system_ = engine().system<AnimationSystem>();
+    if (system_) system_->add(*this);
+    restart();
+}
+
+void Animator::on_disabled() {
+    if (system_) system_->remove(*this);
+    system_ = nullptr;
+}
+
+void Animator::rebuild() {
+    built_ = false;
+    restart();
+}
+
+void Animator::ensure_built() const {
+    if (!built_) build();
+}
+
+void Animator::build() const {
+    built_ = true;
+    errors_.clear();
+    table_ = parse_animator_table(parameters, states, errors_);
+    runtime_.assign(table_.states.size(), StateRuntime{});
+    for (std::size_t s = 0; s < table_.states.size(); ++s) {
+        const AnimatorStateDef& def = table_.states[s];
+        StateRuntime& rt = runtime_[s];
+        for (const auto& group : def.any_of)
+            for (const auto& c : group)
+                if (table_.parameters[static_cast<std::size_t>(c.parameter)].type == AnimatorParameterType::trigger &&
+                    std::find(rt.triggers.begin(), rt.triggers.end(), c.parameter) == rt.triggers.end())
+                    rt.triggers.push_back(c.parameter);
+        for (const std::string& path : def.behaviour_paths) {
+            if (GameObject* o = game_object().find_child(path)) rt.behaviours.emplace_back(o);
+            else errors_.push_back(fmt::format("state '{}': no object '{}' below this one", def.name, path));
+        }
+    }
+    values_.resize(table_.parameters.size());
+    for (std::size_t i = 0; i < values_.size(); ++i) values_[i] = table_.parameters[i].default_value;
+    for (const std::string& e : errors_) log().error(fmt::format("Animator on '{}': {}", game_object().path(), e));
+}
+
+const AnimatorTable& Animator::table() const {
+    ensure_built();
+    return table_;
+}
+
+void Animator::restart() {
+    ensure_built();
+    for (std::size_t i = 0; i < values_.size(); ++i) values_[i] = table_.parameters[i].default_value;
+    for (IKGoal& g : ik_) g = IKGoal{};
+    look_at_position_ = vec3(0.f);
+    look_at_weight_ = 0.f;
+    if (table_.states.empty()) {
+        current_ = -1;
+        info_ = AnimatorStateInfo{};
+        entry_pending_ = false;
+        return;
+    }
+    current_ = 0;
+    const AnimatorStateDef& s = table_.states.front();
+    info_ = AnimatorStateInfo{s.name, string_to_hash(s.name), 0.f, s.length, speed * s.speed};
+    entry_pending_ = true;
+}
+
+// ---- the animation pass ----------------------------------------------------------
+void Animator::advance(float dt) {
+    // Game time stands still at a time scale of 0, and so does the machine.
+    if (dt <= 0.f || current_ < 0) return;
+    if (entry_pending_) {
+        entry_pending_ = false;
+        deliver_entered(current_);
+        // A hook may have switched us off or restarted us.
+        if (!alive() || !is_active_and_enabled() || entry_pending_) return;
+    } else {
+        const AnimatorStateDef& s = table_.states[static_cast<std::size_t>(current_)];
+        float rate = speed * s.speed;
+        if (s.speed_parameter >= 0) rate *= static_cast<float>(values_[static_cast<std::size_t>(s.speed_parameter)]);
+        info_.speed = rate;
+        info_.normalized_time += dt * rate / s.length;
+    }
+    for (std::size_t i = 0; i < table_.states.size(); ++i) {
+        if (!state_matches(table_.states[i], values_)) continue;
+        if (static_cast<int>(i) != current_) enter(static_cast<int>(i));
+        break;
+    }
+}
+
+void Animator::enter(int state) {
+    const AnimatorStateDef& s = table_.states[static_cast<std::size_t>(state)];
+    current_ = state;
+    info_.name = s.name;
+    info_.name_hash = string_to_hash(s.name);
+    info_.normalized_time = 0.f;
+    info_.length = s.length;
+    float rate = speed * s.speed;
+    if (s.speed_parameter >= 0) rate *= static_cast<float>(values_[static_cast<std::size_t>(s.speed_parameter)]);
+    info_.speed = rate;
+    // Entering consumes the triggers that led here.
+    for (int t : runtime_[static_cast<std::size_t>(state)].triggers) values_[static_cast<std::size_t>(t)] = 0.0;
+    deliver_entered(state);
+}
+
+void Animator::deliver_entered(int state) {
+    // Hooks may change the state; they all see the entry as it happened.
+    const AnimatorStateInfo info = info_;
+    GameObject& self = game_object();
+    if (system_) system_->record(fmt::format("enter {} {}", self.name(), info.name));
+    auto still_running = [&] { return alive() && is_active_and_enabled() && !entry_pending_; };
+    auto call_all = [&](GameObject& o) {
+        // Index loop: a hook may add components.
+        for (std::size_t i = 0; i < o.components().size(); ++i) {
+            Component& c = *o.components()[i];
+            if (!has(c.hooks(), Hook::state_entered) || !c.is_active_and_enabled()) continue;
+            engine().guarded(c, [&] { c.on_state_entered(*this, info, 0); });
+            if (!still_running()) return false;
+        }
+        return true;
+    };
+    if (!call_all(self)) return;
+    // Index loop and re-check: a hook may rebuild the table (then entry_pending_ stops us).
+    for (std::size_t b = 0; b < runtime_[static_cast<std::size_t>(state)].behaviours.size(); ++b) {
+        GameObject* o = runtime_[static_cast<std::size_t>(state)].behaviours[b].get();
+        if (!o) continue;
+        if (!call_all(*o)) return;
+    }
+}
+
+void Animator::run_ik_pass() {
+    GameObject& self = game_object();
+    for (std::size_t i = 0; i < self.components().size(); ++i) {
+        Component& c = *self.components()[i];
+        if (!has(c.hooks(), Hook::ik_pass) || !c.is_active_and_enabled()) continue;
+        engine().guarded(c, [&] { c.on_ik_pass(0); });
+        if (!alive() || !is_active_and_enabled()) return;
+    }
+}
+
+// ---- parameters ---------------------------------------------------------------------
+void Animator::warn_once(const std::string& key, const std::string& message) const {
+    if (warned_.insert(key).second)
+        log().warning(fmt::format("Animator on '{}': {}", game_object().path(), message));
+}
+
+int Animator::parameter_id(std::string_view name) const {
+    ensure_built();
+    const int id = table_.find_parameter(name);
+    if (id < 0) warn_once(std::string(name), fmt::format("no parameter '{}'", name));
+    return id;
+}
+
+bool Animator::has_parameter(std::string_view name) const {
+    ensure_built();
+    return table_.find_parameter(name) >= 0;
+}
+
+double* Animator::slot(int id, AnimatorParameterType type, const char* what) const {
+    ensure_built();
+    if (id < 0) return nullptr; // parameter_id has warned
+    if (static_cast<std::size_t>(id) >= values_.size()) {
+        warn_once(fmt::format("#{}", id), fmt::format("no parameter with id {}", id));
+        return nullptr;
+    }
+    const AnimatorParameterDef& p = table_.parameters[static_cast<std::size_t>(id)];
+    if (p.type != type) {
+        warn_once(p.name + "/" + what, fmt::format("parameter '{}' is of type {}, not {}", p.name,
+                                                 animator_parameter_type_name(p.type), what));
+        return nullptr;
+    }
+    return &values_[static_cast<std::size_t>(id)];
+}
+
+void Animator::SetInteger(int id, int value) {
+    if (double* s = slot(id, AnimatorParameterType::integer, "int")) *s = value;
+}
+int Animator::GetInteger(int id) const {
+    const double* s = slot(id, AnimatorParameterType::integer, "int");
+    return s ? static_cast<int>(*s) : 0;
+}
+void Animator::SetFloat(int id, float value) {
+    if (double* s = slot(id, AnimatorParameterType::floating, "float")) *s = value;
+}
+float Animator::GetFloat(int id) const {
+    const double* s = slot(id, AnimatorParameterType::floating, "float");
+    return s ? static_cast<float>(*s) : 0.f;
+}
+void Animator::SetBool(int id, bool value) {
+    if (double* s = slot(id, AnimatorParameterType::boolean, "bool")) *s = value ? 1.0 : 0.0;
+}
+bool Animator::GetBool(int id) const {
+    const double* s = slot(id, AnimatorParameterType::boolean, "bool");
+    return s && *s != 0.0;
+}
+void Animator::SetTrigger(int id) {
+    if (double* s = slot(id, AnimatorParameterType::trigger, "trigger")) *s = 1.0;
+}
+void Animator::ResetTrigger(int id) {
+    if (double* s = slot(id, AnimatorParameterType::trigger, "trigger")) *s = 0.0;
+}
+
+// ---- states -----------------------------------------------------------------------------
+const AnimatorStateInfo& Animator::GetCurrentAnimatorStateInfo(int /*layer*/) const { return info_; }
+
+int Animator::string_to_hash(std::string_view name) {
+    // FNV-1a: stable across runs and builds, so hashes may be kept in data.
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return static_cast<int>(h);
+}
+
+// ---- IK ---------------------------------------------------------------------------------
+Animator::IKGoal* Animator::goal(AvatarIKGoal g) {
+    const auto i = static_cast<unsigned>(g);
+    return i < 4 ? &ik_[i] : nullptr;
+}
+const Animator::IKGoal* Animator::goal(AvatarIKGoal g) const {
+    const auto i = static_cast<unsigned>(g);
+    return i < 4 ? &ik_[i] : nullptr;
+}
+
+void Animator::SetIKPosition(AvatarIKGoal g, vec3 position) {
+    if (IKGoal* k = goal(g)) k->position = position;
+}
+vec3 Animator::GetIKPosition(AvatarIKGoal g) const {
+    const IKGoal* k = goal(g);
+    return k ? k->position : vec3(0.f);
+}
+void Animator::SetIKRotation(AvatarIKGoal g, quat rotation) {
+    if (IKGoal* k = goal(g)) k->rotation = rotation;
+}
+quat Animator::GetIKRotation(AvatarIKGoal g) const {
+    const IKGoal* k = goal(g);
+    return k ? k->rotation : quat_identity;
+}
+void Animator::SetIKPositionWeight(AvatarIKGoal g, float weight) {
+    if (IKGoal* k = goal(g)) k->position_weight = clamp_weight(weight);
+}
+float Animator::GetIKPositionWeight(AvatarIKGoal g) const {
+    const IKGoal* k = goal(g);
+    return k ? k->position_weight : 0.f;
+}
+void Animator::SetIKRotationWeight(AvatarIKGoal g, float weight) {
+    if (IKGoal* k = goal(g)) k->rotation_weight = clamp_weight(weight);
+}
+float Animator::GetIKRotationWeight(AvatarIKGoal g) const {
+    const IKGoal* k = goal(g);
+    return k ? k->rotation_weight : 0.f;
+}
+void Animator::SetLookAtWeight(float weight) { look_at_weight_ = clamp_weight(weight); }
+
+ENGINE_COMPONENT(Animator, "Animator") {
+    t.field("parameters", &Animator::parameters);
+    t.field("states", &Animator::states);
+    t.field("ikPass", &Animator::ikPass);
+    t.field("speed", &Animator::speed);
+    t.operation("rebuild", &Animator::rebuild);
+}
+
+} // namespace engine

@@ -1,0 +1,166 @@
+#pragma once
+// Animator: a state machine driven by named parameters, plus the IK goals
+// the renderer applies on top of the pose.
+//
+// Scene fields: `parameters` and `states` (text entries, format in
+// platform/animation/state_table.h and docs/animation.md), `ikPass`,
+// `speed`. Each animation pass (AnimationSystem, after the timed sequences)
+// the animator moves to the first state, in table order, whose condition
+// holds (staying put when none does), advances the state's normalized time
+// by dt x speed / length, and on entering a state calls on_state_entered on:
+//   - every component of the animator's own object that has that hook (all
+//     states), then
+//   - the components with that hook on the state's behaviour objects (the
+//     paths after '@', below the animator's object), for that state only.
+// Then, with `ikPass` on, on_ik_pass(0) on the components of the animator's
+// object that have it; they set goals here for the renderer.
+//
+// Enabling the animator (again) restarts it: parameters back to their
+// defaults, IK goals cleared, the default (first) state entered on the next
+// pass. At a game-time scale of 0 the state machine is frozen (no time, no
+// transitions, no state-entered calls); the IK pass still runs.
+//
+// A parameter that was not declared, or is used as the wrong type, is a
+// warning once per name per animator; reading it gives 0, setting it does
+// nothing. Hot paths resolve names once with parameter_id().
+//
+// Fields changed from code after the animator was enabled take effect with
+// rebuild().
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/animation/state_table.h"
+#include "platform/core/game_object.h"
+#include "platform/core/math.h"
+
+namespace engine {
+
+class AnimationSystem;
+
+struct AnimatorStateInfo {
+    std::string name;
+    int name_hash = 0;           // Animator::string_to_hash(name)
+    float normalized_time = 0.f; // time in the state / length; the whole part counts play-throughs
+    float length = 1.f;          // seconds of one play-through at speed 1
+    float speed = 1.f;           // playback rate of the last pass (animator speed x state speed)
+
+    bool is_name(std::string_view n) const { return name == n; }
+};
+
+enum class AvatarIKGoal { LeftFoot = 0, RightFoot = 1, LeftHand = 2, RightHand = 3 };
+
+class Animator : public Component {
+public:
+    // Fields, in scene order.
+    std::vector<std::string> parameters; // "name: int|float|bool|trigger [= default]"
+    std::vector<std::string> states;     // first is the default
+    bool ikPass = false;                 // call on_ik_pass on this object's components
+    float speed = 1.f;                   // playback rate of every state; default 1
+
+    Animator();
+    ~Animator() override;
+
+    void on_enabled() override;
+    void on_disabled() override;
+
+    // ---- parameters -------------------------------------------------------
+    // Index for the id overloads; -1 (and a warning once) when undeclared.
+    int parameter_id(std::string_view name) const;
+    bool has_parameter(std::string_view name) const;
+
+    void SetInteger(std::string_view name, int value) { SetInteger(parameter_id(name), value); }
+    void SetInteger(int id, int value);
+    int GetInteger(std::string_view name) const { return GetInteger(parameter_id(name)); }
+    int GetInteger(int id) const;
+    void SetFloat(std::string_view name, float value) { SetFloat(parameter_id(name), value); }
+    void SetFloat(int id, float value);
+    float GetFloat(std::string_view name) const { return GetFloat(parameter_id(name)); }
+    float GetFloat(int id) const;
+    void SetBool(std::string_view name, bool value) { SetBool(parameter_id(name), value); }
+    void SetBool(int id, bool value);
+    bool GetBool(std::string_view name) const { return GetBool(parameter_id(name)); }
+    bool GetBool(int id) const;
+    // A trigger stays set until a state whose condition names it is entered.
+    void SetTrigger(std::string_view name) { SetTrigger(parameter_id(name)); }
+    void SetTrigger(int id);
+    void ResetTrigger(std::string_view name) { ResetTrigger(parameter_id(name)); }
+    void ResetTrigger(int id);
+
+    // ---- states -----------------------------------------------------------
+    // Only layer 0 exists; other layers give the same state.
+    const AnimatorStateInfo& GetCurrentAnimatorStateInfo(int layer = 0) const;
+    // Index in the state table, -1 with no states.
+    int current_state() const { return current_; }
+    static int string_to_hash(std::string_view name);
+
+    // ---- IK goals (world space), read by the renderer ------------------------
+    // Weights are clamped to [0, 1]; everything starts at 0 / identity.
+    void SetIKPosition(AvatarIKGoal goal, vec3 position);
+    vec3 GetIKPosition(AvatarIKGoal goal) const;
+    void SetIKRotation(AvatarIKGoal goal, quat rotation);
+    quat GetIKRotation(AvatarIKGoal goal) const;
+    void SetIKPositionWeight(AvatarIKGoal goal, float weight);
+    float GetIKPositionWeight(AvatarIKGoal goal) const;
+    void SetIKRotationWeight(AvatarIKGoal goal, float weight);
+    float GetIKRotationWeight(AvatarIKGoal goal) const;
+    void SetLookAtPosition(vec3 position) { look_at_position_ = position; }
+    vec3 GetLookAtPosition() const { return look_at_position_; }
+    void SetLookAtWeight(float weight);
+    float GetLookAtWeight() const { return look_at_weight_; }
+
+    // ---- set-up -------------------------------------------------------------
+    // Re-reads `parameters` and `states` and restarts.
+    void rebuild();
+    // Problems found in the fields (also logged once, with the object path).
+    const std::vector<std::string>& table_errors() const { return errors_; }
+    const AnimatorTable& table() const;
+
+private:
+    friend class AnimationSystem;
+
+    struct IKGoal {
+        vec3 position{0.f};
+        quat rotation = quat_identity;
+        float position_weight = 0.f;
+        float rotation_weight = 0.f;
+    };
+    struct StateRuntime {
+        std::vector<Ref<GameObject>> behaviours;
+        std::vector<int> triggers; // trigger parameters its condition names
+    };
+
+    void ensure_built() const;
+    void build() const;
+    void restart();
+    // One animation pass; dt is game time.
+    void advance(float dt);
+    void enter(int state);
+    void deliver_entered(int state);
+    void run_ik_pass();
+    // The value slot of a parameter of that type, or null after a warning.
+    double* slot(int id, AnimatorParameterType type, const char* what) const;
+    void warn_once(const std::string& key, const std::string& message) const;
+    IKGoal* goal(AvatarIKGoal g);
+    const IKGoal* goal(AvatarIKGoal g) const;
+
+    // Built from the fields on first use (mutable: a getter may be first).
+    mutable bool built_ = false;
+    mutable AnimatorTable table_;
+    mutable std::vector<StateRuntime> runtime_;
+    mutable std::vector<std::string> errors_;
+    mutable std::vector<double> values_;
+    mutable std::unordered_set<std::string> warned_;
+
+    int current_ = -1;
+    bool entry_pending_ = false;
+    AnimatorStateInfo info_;
+    IKGoal ik_[4];
+    vec3 look_at_position_{0.f};
+    float look_at_weight_ = 0.f;
+    AnimationSystem* system_ = nullptr; // set while registered
+};
+
+} // namespace engine
