@@ -463,6 +463,7 @@ void Engine::step(float real_seconds) {
     time_.real_time_ += real_seconds;
     ++time_.frame_count_;
     input_.begin_frame();
+    for (auto& s : systems_) s->begin_frame();
 
     // 1. start-up
     run_pending_starts();

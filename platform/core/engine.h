@@ -2,6 +2,7 @@
 // Engine: the runtime of one game. It owns the scene objects, the services
 // (time, input, random, log, device, preferences, scenes, assets) and the
 // systems, and runs the frame in this order:
+//   0. input latched; systems' begin_frame (UI pointer routing)
 //   1. start-up of components that have not started (again before 2, 3, 6)
 //   2. physics steps: physics-step hooks, simulation, collision hooks
 //   3. frame hooks, then systems' frame work (crowds)

@@ -12,6 +12,9 @@ class GameObject;
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
+    // Start of the frame, right after input is latched and before any hook:
+    // pointer routing, so the frame's hooks see this frame's clicks.
+    virtual void begin_frame() {}
     // Phase 2, once per fixed step, after the physics-step hooks.
     virtual void simulate(float /*step_seconds*/) {}
     // Phase 2, after simulate: hand buffered contacts to the hooks.

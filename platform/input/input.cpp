@@ -150,6 +150,11 @@ void Input::begin_frame() {
     pointer_up_ = !pointer_held_ && was_held;
 }
 
+void Input::set_pointer_now(vec2 position, bool held) {
+    pointer_ = next_pointer_ = position;
+    pointer_held_ = next_pointer_held_ = held;
+}
+
 void Input::release_all() {
     next_held_.fill(false);
     tapped_.fill(false);

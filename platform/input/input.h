@@ -60,6 +60,10 @@ public:
     void set_pointer_held(bool held) { next_pointer_held_ = held; }
 
     void begin_frame();
+    // Moves the pointer within the current frame, without press or release
+    // edges: synthetic gestures (scenario drags) that handlers read back
+    // through pointer_position() at once. The next frame latches as usual.
+    void set_pointer_now(vec2 position, bool held);
     void release_all();
 
 private:

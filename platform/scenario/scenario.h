@@ -129,7 +129,7 @@ struct Scenario {
     std::uint64_t seed = 1;
     std::optional<std::int64_t> clock;   // device clock ticks; none: the system clock
     bool online = true;
-    bool empty_store = true;             // delete every key before "prefs" is applied
+    bool empty_store = false;            // delete every key before "prefs" is applied
     std::vector<PrefSetting> prefs;
     std::vector<Step> steps;
 

@@ -13,6 +13,7 @@
 #include "platform/scene/field_json.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/button.h"
+#include "platform/ui/ui_system.h"
 
 namespace engine {
 
@@ -43,10 +44,11 @@ std::string click_button(Engine& engine, const std::string& path) {
     if (!o) return fmt::format("no object at '{}'", path);
     Button* b = o->get_component<Button>();
     if (!b) return fmt::format("'{}' has no Button", path);
-    if (b->click()) return {};
-    if (!o->active_in_hierarchy()) return fmt::format("button '{}' did not react: its object is inactive", path);
-    if (!b->enabled()) return fmt::format("button '{}' did not react: the Button is disabled", path);
-    return fmt::format("button '{}' did not react: it is not interactable", path);
+    // The same way a real click goes: hit testing at the button's centre, so
+    // only an active, interactable button that is on top reacts.
+    std::string why_not;
+    if (UiSystem* ui = engine.system<UiSystem>(); ui && ui->click_object(*o, why_not)) return {};
+    return fmt::format("button '{}' did not react: {}", path, why_not);
 }
 
 namespace {

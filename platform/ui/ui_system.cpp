@@ -79,35 +79,24 @@ void deliver(Engine& engine, GameObject& target, void (DragHandler::*hook)(const
 
 std::string point_text(vec2 p) { return fmt::format("({:g},{:g})", p.x, p.y); }
 
-// Makes the input report a synthetic pointer while handlers run, then puts
-// the input back as it was, the pointer left where the gesture ended (for the
-// next frame to latch). Only the pointer changes: keys keep their state.
+// Points the input at a synthetic gesture while its handlers run (they read
+// pointer_position()); afterwards the pointer stays where the gesture ended,
+// with the held state it had before.
 class PointerOverride {
 public:
-    explicit PointerOverride(Input& input) : input_(input), saved_(input), last_(input.pointer_position()) {}
-    ~PointerOverride() {
-        input_ = saved_;
-        input_.set_pointer(last_);
-    }
+    explicit PointerOverride(Input& input) : input_(input), was_held_(input.pointer_held()), last_(input.pointer_position()) {}
+    ~PointerOverride() { input_.set_pointer_now(last_, was_held_); }
     PointerOverride(const PointerOverride&) = delete;
     PointerOverride& operator=(const PointerOverride&) = delete;
 
     void move_to(vec2 p) {
-        Input next = saved_;
-        for (int k = 0; k < key_code_count; ++k) {
-            const auto key = static_cast<KeyCode>(k);
-            next.set_key(key, saved_.key(key));
-        }
-        next.set_pointer(p);
-        next.set_pointer_held(true);
-        next.begin_frame();
-        input_ = next;
+        input_.set_pointer_now(p, true);
         last_ = p;
     }
 
 private:
     Input& input_;
-    const Input saved_;
+    bool was_held_;
     vec2 last_;
 };
 } // namespace
@@ -150,7 +139,7 @@ Button* UiSystem::button_at(vec2 screen) const {
 }
 
 // ---- the pointer ------------------------------------------------------------------
-void UiSystem::frame(float) {
+void UiSystem::begin_frame() {
     const Input& in = engine_.input();
     const vec2 p = in.pointer_position();
     if (in.pointer_down()) {

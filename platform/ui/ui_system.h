@@ -1,9 +1,8 @@
 #pragma once
 // UiSystem: routes the pointer to screen-space UI elements.
 //
-// Each frame, in the systems' frame work (phase 3, after the frame hooks: a
-// click or drag step is seen by frame hooks one frame after the input that
-// caused it; sequences and after-frame hooks see it in the same frame):
+// Each frame, right after input is latched and before any hook runs (so
+// the frame's hooks already see what a click did):
 //   - pointer down: the topmost element under the pointer that catches it
 //     (an enabled Image with raycastTarget, or an enabled Button, with a
 //     RectTransform, active, under an active Canvas) is pressed. Its button
@@ -42,7 +41,7 @@ public:
 
     explicit UiSystem(Engine& engine);
 
-    void frame(float frame_seconds) override;
+    void begin_frame() override;
 
     // ---- hit testing ----------------------------------------------------------
     // Elements (objects with an enabled RectTransform under an active canvas),

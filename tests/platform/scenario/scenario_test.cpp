@@ -61,11 +61,12 @@ const char* probe_scene = R"({
   "objects": [
     { "name": "Manager", "components": [ { "type": "ScenarioProbe" } ] },
     { "name": "Mover", "position": [1, 2, 3], "children": [ { "name": "Tip", "position": [0, 1, 0] } ] },
-    { "name": "Canvas", "children": [
-      { "name": "Add", "components": [ { "type": "Button", "onClick": [
+    { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
+      { "name": "Add", "position": [100, 100, 0], "components": [ { "type": "RectTransform" }, { "type": "Button", "onClick": [
           { "target": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 5 } ] } ] },
-      { "name": "Locked", "components": [ { "type": "Button", "interactable": false } ] },
-      { "name": "Hidden", "active": false, "children": [ { "name": "Button", "components": [ { "type": "Button" } ] } ] }
+      { "name": "Locked", "position": [300, 100, 0], "components": [ { "type": "RectTransform" }, { "type": "Button", "interactable": false } ] },
+      { "name": "Hidden", "active": false, "children": [ { "name": "Button", "position": [500, 100, 0],
+          "components": [ { "type": "RectTransform" }, { "type": "Button" } ] } ] }
     ] }
   ]
 })";
@@ -166,7 +167,7 @@ TEST(ScenarioParse, DefaultsTypedPrefsAndSceneFiles) {
     EXPECT_FLOAT_EQ(sc.frame_time, 0.02f);
     EXPECT_EQ(sc.seed, 1u);
     EXPECT_TRUE(sc.online);
-    EXPECT_TRUE(sc.empty_store);
+    EXPECT_FALSE(sc.empty_store); // a store it was pointed at is never wiped unasked
     EXPECT_TRUE(sc.scene_is_file);
     EXPECT_EQ(sc.scene, "dir/sub/level.json");
     EXPECT_EQ(sc.clock, ticks_from_civil(2026, 12, 23, 10, 0, 0));
@@ -240,8 +241,8 @@ TEST(ScenarioRun, FirstFailureStopsTheRunWithAClearVerdict) {
     const Case cases[] = {
         {R"([{"frames": 1}, {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "equals": 3}, {"frames": 1}])",
          "scenario FAILED: probe.json: step 2 (expect_field): ScenarioProbe.score on 'Manager' is 0, expected 3"},
-        {R"([{"click": "Canvas/Locked"}])", "step 1 (click): button 'Canvas/Locked' did not react: it is not interactable"},
-        {R"([{"click": "Canvas/Hidden/Button"}])", "did not react: its object is inactive"},
+        {R"([{"click": "Canvas/Locked"}])", "step 1 (click): button 'Canvas/Locked' did not react: 'Canvas/Locked' is not interactable"},
+        {R"([{"click": "Canvas/Hidden/Button"}])", "did not react: 'Canvas/Hidden/Button' is inactive"},
         {R"([{"click": "Nowhere"}])", "step 1 (click): no object at 'Nowhere'"},
         {R"([{"click": "Manager"}])", "'Manager' has no Button"},
         {R"([{"call": "Mover", "component": "ScenarioProbe", "operation": "Reset"}])", "'Mover' has no ScenarioProbe"},
@@ -285,7 +286,7 @@ TEST(ScenarioRun, FrameBudgetAndBrokenSceneAreReported) {
 TEST(ScenarioRun, SettingsReachTheEngineBeforeTheScene) {
     ScenarioParse p = parse_scenario(
         scenario_text(R"([{"advance_clock": 3600}, {"online": true}])",
-                      R"(, "clock": "2026-12-23 10:00:00", "online": false, "seed": 7)"),
+                      R"(, "clock": "2026-12-23 10:00:00", "online": false, "seed": 7, "empty_store": true)"),
         "probe.json", ".");
     ASSERT_TRUE(p.ok) << p.error;
     Engine e(EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false});

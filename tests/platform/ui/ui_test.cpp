@@ -271,9 +271,9 @@ TEST_F(UiScene, SyntheticDragStepsThePointerAndSurvivesAFailingHandler) {
     EXPECT_EQ(second->pointer_during_drag, drag->pointer_during_drag);
     EXPECT_TRUE(e.log().contains("drag went wrong"));
     EXPECT_EQ(ui_lines(), (std::vector<std::string>{"drag Canvas/Stick to (300,200)"}));
-    // The input is back to the frame's own state; the pointer is left where the drag ended.
+    // The pointer is left where the drag ended, released as it was before.
     EXPECT_FALSE(e.input().pointer_held());
-    EXPECT_EQ(e.input().pointer_position(), vec2(5, 5));
+    EXPECT_EQ(e.input().pointer_position(), vec2(300, 200));
     e.step(0.02f);
     EXPECT_EQ(e.input().pointer_position(), vec2(300, 200));
     EXPECT_FALSE(e.input().pointer_down());
