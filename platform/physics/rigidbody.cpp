@@ -1,0 +1,81 @@
+#include "platform/physics/rigidbody.h"
+
+#include <limits>
+
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+
+namespace engine {
+
+Rigidbody::~Rigidbody() {
+    if (world_) world_->remove(*this);
+}
+
+void Rigidbody::on_enabled() {
+    if (PhysicsWorld* w = engine().system<PhysicsWorld>()) w->add(*this);
+}
+
+void Rigidbody::on_disabled() {
+    if (world_) world_->remove(*this);
+    pending_.clear();
+}
+
+void Rigidbody::AddForce(vec3 force, ForceMode mode) {
+    if (isKinematic) return;
+    pending_.push_back({force, vec3(0.f), mode, false, false});
+}
+
+void Rigidbody::AddForceAtPosition(vec3 force, vec3 position, ForceMode mode) {
+    if (isKinematic) return;
+    pending_.push_back({force, position, mode, true, false});
+}
+
+void Rigidbody::AddTorque(vec3 torque, ForceMode mode) {
+    if (isKinematic) return;
+    pending_.push_back({torque, vec3(0.f), mode, false, true});
+}
+
+void Rigidbody::AddExplosionForce(float force, vec3 centre, float radius, float upwards_modifier, ForceMode mode) {
+    if (isKinematic) return;
+    // The body's point nearest the centre, over its own solid colliders.
+    bool found = false;
+    vec3 nearest = game_object().position();
+    float best = std::numeric_limits<float>::infinity();
+    for (Collider* c : game_object().get_components_in_children<Collider>()) {
+        if (c->isTrigger || !c->is_active_and_enabled() || c->attached_rigidbody() != this) continue;
+        const vec3 p = c->closest_point(centre);
+        const float d = glm::length(p - centre);
+        if (d < best) {
+            best = d;
+            nearest = p;
+            found = true;
+        }
+    }
+    const float distance = found ? best : glm::length(nearest - centre);
+    float scale = 1.f;
+    if (radius > 0.f) {
+        if (distance > radius) return;
+        scale = 1.f - distance / radius;
+    }
+    const vec3 origin = centre - vec3_up * upwards_modifier;
+    vec3 dir = nearest - origin;
+    // The centre inside the body: push from the centre through the middle.
+    if (glm::dot(dir, dir) < 1e-12f) dir = game_object().position() - origin;
+    if (glm::dot(dir, dir) < 1e-12f) dir = vec3_up;
+    AddForceAtPosition(glm::normalize(dir) * (force * scale), nearest, mode);
+}
+
+void Rigidbody::WakeUp() { wake_ = true; }
+
+ENGINE_COMPONENT(Rigidbody, "Rigidbody") {
+    t.field("mass", &Rigidbody::mass);
+    t.field("drag", &Rigidbody::drag);
+    t.field("angularDrag", &Rigidbody::angularDrag);
+    t.field("useGravity", &Rigidbody::useGravity);
+    t.field("isKinematic", &Rigidbody::isKinematic);
+    t.field("velocity", &Rigidbody::velocity);
+    t.field("angularVelocity", &Rigidbody::angularVelocity);
+}
+
+} // namespace engine

@@ -1,0 +1,72 @@
+#pragma once
+// Rigidbody: makes its object (and the colliders on it and on descendants
+// without a body of their own) a simulated body. A dynamic body writes its
+// world pose back to its object after every physics step, so a body may sit
+// under another object (a bone); a kinematic body follows its object and
+// pushes dynamic ones. Moving the object of a dynamic body from code
+// teleports the body. Switching `isKinematic` off lets the body fall from
+// where it is, at rest.
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace engine {
+
+class PhysicsWorld;
+
+enum class ForceMode {
+    Force,          // newtons, over one physics step
+    Acceleration,   // m/s², over one physics step, whatever the mass
+    Impulse,        // newton-seconds, at once
+    VelocityChange, // m/s, at once, whatever the mass
+};
+
+class Rigidbody : public Component {
+public:
+    ~Rigidbody() override;
+
+    // ---- fields --------------------------------------------------------------
+    float mass = 1.f;         // kg
+    float drag = 0.f;         // linear damping, 1/s
+    float angularDrag = 0.05f; // angular damping, 1/s
+    bool useGravity = true;
+    bool isKinematic = false;
+    vec3 velocity{0.f};        // m/s, world; written back every step, set it to change it
+    vec3 angularVelocity{0.f}; // rad/s, world
+
+    // ---- hooks ----------------------------------------------------------------
+    void on_enabled() override;
+    void on_disabled() override;
+
+    // ---- forces (applied at the next physics step; ignored while kinematic) ----
+    void AddForce(vec3 force, ForceMode mode = ForceMode::Force);
+    void AddForceAtPosition(vec3 force, vec3 position, ForceMode mode = ForceMode::Force);
+    void AddTorque(vec3 torque, ForceMode mode = ForceMode::Force);
+    // A push away from `centre`: `force` at the body's point nearest the
+    // centre, falling off linearly with that point's distance to zero at
+    // `radius` (nothing beyond; a radius of 0 or less means no fall-off). The
+    // direction runs from the centre moved down by `upwards_modifier` to that
+    // point, so a positive modifier lifts; off-centre pushes spin the body.
+    void AddExplosionForce(float force, vec3 centre, float radius, float upwards_modifier = 0.f,
+                           ForceMode mode = ForceMode::Force);
+
+    // Wakes a body that the simulation put to sleep.
+    void WakeUp();
+
+    struct PendingForce {
+        vec3 value{0.f};
+        vec3 position{0.f};
+        ForceMode mode = ForceMode::Force;
+        bool at_position = false;
+        bool torque = false;
+    };
+
+private:
+    friend class PhysicsWorld;
+    PhysicsWorld* world_ = nullptr;
+    std::vector<PendingForce> pending_;
+    bool wake_ = false;
+};
+
+} // namespace engine
