@@ -1,0 +1,65 @@
+#pragma once
+// NavMesh: the walkable surface of a level as convex polygons, built from a
+// NavMeshInput, with the queries the game needs (nearest point on the mesh,
+// paths). The polygon library stays inside the .cpp files.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/navigation/nav_mesh_input.h"
+#include "platform/navigation/nav_mesh_settings.h"
+
+namespace engine {
+
+enum class PathStatus {
+    invalid,  // no mesh near one of the ends
+    partial,  // the destination cannot be reached; the path ends as close as it gets
+    complete,
+};
+
+struct NavPath {
+    PathStatus status = PathStatus::invalid;
+    std::vector<vec3> corners; // from the start to the end, on the mesh
+    float length() const;
+};
+
+class NavMesh {
+public:
+    struct Impl; // the built mesh and a query object (navigation .cpp files only)
+
+    ~NavMesh();
+    NavMesh(const NavMesh&) = delete;
+    NavMesh& operator=(const NavMesh&) = delete;
+
+    // Builds the mesh. Null with `error` empty when the input has no
+    // walkable ground (nothing to build); null with `error` set when the
+    // build fails or leaves no walkable area.
+    static std::unique_ptr<NavMesh> build(const NavMeshInput& input, const NavMeshSettings& settings,
+                                          std::string& error);
+
+    int polygon_count() const;
+    const NavMeshSettings& settings() const;
+    vec3 bounds_min() const;
+    vec3 bounds_max() const;
+
+    // The mesh lies up to a cell height above the ground it was built from;
+    // points handed out are lowered by this much (half a cell), so they are
+    // within half a cell of the ground.
+    float surface_offset() const;
+
+    // The nearest point on the mesh within the box of half extents `extent`
+    // around `p`; false when there is none.
+    bool nearest_point(vec3 p, vec3 extent, vec3& out) const;
+    // A path between the mesh points nearest to `from` and `to` (searched
+    // with the destination extent of the settings).
+    NavPath find_path(vec3 from, vec3 to) const;
+
+    Impl& impl() const { return *impl_; }
+
+private:
+    explicit NavMesh(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace engine

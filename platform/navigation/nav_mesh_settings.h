@@ -1,0 +1,37 @@
+#pragma once
+// NavMeshSettings: how the navigation mesh is built from the level. Lengths
+// are metres, angles degrees. Changes take effect at the next build.
+#include "platform/core/math.h"
+
+namespace engine {
+
+struct NavMeshSettings {
+    // ---- the agent the mesh is made for ----------------------------------
+    float agent_radius = 0.5f;     // ground closer than this to a wall is cut away
+    float agent_height = 2.f;      // headroom needed under overhangs
+    float agent_climb = 0.4f;      // highest step walked up without a slope
+    float agent_max_slope = 45.f;  // steepest walkable ground
+
+    // ---- voxel resolution ----------------------------------------------------
+    float cell_size = 0.2f;   // horizontal
+    float cell_height = 0.1f; // vertical
+    int tile_size = 128;      // cells per tile side (16 ... 1024); big levels are built tile by tile
+
+    // ---- polygon shaping -----------------------------------------------------
+    float min_region_size = 8.f;    // cells; islands smaller than size^2 are dropped
+    float merge_region_size = 20.f; // cells; regions smaller than size^2 merge into neighbours
+    float edge_max_length = 12.f;
+    float edge_max_error = 1.3f;    // cells
+    float detail_sample_distance = 6.f;  // cells
+    float detail_sample_max_error = 1.f; // cell heights
+
+    // ---- crowd and queries ---------------------------------------------------
+    int max_agents = 256;
+    // Half extents of the box searched around an agent's position for the
+    // mesh when it is placed or warped.
+    vec3 agent_snap_extent{1.f, 2.f, 1.f};
+    // Half extents of the box searched around a requested destination.
+    vec3 destination_extent{4.f, 4.f, 4.f};
+};
+
+} // namespace engine

@@ -1,0 +1,486 @@
+#include "platform/navigation/navigation_world.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <fmt/format.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/recorders.h"
+#include "platform/navigation/detour_mesh.h"
+#include "platform/navigation/nav_mesh_agent.h"
+#include "platform/navigation/nav_mesh_input.h"
+#include "platform/scene/scene_manager.h"
+
+namespace engine {
+
+ENGINE_SYSTEM(NavigationWorld, 20);
+
+namespace {
+
+[[maybe_unused]] const bool navigation_recorder = register_recorder("navigation", [](Engine& e) {
+    std::vector<std::string> lines;
+    if (const auto* w = e.system<NavigationWorld>()) lines.assign(w->recorded().begin(), w->recorded().end());
+    return lines;
+});
+
+constexpr std::size_t recorded_cap = 512;
+// An agent this close (m) to the end of its path, or to its stopping
+// distance, has arrived; the crowd itself only ever creeps up on the goal.
+constexpr float arrive_tolerance = 0.05f;
+// Slowest approach speed (m/s) while braking, so arrival takes finite time.
+constexpr float braking_floor_speed = 0.5f;
+// A destination moved by less than this (m) slides the end of the current
+// path instead of planning a new one; a chaser re-aims every frame.
+constexpr float slide_distance = 1.f;
+// ... but a sliding path is planned anew this often (game s), so it does
+// not wind up behind a target that walks in circles.
+constexpr double replan_interval = 1.0;
+// Faster than this (m/s) over the ground, an agent turns to face its way.
+constexpr float turn_min_speed = 0.1f;
+// The object moved by more than this (m) since the crowd put it there:
+// someone else moved it, and the agent follows.
+constexpr float moved_tolerance = 1e-3f;
+
+// Neighbours and walls this many radii away are steered around.
+constexpr float query_range_radii = 8.f;
+// Straight shortcuts along the path are looked for this many radii ahead.
+constexpr float shortcut_range_radii = 30.f;
+constexpr int avoidance_bands = 8;
+constexpr unsigned char steer_flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
+                                      DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+// Separation pushes an agent off its goal when others stand near it, so it
+// stops this far (m, beyond the stopping distance) from the end of its path.
+constexpr float separation_end = 2.f;
+// Separation weight of the least important agent; the most important has none.
+constexpr float separation_max = 2.5f;
+
+float dist_2d(const float* a, const float* b) { return dtVdist2D(a, b); }
+
+bool planning(unsigned char state) {
+    return state == DT_CROWDAGENT_TARGET_REQUESTING || state == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+           state == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+// Length of the rest of the path over the agent's next corners; false when
+// the end of the path is not among them.
+bool corner_distance(const dtCrowdAgent& ag, float& out) {
+    if (ag.ncorners == 0) {
+        out = dist_2d(ag.npos, ag.targetPos);
+        return true;
+    }
+    if (!(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) return false;
+    float d = dist_2d(ag.npos, ag.cornerVerts);
+    for (int i = 1; i < ag.ncorners; ++i) d += dtVdist(&ag.cornerVerts[(i - 1) * 3], &ag.cornerVerts[i * 3]);
+    out = d;
+    return true;
+}
+
+} // namespace
+
+struct NavigationWorld::Crowd {
+    dtCrowd* crowd = dtAllocCrowd();
+    // Game time of each crowd slot's last full plan.
+    std::vector<double> planned_at;
+    Crowd() = default;
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+    ~Crowd() { dtFreeCrowd(crowd); }
+};
+
+NavigationWorld::NavigationWorld(Engine& engine) : engine_(engine) {}
+
+NavigationWorld::~NavigationWorld() {
+    for (NavMeshAgent* a : agents_) {
+        a->world_ = nullptr;
+        a->crowd_index_ = -1;
+    }
+}
+
+// ---- building -------------------------------------------------------------------
+bool NavigationWorld::rebuild() {
+    NavMeshInput input;
+    collect_scene_input(engine_, input);
+    return build_from(input);
+}
+
+bool NavigationWorld::build_from(const NavMeshInput& input) {
+    built_ = true;
+    built_scene_ = engine_.scenes().current_scene();
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    std::unique_ptr<NavMesh> mesh = NavMesh::build(input, settings_, error);
+    if (!mesh) {
+        if (!error.empty()) {
+            engine_.log().error(fmt::format("Navigation mesh not built: {}", error));
+            record("mesh failed");
+        }
+        install(nullptr);
+        return error.empty();
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    engine_.log().info(fmt::format("Navigation mesh built: {} polygons in {:.1f} ms", mesh->polygon_count(), ms));
+    record(fmt::format("mesh built: {} polygons", mesh->polygon_count()));
+    return install(std::move(mesh));
+}
+
+bool NavigationWorld::install(std::unique_ptr<NavMesh> mesh) {
+    for (NavMeshAgent* a : agents_) unplace(*a);
+    crowd_.reset();
+    mesh_ = std::move(mesh);
+    if (!mesh_) return true;
+
+    auto crowd = std::make_unique<Crowd>();
+    const float max_radius = std::max(1.f, settings_.agent_radius * 2.f);
+    if (!crowd->crowd || !crowd->crowd->init(std::max(1, settings_.max_agents), max_radius, mesh_->impl().mesh)) {
+        engine_.log().error("Navigation crowd not created: out of memory");
+        return false;
+    }
+    crowd->planned_at.assign(static_cast<std::size_t>(std::max(1, settings_.max_agents)), -1e9);
+    crowd->crowd->getEditableFilter(0)->setIncludeFlags(nav_poly_walk);
+    // Priority bands, most important first: weigh the own course heavily
+    // and the time to a collision lightly, and the reverse further down.
+    for (int k = 0; k < avoidance_bands; ++k) {
+        const float t = static_cast<float>(k) / (avoidance_bands - 1);
+        dtObstacleAvoidanceParams p{};
+        p.velBias = 0.4f;
+        p.weightDesVel = 3.f - 2.f * t;
+        p.weightCurVel = 0.75f;
+        p.weightSide = 0.75f;
+        p.weightToi = 1.5f + 2.f * t;
+        p.horizTime = 2.5f;
+        p.gridSize = 33;
+        p.adaptiveDivs = 5;
+        p.adaptiveRings = 2;
+        p.adaptiveDepth = 2;
+        crowd->crowd->setObstacleAvoidanceParams(k, &p);
+    }
+    crowd_ = std::move(crowd);
+    for (NavMeshAgent* a : agents_) place(*a, a->game_object().position());
+    return true;
+}
+
+void NavigationWorld::scene_loaded() { rebuild(); }
+
+// ---- queries ----------------------------------------------------------------------
+bool NavigationWorld::sample_position(vec3 p, float max_distance, vec3& hit) const {
+    if (!mesh_ || !(max_distance > 0.f)) return false;
+    vec3 q;
+    if (!mesh_->nearest_point(p, vec3(max_distance), q) || glm::distance(p, q) > max_distance) return false;
+    hit = q;
+    return true;
+}
+
+NavPath NavigationWorld::calculate_path(vec3 from, vec3 to) const {
+    return mesh_ ? mesh_->find_path(from, to) : NavPath{};
+}
+
+void NavigationWorld::record(std::string line) {
+    recorded_.push_back(std::move(line));
+    while (recorded_.size() > recorded_cap) recorded_.pop_front();
+}
+
+// ---- agents joining and leaving -------------------------------------------------------
+void NavigationWorld::attach(NavMeshAgent& agent) {
+    if (agent.world_ == this) return;
+    agent.world_ = this;
+    agent.crowd_index_ = -1;
+    agent.halted_ = false;
+    agents_.push_back(&agent);
+    // While a new scene is being adopted the mesh is still the old scene's;
+    // the build that follows places everyone.
+    if (crowd_ && built_scene_ == engine_.scenes().current_scene()) place(agent, agent.game_object().position());
+}
+
+void NavigationWorld::detach(NavMeshAgent& agent) {
+    if (agent.world_ != this) return;
+    unplace(agent);
+    agents_.erase(std::remove(agents_.begin(), agents_.end(), &agent), agents_.end());
+    agent.world_ = nullptr;
+}
+
+bool NavigationWorld::place(NavMeshAgent& agent, vec3 position) {
+    GameObject& o = agent.game_object();
+    unplace(agent);
+    vec3 snapped;
+    if (!crowd_ || !mesh_->nearest_point(position, settings_.agent_snap_extent, snapped)) {
+        if (!agent.off_mesh_logged_) {
+            agent.off_mesh_logged_ = true;
+            engine_.log().warning(
+                crowd_ ? fmt::format("NavMeshAgent on '{}': no navigation mesh near ({:.2f}, {:.2f}, {:.2f}); the agent "
+                                     "stays idle",
+                                     o.path(), position.x, position.y, position.z)
+                       : fmt::format("NavMeshAgent on '{}': the scene has no navigation mesh; the agent stays idle",
+                                     o.path()));
+            record(fmt::format("agent {} off the mesh", o.name()));
+        }
+        agent.written_position_ = o.position();
+        return false;
+    }
+    dtCrowdAgentParams params{};
+    params.radius = std::max(agent.radius, 0.01f);
+    params.height = std::max(agent.height, 0.01f);
+    params.maxSpeed = std::max(agent.speed, 0.01f);
+    params.maxAcceleration = std::max(agent.acceleration, 0.f);
+    params.collisionQueryRange = params.radius * query_range_radii;
+    params.pathOptimizationRange = params.radius * shortcut_range_radii;
+    params.updateFlags = steer_flags;
+    params.userData = &agent;
+    const int idx = crowd_->crowd->addAgent(dt_ptr(snapped), &params);
+    if (idx < 0) {
+        if (!crowd_full_logged_) {
+            crowd_full_logged_ = true;
+            engine_.log().warning(fmt::format("NavMeshAgent on '{}': the crowd is full ({} agents); the agent stays idle",
+                                              o.path(), settings_.max_agents));
+        }
+        agent.written_position_ = o.position();
+        return false;
+    }
+    agent.crowd_index_ = idx;
+    agent.halted_ = false;
+    agent.off_mesh_logged_ = false;
+    crowd_->planned_at[static_cast<std::size_t>(idx)] = -1e9;
+    if (agent.has_destination_ && !agent.arrived_) agent.target_dirty_ = true;
+    // The object itself is moved onto the mesh by the next crowd update.
+    agent.written_position_ = o.position();
+    update_params(agent);
+    return true;
+}
+
+void NavigationWorld::unplace(NavMeshAgent& agent) {
+    if (agent.crowd_index_ < 0) return;
+    if (crowd_) crowd_->crowd->removeAgent(agent.crowd_index_);
+    agent.crowd_index_ = -1;
+    agent.halted_ = false;
+}
+
+// ---- agent requests --------------------------------------------------------------------
+bool NavigationWorld::set_destination(NavMeshAgent& agent, vec3 target) {
+    if (!mesh_ || agent.crowd_index_ < 0) return false;
+    vec3 p;
+    if (!mesh_->nearest_point(target, settings_.destination_extent, p)) return false;
+    if (agent.has_destination_ && glm::distance(p, agent.destination_) < 1e-3f) return true;
+    agent.destination_ = p;
+    agent.has_destination_ = true;
+    agent.arrived_ = false;
+    agent.target_dirty_ = true;
+    return true;
+}
+
+void NavigationWorld::reset_path(NavMeshAgent& agent) {
+    agent.has_destination_ = false;
+    agent.arrived_ = false;
+    agent.target_dirty_ = false;
+    if (agent.crowd_index_ >= 0 && !agent.halted_) crowd_->crowd->resetMoveTarget(agent.crowd_index_);
+}
+
+bool NavigationWorld::warp(NavMeshAgent& agent, vec3 position) {
+    vec3 snapped;
+    if (!crowd_ || !mesh_->nearest_point(position, settings_.agent_snap_extent, snapped)) return false;
+    if (!place(agent, snapped)) return false;
+    agent.game_object().set_position(snapped);
+    agent.written_position_ = agent.game_object().position();
+    return true;
+}
+
+void NavigationWorld::issue_target(NavMeshAgent& agent) {
+    agent.target_dirty_ = false;
+    dtCrowd& crowd = *crowd_->crowd;
+    dtCrowdAgent* ag = crowd.getEditableAgent(agent.crowd_index_);
+    NavMesh::Impl& m = mesh_->impl();
+    const float* dest = dt_ptr(agent.destination_);
+    dtPolyRef ref = 0;
+    float on_mesh[3];
+    const float ext[3] = {0.5f, 1.f, 0.5f};
+    if (dtStatusFailed(m.query->findNearestPoly(dest, ext, &m.filter, &ref, on_mesh)) || !ref) {
+        agent.has_destination_ = false;
+        crowd.resetMoveTarget(agent.crowd_index_);
+        return;
+    }
+    double& planned_at = crowd_->planned_at[static_cast<std::size_t>(agent.crowd_index_)];
+    const double now = engine_.time().game_time();
+    const bool close = dtVdist(ag->targetPos, dest) < slide_distance;
+    if (close && ag->targetState == DT_CROWDAGENT_TARGET_VALID && now - planned_at < replan_interval) {
+        if (ag->corridor.moveTargetPosition(dest, m.query, &m.filter) && dist_2d(ag->corridor.getTarget(), dest) < 0.01f) {
+            dtVcopy(ag->targetPos, ag->corridor.getTarget());
+            ag->targetRef = ag->corridor.getLastPoly();
+            return;
+        }
+    }
+    if (close && (ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+                  ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)) {
+        // A plan to nearly here is under way: aim again once it is in.
+        agent.target_dirty_ = true;
+        return;
+    }
+    crowd.requestMoveTarget(agent.crowd_index_, ref, on_mesh);
+    planned_at = now;
+}
+
+void NavigationWorld::halt(NavMeshAgent& agent) {
+    const float zero[3] = {0.f, 0.f, 0.f};
+    crowd_->crowd->requestMoveVelocity(agent.crowd_index_, zero);
+    dtVset(crowd_->crowd->getEditableAgent(agent.crowd_index_)->vel, 0.f, 0.f, 0.f);
+}
+
+void NavigationWorld::update_params(NavMeshAgent& agent) {
+    dtCrowd& crowd = *crowd_->crowd;
+    const dtCrowdAgent* ag = crowd.getAgent(agent.crowd_index_);
+    const bool halt_now = agent.isStopped || !(agent.speed > 0.f);
+    if (halt_now != agent.halted_) {
+        agent.halted_ = halt_now;
+        if (halt_now) {
+            halt(agent);
+        } else if (!agent.has_destination_ || agent.arrived_) {
+            crowd.resetMoveTarget(agent.crowd_index_);
+        }
+        // Either way the path is planned again on resuming.
+        if (agent.has_destination_ && !agent.arrived_) agent.target_dirty_ = true;
+    }
+
+    dtCrowdAgentParams p = ag->params;
+    p.radius = std::max(agent.radius, 0.01f);
+    p.height = std::max(agent.height, 0.01f);
+    p.maxAcceleration = std::max(agent.acceleration, 0.f);
+    p.collisionQueryRange = p.radius * query_range_radii;
+    p.pathOptimizationRange = p.radius * shortcut_range_radii;
+    const int priority = std::clamp(agent.avoidancePriority, 0, 99);
+    p.separationWeight = separation_max * static_cast<float>(priority) / 99.f;
+    p.obstacleAvoidanceType = static_cast<unsigned char>(priority * avoidance_bands / 100);
+    // A halted agent neither steers nor dodges; the others go round it.
+    p.updateFlags = agent.halted_ ? 0 : steer_flags;
+
+    float speed = std::max(agent.speed, 0.01f);
+    bool straight_in = false; // steer right at the goal, no velocity sampling
+    float goal = 0.f;
+    const bool goal_known = ag->targetState == DT_CROWDAGENT_TARGET_VALID && corner_distance(*ag, goal);
+    if (!agent.halted_ && goal_known) {
+        if (agent.autoBraking) {
+            const float room = std::max(goal - std::max(agent.stoppingDistance, 0.f), 0.f);
+            speed = std::min(speed, std::max(std::sqrt(2.f * p.maxAcceleration * room), braking_floor_speed));
+        }
+        // The crowd slows every agent down over its last two radii on its
+        // own. With nobody near, scale that back out so the speed above is
+        // what it gets; the sampled avoidance is off then, as it could pick
+        // a velocity up to the raised limit.
+        const float slow_radius = p.radius * 2.f;
+        if (ag->ncorners > 0 && ag->nneis == 0) {
+            const float straight = dist_2d(ag->npos, &ag->cornerVerts[(ag->ncorners - 1) * 3]);
+            if (straight < slow_radius) {
+                speed /= std::max(straight / slow_radius, 0.05f);
+                straight_in = true;
+            }
+        }
+    }
+    if (straight_in) p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+    if (goal_known && goal < agent.stoppingDistance + separation_end)
+        p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_SEPARATION);
+    p.maxSpeed = speed;
+    crowd.updateAgentParameters(agent.crowd_index_, &p);
+    if (agent.halted_) halt(agent);
+}
+
+void NavigationWorld::check_arrival(NavMeshAgent& agent) {
+    if (agent.halted_ || !agent.has_destination_ || agent.arrived_ || agent.target_dirty_) return;
+    const dtCrowdAgent* ag = crowd_->crowd->getAgent(agent.crowd_index_);
+    if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return;
+    float goal = 0.f;
+    if (!corner_distance(*ag, goal) || goal > std::max(agent.stoppingDistance, arrive_tolerance)) return;
+    agent.arrived_ = true;
+    crowd_->crowd->resetMoveTarget(agent.crowd_index_);
+    dtVset(crowd_->crowd->getEditableAgent(agent.crowd_index_)->vel, 0.f, 0.f, 0.f);
+    record(fmt::format("agent {} arrived", agent.game_object().name()));
+}
+
+void NavigationWorld::write_back(NavMeshAgent& agent, float dt) {
+    const dtCrowdAgent* ag = crowd_->crowd->getAgent(agent.crowd_index_);
+    GameObject& o = agent.game_object();
+    o.set_position(to_vec3(ag->npos) - vec3(0.f, mesh_->surface_offset(), 0.f));
+    agent.written_position_ = o.position();
+    const vec2 ground(ag->vel[0], ag->vel[2]);
+    if (glm::length(ground) < turn_min_speed || !(agent.angularSpeed > 0.f)) return;
+    const vec3 f = o.forward();
+    const float current = glm::degrees(std::atan2(f.x, f.z));
+    const float wanted = glm::degrees(std::atan2(ground.x, ground.y));
+    float delta = std::remainder(wanted - current, 360.f);
+    const float step = agent.angularSpeed * dt;
+    delta = std::clamp(delta, -step, step);
+    o.set_rotation(quat_from_euler({0.f, current + delta, 0.f}));
+}
+
+// ---- the frame --------------------------------------------------------------------
+void NavigationWorld::frame(float dt) {
+    // Objects made in code, with no scene load, get their mesh here.
+    if (!built_ || built_scene_ != engine_.scenes().current_scene()) rebuild();
+    if (!crowd_) {
+        for (NavMeshAgent* a : agents_)
+            if (!a->off_mesh_logged_) place(*a, a->game_object().position()); // says why it idles
+        return;
+    }
+    if (!(dt > 0.f)) return;
+
+    for (NavMeshAgent* a : agents_) {
+        // Not placed yet (retried each frame), or moved by someone else:
+        // (re)place it where its object stands.
+        const vec3 at = a->game_object().position();
+        if (a->crowd_index_ < 0 || glm::distance(at, a->written_position_) > moved_tolerance)
+            if (!place(*a, at)) continue;
+        update_params(*a);
+        if (!a->halted_ && a->target_dirty_) issue_target(*a);
+    }
+    crowd_->crowd->update(dt, nullptr);
+    for (NavMeshAgent* a : agents_) {
+        if (a->crowd_index_ < 0) continue;
+        write_back(*a, dt);
+        check_arrival(*a);
+    }
+}
+
+// ---- agent state, for NavMeshAgent's getters ------------------------------------------
+float NavigationWorld::remaining_distance(const NavMeshAgent& agent) const {
+    constexpr float unknown = std::numeric_limits<float>::infinity();
+    if (!agent.has_destination_ || agent.arrived_) return 0.f;
+    if (agent.crowd_index_ < 0) return unknown;
+    const vec3 at = agent.game_object().position();
+    if (agent.halted_) {
+        const NavPath path = mesh_->find_path(at, agent.destination_);
+        return path.status == PathStatus::invalid ? unknown : path.length();
+    }
+    dtCrowdAgent* ag = crowd_->crowd->getEditableAgent(agent.crowd_index_);
+    if (agent.target_dirty_ || ag->targetState != DT_CROWDAGENT_TARGET_VALID) return unknown;
+    float goal = 0.f;
+    if (corner_distance(*ag, goal)) return goal;
+    constexpr int max_corners = 256;
+    float verts[max_corners * 3];
+    unsigned char flags[max_corners];
+    dtPolyRef polys[max_corners];
+    NavMesh::Impl& m = mesh_->impl();
+    const int n = ag->corridor.findCorners(verts, flags, polys, max_corners, m.query, &m.filter);
+    if (n == 0) return dist_2d(ag->npos, ag->targetPos);
+    float d = dist_2d(ag->npos, verts);
+    for (int i = 1; i < n; ++i) d += dtVdist(&verts[(i - 1) * 3], &verts[i * 3]);
+    return d;
+}
+
+bool NavigationWorld::has_path(const NavMeshAgent& agent) const {
+    if (!agent.has_destination_ || agent.arrived_ || agent.crowd_index_ < 0) return false;
+    if (agent.halted_) return true;
+    return !agent.target_dirty_ && crowd_->crowd->getAgent(agent.crowd_index_)->targetState == DT_CROWDAGENT_TARGET_VALID;
+}
+
+bool NavigationWorld::path_pending(const NavMeshAgent& agent) const {
+    if (!agent.has_destination_ || agent.arrived_ || agent.crowd_index_ < 0 || agent.halted_) return false;
+    return agent.target_dirty_ || planning(crowd_->crowd->getAgent(agent.crowd_index_)->targetState);
+}
+
+vec3 NavigationWorld::velocity(const NavMeshAgent& agent) const {
+    if (agent.crowd_index_ < 0) return vec3(0.f);
+    return to_vec3(crowd_->crowd->getAgent(agent.crowd_index_)->vel);
+}
+
+} // namespace engine

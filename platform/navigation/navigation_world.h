@@ -1,0 +1,105 @@
+#pragma once
+// NavigationWorld: the navigation mesh of the running scene and the crowd of
+// agents walking on it.
+//
+// The mesh is built when a scene has loaded, at the first frame when objects
+// were made in code without a scene load, and on rebuild(), from the
+// scene's active static colliders: walkable colliders are ground, the other
+// ones (triggers aside) are obstacles whose tops are cut away. A scene with
+// no walkable collider has no mesh; its agents stay idle.
+//
+// Each frame, after the frame hooks, the crowd moves every agent by the game
+// frame time (nothing moves at a time scale of 0) and writes the positions
+// back to the objects.
+//
+// Avoidance priority (0 most important ... 99 least) sets two things per
+// agent, as the crowd steers every agent on its own:
+// - separation: how hard the agent pushes itself away from neighbours
+//   within eight radii; none at 0, rising to the most at 99 (off within
+//   2 m of the end of its path, so agents near each other still arrive);
+// - the velocity-sampling weights, in eight bands: the most important weigh
+//   keeping their course heavily and an early collision lightly, the least
+//   important the reverse.
+// So when two meet, it is the less important one that swerves; the more
+// important one keeps close to its line.
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/system.h"
+#include "platform/navigation/nav_mesh.h"
+#include "platform/navigation/nav_mesh_settings.h"
+
+namespace engine {
+
+class Engine;
+class NavMeshAgent;
+
+class NavigationWorld final : public EngineSystem {
+public:
+    explicit NavigationWorld(Engine& engine);
+    ~NavigationWorld() override;
+
+    // Build settings; changes take effect at the next build.
+    NavMeshSettings& settings() { return settings_; }
+
+    // Rebuilds the mesh from the scene now; agents are placed again where
+    // they stand and keep their destinations. False when the build failed
+    // (logged); true also for a scene with nothing walkable (no mesh).
+    bool rebuild();
+    // Builds from a given triangle soup instead of the scene (tools, tests).
+    bool build_from(const NavMeshInput& input);
+    bool has_mesh() const { return mesh_ != nullptr; }
+    const NavMesh* mesh() const { return mesh_.get(); }
+
+    // The nearest mesh point within `max_distance` of `p`; false if none.
+    bool sample_position(vec3 p, float max_distance, vec3& hit) const;
+    NavPath calculate_path(vec3 from, vec3 to) const;
+
+    std::size_t agent_count() const { return agents_.size(); }
+    // What happened, for the "navigation" recorder (newest last, capped).
+    const std::deque<std::string>& recorded() const { return recorded_; }
+
+    // ---- EngineSystem ------------------------------------------------------
+    void frame(float frame_seconds) override;
+    void scene_loaded() override;
+
+private:
+    friend class NavMeshAgent;
+    struct Crowd;
+
+    // NavMeshAgent
+    void attach(NavMeshAgent& agent);
+    void detach(NavMeshAgent& agent);
+    bool set_destination(NavMeshAgent& agent, vec3 target);
+    void reset_path(NavMeshAgent& agent);
+    bool warp(NavMeshAgent& agent, vec3 position);
+    float remaining_distance(const NavMeshAgent& agent) const;
+    bool has_path(const NavMeshAgent& agent) const;
+    bool path_pending(const NavMeshAgent& agent) const;
+    vec3 velocity(const NavMeshAgent& agent) const;
+
+    bool install(std::unique_ptr<NavMesh> mesh);
+    bool place(NavMeshAgent& agent, vec3 position);
+    void unplace(NavMeshAgent& agent);
+    void update_params(NavMeshAgent& agent);
+    void issue_target(NavMeshAgent& agent);
+    void halt(NavMeshAgent& agent);
+    void write_back(NavMeshAgent& agent, float dt);
+    void check_arrival(NavMeshAgent& agent);
+    void record(std::string line);
+
+    Engine& engine_;
+    NavMeshSettings settings_;
+    std::unique_ptr<NavMesh> mesh_;
+    std::unique_ptr<Crowd> crowd_;
+    std::vector<NavMeshAgent*> agents_;
+    bool built_ = false;       // a build has been attempted for this scene
+    std::string built_scene_;  // the scene that build was for
+    bool crowd_full_logged_ = false;
+    std::deque<std::string> recorded_;
+};
+
+} // namespace engine
