@@ -64,6 +64,7 @@ constexpr KindName kind_names[] = {
     {"expect_opened_url", StepKind::expect_opened_url},
     {"expect_opened_urls", StepKind::expect_opened_urls},
     {"expect_quit", StepKind::expect_quit},
+    {"expect_raycast", StepKind::expect_raycast},
 };
 
 const KindName* find_kind(std::string_view name) {
@@ -446,6 +447,23 @@ Step parse_step(const json& node, const std::string& path, const fs::path& folde
         s.position = vec3(p[0], p[1], p[2]);
         s.tolerance = 1e-3;
         if (const json* t = m.take("tolerance")) s.tolerance = read_number(*t, m.at("tolerance"), 0, 1e9, "a distance >= 0");
+        break;
+    }
+    case StepKind::expect_raycast: {
+        const auto o = read_floats(v, main_path, 3, "a ray origin [x, y, z]");
+        s.position = vec3(o[0], o[1], o[2]);
+        const auto d = read_floats(m.need("direction", "the ray direction"), m.at("direction"), 3, "a direction [x, y, z]");
+        s.direction = vec3(d[0], d[1], d[2]);
+        if (glm::length(s.direction) <= 0.f) fail(m.at("direction"), "expects a non-zero direction");
+        s.amount = -1.0;
+        if (const json* t = m.take("max_distance"))
+            s.amount = read_number(*t, m.at("max_distance"), 0, 1e9, "a distance >= 0");
+        const json& hits = m.need("hits", "the object path the ray hits, or null for nothing");
+        if (!hits.is_null()) s.hit_path = read_string(hits, m.at("hits"), "an object path or null");
+        if (const json* b = m.take("body")) {
+            if (b->is_null()) s.body_path = std::optional<std::string>();
+            else s.body_path = std::optional<std::string>(read_string(*b, m.at("body"), "an object path or null"));
+        }
         break;
     }
     case StepKind::expect_pref: {

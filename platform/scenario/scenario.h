@@ -71,6 +71,7 @@ enum class StepKind {
     expect_opened_url,
     expect_opened_urls,
     expect_quit,
+    expect_raycast,
 };
 
 // The step's key as written in files ("frames", "expect_field").
@@ -105,7 +106,12 @@ struct Step {
     InputTarget input;          // hold, release, press
     InputAxis axis = InputAxis::MouseX;
     std::optional<vec2> point;  // pointer steps (press/release: optional)
-    vec3 position{0.f};         // expect_position
+    vec3 position{0.f};         // expect_position; expect_raycast origin
+    vec3 direction{0.f};        // expect_raycast
+    // expect_raycast: the object the ray must hit (none: nothing) and, when
+    // given, the object of the rigid body it belongs to (none: no body).
+    std::optional<std::string> hit_path;
+    std::optional<std::optional<std::string>> body_path;
     double tolerance = 0.0;     // expect_field, expect_position, expect_pref
     const ComponentType* component = nullptr; // call, fields
     const FieldInfo* field = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/core/registry.h"
+#include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/field_json.h"
 #include "platform/scene/scene_manager.h"
@@ -356,6 +358,22 @@ private:
             const vec3 p = o->position();
             if (glm::length(p - s.position) <= s.tolerance) return {};
             return fmt::format("'{}' is at {}, expected {} within {:g}", s.target, show(p), show(s.position), s.tolerance);
+        }
+        case StepKind::expect_raycast: {
+            RaycastHit hit;
+            const float max = s.amount < 0 ? std::numeric_limits<float>::infinity() : static_cast<float>(s.amount);
+            const bool any = raycast(e_, s.position, s.direction, hit, max);
+            const std::string got = any ? hit.object->path() : std::string("nothing");
+            if (!s.hit_path) return any ? fmt::format("the ray hits '{}', expected nothing", got) : "";
+            if (!any || got != *s.hit_path) return fmt::format("the ray hits {}, expected '{}'", any ? "'" + got + "'" : got, *s.hit_path);
+            if (s.body_path) {
+                const std::string body = hit.rigidbody ? hit.body_object->path() : std::string();
+                const std::string want = s.body_path->value_or("");
+                if (body != want)
+                    return fmt::format("the ray hits '{}' whose body is {}, expected {}", got,
+                                       body.empty() ? "none" : "'" + body + "'", want.empty() ? "none" : "'" + want + "'");
+            }
+            return {};
         }
         case StepKind::expect_pref: {
             const auto actual = read_pref(e_.prefs(), s.target);
