@@ -9,6 +9,8 @@
 // runs. The fixed cost is printed too.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -77,16 +79,6 @@ BENCHMARK(engine_step_with_components);
 BENCHMARK(engine_step_empty);
 BENCHMARK(plain_virtual_loop);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns;
-};
-
 } // namespace
 
 // Keeps the counters honest: every component ran every frame.
@@ -98,13 +90,10 @@ static bool every_component_ran() {
 }
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const auto times = bench::run_all(argc, argv);
+    if (!times) return 1;
 
-    const auto& ns = reporter.ns;
+    const bench::Times& ns = *times;
     if (!ns.count("engine_step_with_components") || !ns.count("engine_step_empty") ||
         !ns.count("plain_virtual_loop"))
         return 0; // filtered run: nothing to compare
@@ -119,6 +108,5 @@ int main(int argc, char** argv) {
     std::printf("ratio: %.2f (target <= 2) frame-hook dispatch vs plain virtual calls, %d components\n", ratio,
                 component_count);
     const bool ok = ratio <= 2.0 && every_component_ran();
-    std::printf("%s\n", ok ? "ok" : "TARGET MISSED");
-    return ok ? 0 : 1;
+    return bench::verdict(ok);
 }

@@ -6,6 +6,8 @@
 // agents is shown for scale: it tells per-agent cost from fixed cost.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -86,26 +88,13 @@ void crowd_update(benchmark::State& state) {
 
 BENCHMARK(crowd_update)->Arg(200)->Arg(20)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) ns[r.benchmark_name()] = r.GetAdjustedRealTime() * 1e3; // reported in us
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const auto times = bench::run_all(argc, argv);
+    if (!times) return 1;
 
-    const auto& ns = reporter.ns;
+    const bench::Times& ns = *times;
     bool ok = false;
     if (ns.count("crowd_update/200")) {
         const double ratio = ns.at("crowd_update/200") / budget_ns;
@@ -117,6 +106,5 @@ int main(int argc, char** argv) {
     } else {
         std::printf("the 200-agent update did not run\n");
     }
-    std::printf("%s\n", ok ? "ok" : "TARGET MISSED");
-    return ok ? 0 : 1;
+    return bench::verdict(ok);
 }

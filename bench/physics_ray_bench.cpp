@@ -10,6 +10,8 @@
 // list without a tree would cost once the boxes are cached).
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -144,16 +146,6 @@ BENCHMARK(physics_world_raycast);
 BENCHMARK(brute_force_raycast);
 BENCHMARK(cached_boxes_raycast);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -166,14 +158,11 @@ int main(int argc, char** argv) {
     }
     std::printf("%d of %d rays hit; %d answers differ from the brute force\n", hits, ray_count, mismatches);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const auto times = bench::run_all(argc, argv);
+    if (!times) return 1;
 
     bool ok = mismatches == 0;
-    const auto& ns = reporter.ns;
+    const bench::Times& ns = *times;
     if (ns.count("physics_world_raycast") && ns.count("brute_force_raycast")) {
         const double ratio = ns.at("brute_force_raycast") / ns.at("physics_world_raycast");
         std::printf("ratio: %.1f (target >= 10) brute force / broad phase, %d colliders; %.0f rays per second\n",
@@ -185,6 +174,5 @@ int main(int argc, char** argv) {
     } else {
         ok = false;
     }
-    std::printf("%s\n", ok ? "ok" : "TARGET MISSED");
-    return ok ? 0 : 1;
+    return bench::verdict(ok);
 }

@@ -8,6 +8,8 @@
 // are shown for scale.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -108,26 +110,13 @@ BENCHMARK(step_static_level)->Unit(benchmark::kMicrosecond);
 BENCHMARK(step_50_bodies)->Unit(benchmark::kMicrosecond);
 BENCHMARK(step_500_bodies)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns; // in the benchmark's unit (microseconds)
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const auto times = bench::run_all(argc, argv);
+    if (!times) return 1;
 
-    const auto& us = reporter.ns;
+    const bench::Times& us = *times;
     bool ok = false;
     if (us.count("step_500_bodies") && us.count("step_50_bodies")) {
         const double ratio = us.at("step_500_bodies") / us.at("step_50_bodies");
@@ -139,6 +128,5 @@ int main(int argc, char** argv) {
                         us.at("step_empty"), us.at("step_static_level"));
         ok = ratio <= 20.0;
     }
-    std::printf("%s\n", ok ? "ok" : "TARGET MISSED");
-    return ok ? 0 : 1;
+    return bench::verdict(ok);
 }

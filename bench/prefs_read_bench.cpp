@@ -11,6 +11,8 @@
 #include "platform/prefs/preference_store.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <fmt/core.h>
 
 #include <atomic>
@@ -141,17 +143,6 @@ BENCHMARK(store_get_int);
 BENCHMARK(map_find_prebuilt_string);
 BENCHMARK(map_find_building_string);
 
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,15 +155,12 @@ int main(int argc, char** argv) {
     const std::size_t during = allocations.load() - before;
     benchmark::DoNotOptimize(sink);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const auto times = bench::run_all(argc, argv);
+    if (!times) return 1;
 
     std::printf("allocations during reads: %zu (1000000 reads of \"%.*s\")\n", during, static_cast<int>(key.size()),
                 key.data());
-    const auto& ns = reporter.ns;
+    const bench::Times& ns = *times;
     bool ok = during == 0;
     if (ns.count("store_get_int") && ns.count("map_find_prebuilt_string")) {
         const double ratio = ns.at("store_get_int") / ns.at("map_find_prebuilt_string");
@@ -184,6 +172,5 @@ int main(int argc, char** argv) {
             std::printf("for scale: %.2f vs a lookup that builds its std::string each time\n",
                         ns.at("store_get_int") / ns.at("map_find_building_string"));
     }
-    std::printf("%s\n", ok ? "ok" : "TARGET MISSED");
-    return ok ? 0 : 1;
+    return bench::verdict(ok);
 }

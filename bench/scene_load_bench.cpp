@@ -4,6 +4,8 @@
 // Baseline, for scale: nlohmann::json::parse of the same text.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,16 +130,6 @@ void json_parse_only(benchmark::State& state) {
 BENCHMARK(load_scene_file)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(json_parse_only)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns; // in the benchmark's unit (ms)
-};
-
 } // namespace
 
 ENGINE_COMPONENT(BenchMover, "BenchMover") {
@@ -156,13 +148,10 @@ ENGINE_COMPONENT(BenchLink, "BenchLink") {
 }
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const auto times = bench::run_all(argc, argv);
+    if (!times) return 1;
 
-    const auto& ms = reporter.ns;
+    const bench::Times& ms = *times;
     if (!ms.count("load_scene_file/min_time:1.000") && !ms.count("load_scene_file")) return loaded_right ? 0 : 1;
     auto get = [&](const std::string& n) {
         for (const auto& [k, v] : ms)
@@ -176,6 +165,5 @@ int main(int argc, char** argv) {
     if (parse > 0) std::printf("ratio: %.2f (for scale; the target is the absolute time) load vs parse\n", load / parse);
     const bool ok = loaded_right && load < 100.0;
     if (!loaded_right) std::printf("the scene did not load as generated\n");
-    std::printf("%s\n", ok ? "ok" : "TARGET MISSED");
-    return ok ? 0 : 1;
+    return bench::verdict(ok);
 }

@@ -4,6 +4,8 @@
 // std::function calls that do the same increment.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -68,26 +70,13 @@ void function_calls(benchmark::State& state) {
 BENCHMARK(sequence_resume);
 BENCHMARK(function_calls);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const auto times = bench::run_all(argc, argv);
+    if (!times) return 1;
 
-    const auto& ns = reporter.ns;
+    const bench::Times& ns = *times;
     if (!ns.count("sequence_resume") || !ns.count("function_calls")) return 0;
     const double resume = ns.at("sequence_resume") / sequence_count;
     const double call = ns.at("function_calls") / sequence_count;
@@ -100,6 +89,5 @@ int main(int argc, char** argv) {
                 resume / call);
     const bool ok = resume < 100.0 && all;
     if (!all) std::printf("a sequence missed a frame\n");
-    std::printf("%s\n", ok ? "ok" : "TARGET MISSED");
-    return ok ? 0 : 1;
+    return bench::verdict(ok);
 }
