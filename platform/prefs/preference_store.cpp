@@ -188,6 +188,15 @@ bool PreferenceStore::has_key(std::string_view key) const {
     return v && !std::holds_alternative<std::monostate>(*v);
 }
 
+PreferenceStore::ValueType PreferenceStore::type_of(std::string_view key) const {
+    const Value* v = find(key);
+    if (!v) return ValueType::none;
+    if (std::holds_alternative<std::int32_t>(*v)) return ValueType::integer;
+    if (std::holds_alternative<float>(*v)) return ValueType::number;
+    if (std::holds_alternative<std::string>(*v)) return ValueType::text;
+    return ValueType::none;
+}
+
 // ---- writes ---------------------------------------------------------------
 
 void PreferenceStore::mark_dirty(Table::value_type& item) {

@@ -41,6 +41,9 @@ public:
     // Valid until the key is next written or deleted (or `def` dies).
     std::string_view get_string_view(std::string_view key, std::string_view def = {}) const;
     bool has_key(std::string_view key) const;
+    // The type a key holds; none when absent.
+    enum class ValueType { none, integer, number, text };
+    ValueType type_of(std::string_view key) const;
 
     // Writing a key with another type replaces the old value.
     void set_int(std::string_view key, int value);

@@ -63,13 +63,14 @@ std::string show(const PrefValue& v) {
     return fmt::format("string {}", json(std::get<std::string>(v)).dump());
 }
 
-// The store hands back the default for a key of another type; asking with
-// two different defaults tells the stored type apart.
 std::optional<PrefValue> read_pref(const PreferenceStore& s, const std::string& key) {
-    if (!s.has_key(key)) return std::nullopt;
-    if (s.get_int(key, 0) != 0 || s.get_int(key, 1) != 1) return s.get_int(key);
-    if (s.get_float(key, 0.f) != 0.f || s.get_float(key, 1.f) != 1.f) return s.get_float(key);
-    return s.get_string(key);
+    switch (s.type_of(key)) {
+    case PreferenceStore::ValueType::integer: return s.get_int(key);
+    case PreferenceStore::ValueType::number: return s.get_float(key);
+    case PreferenceStore::ValueType::text: return s.get_string(key);
+    case PreferenceStore::ValueType::none: break;
+    }
+    return std::nullopt;
 }
 
 void write_pref(PreferenceStore& s, const PrefSetting& p) {
