@@ -48,7 +48,7 @@ struct Level {
             a->avoidancePriority = static_cast<int>(rng() % 100);
             agents.push_back(a);
         }
-        for (auto* a : agents) a->SetDestination(random_point());
+        for (auto* a : agents) a->set_destination(random_point());
         // Let the first plans come in before timing.
         for (int i = 0; i < 50; ++i) update();
     }
@@ -70,7 +70,7 @@ struct Level {
         world().frame(frame);
         // Keep everyone walking.
         for (auto* a : agents)
-            if (!a->hasPath() && !a->pathPending()) a->SetDestination(random_point());
+            if (!a->has_path() && !a->path_pending()) a->set_destination(random_point());
     }
 };
 
@@ -82,7 +82,7 @@ void crowd_update(benchmark::State& state) {
     }
     for (auto _ : state) level.update();
     int walking = 0;
-    for (auto* a : level.agents) walking += a->isOnNavMesh() ? 1 : 0;
+    for (auto* a : level.agents) walking += a->is_on_nav_mesh() ? 1 : 0;
     state.counters["agents_on_mesh"] = walking;
 }
 

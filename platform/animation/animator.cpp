@@ -194,36 +194,36 @@ double* Animator::slot(int id, AnimatorParameterType type, const char* what) con
     return &values_[static_cast<std::size_t>(id)];
 }
 
-void Animator::SetInteger(int id, int value) {
+void Animator::set_integer(int id, int value) {
     if (double* s = slot(id, AnimatorParameterType::integer, "int")) *s = value;
 }
-int Animator::GetInteger(int id) const {
+int Animator::get_integer(int id) const {
     const double* s = slot(id, AnimatorParameterType::integer, "int");
     return s ? static_cast<int>(*s) : 0;
 }
-void Animator::SetFloat(int id, float value) {
+void Animator::set_float(int id, float value) {
     if (double* s = slot(id, AnimatorParameterType::floating, "float")) *s = value;
 }
-float Animator::GetFloat(int id) const {
+float Animator::get_float(int id) const {
     const double* s = slot(id, AnimatorParameterType::floating, "float");
     return s ? static_cast<float>(*s) : 0.f;
 }
-void Animator::SetBool(int id, bool value) {
+void Animator::set_bool(int id, bool value) {
     if (double* s = slot(id, AnimatorParameterType::boolean, "bool")) *s = value ? 1.0 : 0.0;
 }
-bool Animator::GetBool(int id) const {
+bool Animator::get_bool(int id) const {
     const double* s = slot(id, AnimatorParameterType::boolean, "bool");
     return s && *s != 0.0;
 }
-void Animator::SetTrigger(int id) {
+void Animator::set_trigger(int id) {
     if (double* s = slot(id, AnimatorParameterType::trigger, "trigger")) *s = 1.0;
 }
-void Animator::ResetTrigger(int id) {
+void Animator::reset_trigger(int id) {
     if (double* s = slot(id, AnimatorParameterType::trigger, "trigger")) *s = 0.0;
 }
 
 // ---- states -----------------------------------------------------------------------------
-const AnimatorStateInfo& Animator::GetCurrentAnimatorStateInfo(int /*layer*/) const { return info_; }
+const AnimatorStateInfo& Animator::current_state_info(int /*layer*/) const { return info_; }
 
 int Animator::string_to_hash(std::string_view name) {
     // FNV-1a: stable across runs and builds, so hashes may be kept in data.
@@ -245,35 +245,35 @@ const Animator::IKGoal* Animator::goal(AvatarIKGoal g) const {
     return i < 4 ? &ik_[i] : nullptr;
 }
 
-void Animator::SetIKPosition(AvatarIKGoal g, vec3 position) {
+void Animator::set_ik_position(AvatarIKGoal g, vec3 position) {
     if (IKGoal* k = goal(g)) k->position = position;
 }
-vec3 Animator::GetIKPosition(AvatarIKGoal g) const {
+vec3 Animator::ik_position(AvatarIKGoal g) const {
     const IKGoal* k = goal(g);
     return k ? k->position : vec3(0.f);
 }
-void Animator::SetIKRotation(AvatarIKGoal g, quat rotation) {
+void Animator::set_ik_rotation(AvatarIKGoal g, quat rotation) {
     if (IKGoal* k = goal(g)) k->rotation = rotation;
 }
-quat Animator::GetIKRotation(AvatarIKGoal g) const {
+quat Animator::ik_rotation(AvatarIKGoal g) const {
     const IKGoal* k = goal(g);
     return k ? k->rotation : quat_identity;
 }
-void Animator::SetIKPositionWeight(AvatarIKGoal g, float weight) {
+void Animator::set_ik_position_weight(AvatarIKGoal g, float weight) {
     if (IKGoal* k = goal(g)) k->position_weight = clamp_weight(weight);
 }
-float Animator::GetIKPositionWeight(AvatarIKGoal g) const {
+float Animator::ik_position_weight(AvatarIKGoal g) const {
     const IKGoal* k = goal(g);
     return k ? k->position_weight : 0.f;
 }
-void Animator::SetIKRotationWeight(AvatarIKGoal g, float weight) {
+void Animator::set_ik_rotation_weight(AvatarIKGoal g, float weight) {
     if (IKGoal* k = goal(g)) k->rotation_weight = clamp_weight(weight);
 }
-float Animator::GetIKRotationWeight(AvatarIKGoal g) const {
+float Animator::ik_rotation_weight(AvatarIKGoal g) const {
     const IKGoal* k = goal(g);
     return k ? k->rotation_weight : 0.f;
 }
-void Animator::SetLookAtWeight(float weight) { look_at_weight_ = clamp_weight(weight); }
+void Animator::set_look_at_weight(float weight) { look_at_weight_ = clamp_weight(weight); }
 
 ENGINE_COMPONENT(Animator, "Animator") {
     t.field("parameters", &Animator::parameters);

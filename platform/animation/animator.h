@@ -71,45 +71,45 @@ public:
     int parameter_id(std::string_view name) const;
     bool has_parameter(std::string_view name) const;
 
-    void SetInteger(std::string_view name, int value) { SetInteger(parameter_id(name), value); }
-    void SetInteger(int id, int value);
-    int GetInteger(std::string_view name) const { return GetInteger(parameter_id(name)); }
-    int GetInteger(int id) const;
-    void SetFloat(std::string_view name, float value) { SetFloat(parameter_id(name), value); }
-    void SetFloat(int id, float value);
-    float GetFloat(std::string_view name) const { return GetFloat(parameter_id(name)); }
-    float GetFloat(int id) const;
-    void SetBool(std::string_view name, bool value) { SetBool(parameter_id(name), value); }
-    void SetBool(int id, bool value);
-    bool GetBool(std::string_view name) const { return GetBool(parameter_id(name)); }
-    bool GetBool(int id) const;
+    void set_integer(std::string_view name, int value) { set_integer(parameter_id(name), value); }
+    void set_integer(int id, int value);
+    int get_integer(std::string_view name) const { return get_integer(parameter_id(name)); }
+    int get_integer(int id) const;
+    void set_float(std::string_view name, float value) { set_float(parameter_id(name), value); }
+    void set_float(int id, float value);
+    float get_float(std::string_view name) const { return get_float(parameter_id(name)); }
+    float get_float(int id) const;
+    void set_bool(std::string_view name, bool value) { set_bool(parameter_id(name), value); }
+    void set_bool(int id, bool value);
+    bool get_bool(std::string_view name) const { return get_bool(parameter_id(name)); }
+    bool get_bool(int id) const;
     // A trigger stays set until a state whose condition names it is entered.
-    void SetTrigger(std::string_view name) { SetTrigger(parameter_id(name)); }
-    void SetTrigger(int id);
-    void ResetTrigger(std::string_view name) { ResetTrigger(parameter_id(name)); }
-    void ResetTrigger(int id);
+    void set_trigger(std::string_view name) { set_trigger(parameter_id(name)); }
+    void set_trigger(int id);
+    void reset_trigger(std::string_view name) { reset_trigger(parameter_id(name)); }
+    void reset_trigger(int id);
 
     // ---- states -----------------------------------------------------------
     // Only layer 0 exists; other layers give the same state.
-    const AnimatorStateInfo& GetCurrentAnimatorStateInfo(int layer = 0) const;
+    const AnimatorStateInfo& current_state_info(int layer = 0) const;
     // Index in the state table, -1 with no states.
     int current_state() const { return current_; }
     static int string_to_hash(std::string_view name);
 
     // ---- IK goals (world space), read by the renderer ------------------------
     // Weights are clamped to [0, 1]; everything starts at 0 / identity.
-    void SetIKPosition(AvatarIKGoal goal, vec3 position);
-    vec3 GetIKPosition(AvatarIKGoal goal) const;
-    void SetIKRotation(AvatarIKGoal goal, quat rotation);
-    quat GetIKRotation(AvatarIKGoal goal) const;
-    void SetIKPositionWeight(AvatarIKGoal goal, float weight);
-    float GetIKPositionWeight(AvatarIKGoal goal) const;
-    void SetIKRotationWeight(AvatarIKGoal goal, float weight);
-    float GetIKRotationWeight(AvatarIKGoal goal) const;
-    void SetLookAtPosition(vec3 position) { look_at_position_ = position; }
-    vec3 GetLookAtPosition() const { return look_at_position_; }
-    void SetLookAtWeight(float weight);
-    float GetLookAtWeight() const { return look_at_weight_; }
+    void set_ik_position(AvatarIKGoal goal, vec3 position);
+    vec3 ik_position(AvatarIKGoal goal) const;
+    void set_ik_rotation(AvatarIKGoal goal, quat rotation);
+    quat ik_rotation(AvatarIKGoal goal) const;
+    void set_ik_position_weight(AvatarIKGoal goal, float weight);
+    float ik_position_weight(AvatarIKGoal goal) const;
+    void set_ik_rotation_weight(AvatarIKGoal goal, float weight);
+    float ik_rotation_weight(AvatarIKGoal goal) const;
+    void set_look_at_position(vec3 position) { look_at_position_ = position; }
+    vec3 look_at_position() const { return look_at_position_; }
+    void set_look_at_weight(float weight);
+    float look_at_weight() const { return look_at_weight_; }
 
     // ---- set-up -------------------------------------------------------------
     // Re-reads `parameters` and `states` and restarts.

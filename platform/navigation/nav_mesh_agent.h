@@ -35,23 +35,23 @@ public:
     // Asks for a path to the mesh point nearest `target`; false when there
     // is no mesh near it or the agent is not on a mesh. The path is
     // planned on the next crowd update.
-    bool SetDestination(vec3 target);
+    bool set_destination(vec3 target);
     // The destination on the mesh (the agent's position when it has none).
     vec3 destination() const;
     // Forgets the destination; the agent slows to a halt.
-    void ResetPath();
+    void reset_path();
     // Metres left along the path; 0 without a destination or once
     // arrived, infinity while the path is still being planned.
-    float remainingDistance() const;
-    // True from the moment a path is planned until arrival or ResetPath().
-    bool hasPath() const;
-    bool pathPending() const;
+    float remaining_distance() const;
+    // True from the moment a path is planned until arrival or reset_path().
+    bool has_path() const;
+    bool path_pending() const;
     // m/s, world space.
     vec3 velocity() const;
     // Moves the agent (and its object) to the mesh point nearest `position`
     // at once, keeping its destination; false when there is no mesh nearby.
-    bool Warp(vec3 position);
-    bool isOnNavMesh() const;
+    bool warp(vec3 position);
+    bool is_on_nav_mesh() const;
 
     void on_enabled() override;
     void on_disabled() override;

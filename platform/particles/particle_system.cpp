@@ -67,7 +67,7 @@ bool ParticleSystem::usable(const char* operation) {
     return false;
 }
 
-void ParticleSystem::Play() {
+void ParticleSystem::play() {
     if (!usable("Play")) return;
     awake_pending_ = false;
     playing_ = emitting_ = true;
@@ -77,27 +77,27 @@ void ParticleSystem::Play() {
     burst(engine().random());
 }
 
-void ParticleSystem::Stop() {
+void ParticleSystem::stop() {
     awake_pending_ = false;
     if (!playing_ && !emitting_) return;
     playing_ = emitting_ = false;
     if (world_) world_->record(fmt::format("stop {}", game_object().name()));
 }
 
-void ParticleSystem::Clear() {
+void ParticleSystem::clear() {
     particles_.clear();
     if (!emitting_) playing_ = false;
     if (world_) world_->record(fmt::format("clear {}", game_object().name()));
 }
 
-void ParticleSystem::Emit(int count) {
+void ParticleSystem::emit(int count) {
     if (count <= 0 || !usable("Emit")) return;
     awake_pending_ = false;
     const int n = emit_now(count, engine().random());
     world_->record(fmt::format("emit {} {}", game_object().name(), n));
 }
 
-int ParticleSystem::GetCollisionEvents(GameObject& other, std::vector<ParticleCollisionEvent>& out) const {
+int ParticleSystem::get_collision_events(GameObject& other, std::vector<ParticleCollisionEvent>& out) const {
     out.clear();
     for (const ParticleCollisionEvent& e : events_)
         if (e.collider_object == &other) out.push_back(e);
@@ -178,7 +178,7 @@ void ParticleSystem::simulate(float dt, ParticleSystemWorld& world, Random& rand
 
     if (awake_pending_) {
         awake_pending_ = false;
-        if (playOnAwake) Play();
+        if (playOnAwake) play();
     }
     if (emitting_) {
         const float d = std::max(duration, min_duration);
@@ -233,10 +233,10 @@ ENGINE_COMPONENT(ParticleSystem, "ParticleSystem") {
     t.field("lifetimeLoss", &ParticleSystem::lifetimeLoss);
     t.field("sendCollisionMessages", &ParticleSystem::sendCollisionMessages);
     t.field("collisionLayers", &ParticleSystem::collisionLayers);
-    t.operation("Play", &ParticleSystem::Play);
-    t.operation("Stop", &ParticleSystem::Stop);
-    t.operation("Clear", &ParticleSystem::Clear);
-    t.operation("Emit", &ParticleSystem::Emit);
+    t.operation("Play", &ParticleSystem::play);
+    t.operation("Stop", &ParticleSystem::stop);
+    t.operation("Clear", &ParticleSystem::clear);
+    t.operation("Emit", &ParticleSystem::emit);
 }
 
 } // namespace engine

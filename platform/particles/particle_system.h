@@ -5,10 +5,10 @@
 //
 // An emission cycle lasts `duration`: `burstCount` particles at its start,
 // `emissionRate` per second through it; a looping system starts the next
-// cycle (and burst) at its end. Play() starts a cycle, also when the system
+// cycle (and burst) at its end. play() starts a cycle, also when the system
 // is already playing (a pooled effect moved to a new hit plays again), and
-// keeps the particles already alive. Stop() ends emission and isPlaying();
-// living particles fly on until their lifetime ends. Clear() removes them.
+// keeps the particles already alive. stop() ends emission and is_playing();
+// living particles fly on until their lifetime ends. clear() removes them.
 // With `playOnAwake` the system plays on the first simulation pass after it
 // is enabled, unless code has played, stopped or emitted first. Disabling
 // it removes its particles.
@@ -18,7 +18,7 @@
 // start lifetime (1: it dies there) and, with `sendCollisionMessages`, the
 // hit is recorded as an event. After the frame's simulation each object hit
 // gets one on_particle_collision(other) call on every component of this
-// object that has the hook; GetCollisionEvents(other, list) returns that
+// object that has the hook; get_collision_events(other, list) returns that
 // frame's events with `other`.
 #include <string>
 #include <vector>
@@ -75,17 +75,17 @@ public:
     void on_enabled() override;
     void on_disabled() override;
 
-    void Play();
-    void Stop();
-    void Clear();
+    void play();
+    void stop();
+    void clear();
     // Emits `count` particles now, playing or not (up to maxParticles).
-    void Emit(int count);
-    bool isPlaying() const { return playing_; }
-    int particleCount() const { return static_cast<int>(particles_.size()); }
+    void emit(int count);
+    bool is_playing() const { return playing_; }
+    int particle_count() const { return static_cast<int>(particles_.size()); }
 
     // This frame's collision events with `other`, in `out` (cleared first;
     // a list kept between calls allocates nothing once it is big enough).
-    int GetCollisionEvents(GameObject& other, std::vector<ParticleCollisionEvent>& out) const;
+    int get_collision_events(GameObject& other, std::vector<ParticleCollisionEvent>& out) const;
 
     // For the renderer.
     const std::vector<Particle>& particles() const { return particles_; }

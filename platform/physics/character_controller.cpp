@@ -171,17 +171,17 @@ void CharacterController::on_enabled() {
 
 void CharacterController::on_disabled() { Collider::on_disabled(); }
 
-bool CharacterController::SimpleMove(vec3 velocity_per_second) {
+bool CharacterController::simple_move(vec3 velocity_per_second) {
     const float dt = time().frame_time();
     const PhysicsWorld* w = engine().system<PhysicsWorld>();
     const float g = w ? -w->gravity.y : 9.81f;
     if (isGrounded) fall_speed_ = 0.f;
     fall_speed_ += g * dt;
-    Move(vec3(velocity_per_second.x * dt, -fall_speed_ * dt, velocity_per_second.z * dt));
+    move(vec3(velocity_per_second.x * dt, -fall_speed_ * dt, velocity_per_second.z * dt));
     return isGrounded;
 }
 
-void CharacterController::Move(vec3 displacement) {
+void CharacterController::move(vec3 displacement) {
     const PhysicsWorld* w = engine().system<PhysicsWorld>();
     if (!w || !is_active_and_enabled() || !finite(displacement)) return;
     GameObject& o = game_object();

@@ -26,9 +26,9 @@ public:
     // Moves by `velocity_per_second` (horizontal part only) over this frame's
     // time (the step inside physics steps), with gravity building up while in
     // the air. Returns isGrounded.
-    bool SimpleMove(vec3 velocity_per_second);
+    bool simple_move(vec3 velocity_per_second);
     // Moves by a displacement in metres, world axes, as far as it can go.
-    void Move(vec3 displacement);
+    void move(vec3 displacement);
 
     void on_enabled() override;
     void on_disabled() override;
@@ -38,7 +38,7 @@ public:
     void world_triangles(std::vector<vec3>& vertices, std::vector<std::uint32_t>& indices) const override;
 
 private:
-    float fall_speed_ = 0.f; // m/s downward, SimpleMove's gravity
+    float fall_speed_ = 0.f; // m/s downward, simple_move's gravity
 };
 
 } // namespace engine

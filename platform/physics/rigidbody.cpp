@@ -21,22 +21,22 @@ void Rigidbody::on_disabled() {
     pending_.clear();
 }
 
-void Rigidbody::AddForce(vec3 force, ForceMode mode) {
+void Rigidbody::add_force(vec3 force, ForceMode mode) {
     if (isKinematic) return;
     pending_.push_back({force, vec3(0.f), mode, false, false});
 }
 
-void Rigidbody::AddForceAtPosition(vec3 force, vec3 position, ForceMode mode) {
+void Rigidbody::add_force_at_position(vec3 force, vec3 position, ForceMode mode) {
     if (isKinematic) return;
     pending_.push_back({force, position, mode, true, false});
 }
 
-void Rigidbody::AddTorque(vec3 torque, ForceMode mode) {
+void Rigidbody::add_torque(vec3 torque, ForceMode mode) {
     if (isKinematic) return;
     pending_.push_back({torque, vec3(0.f), mode, false, true});
 }
 
-void Rigidbody::AddExplosionForce(float force, vec3 centre, float radius, float upwards_modifier, ForceMode mode) {
+void Rigidbody::add_explosion_force(float force, vec3 centre, float radius, float upwards_modifier, ForceMode mode) {
     if (isKinematic) return;
     // The body's point nearest the centre, over its own solid colliders.
     bool found = false;
@@ -63,10 +63,10 @@ void Rigidbody::AddExplosionForce(float force, vec3 centre, float radius, float 
     // The centre inside the body: push from the centre through the middle.
     if (glm::dot(dir, dir) < 1e-12f) dir = game_object().position() - origin;
     if (glm::dot(dir, dir) < 1e-12f) dir = vec3_up;
-    AddForceAtPosition(glm::normalize(dir) * (force * scale), nearest, mode);
+    add_force_at_position(glm::normalize(dir) * (force * scale), nearest, mode);
 }
 
-void Rigidbody::WakeUp() { wake_ = true; }
+void Rigidbody::wake_up() { wake_ = true; }
 
 ENGINE_COMPONENT(Rigidbody, "Rigidbody") {
     t.field("mass", &Rigidbody::mass);

@@ -40,19 +40,19 @@ public:
     void on_disabled() override;
 
     // ---- forces (applied at the next physics step; ignored while kinematic) ----
-    void AddForce(vec3 force, ForceMode mode = ForceMode::Force);
-    void AddForceAtPosition(vec3 force, vec3 position, ForceMode mode = ForceMode::Force);
-    void AddTorque(vec3 torque, ForceMode mode = ForceMode::Force);
+    void add_force(vec3 force, ForceMode mode = ForceMode::Force);
+    void add_force_at_position(vec3 force, vec3 position, ForceMode mode = ForceMode::Force);
+    void add_torque(vec3 torque, ForceMode mode = ForceMode::Force);
     // A push away from `centre`: `force` at the body's point nearest the
     // centre, falling off linearly with that point's distance to zero at
     // `radius` (nothing beyond; a radius of 0 or less means no fall-off). The
     // direction runs from the centre moved down by `upwards_modifier` to that
     // point, so a positive modifier lifts; off-centre pushes spin the body.
-    void AddExplosionForce(float force, vec3 centre, float radius, float upwards_modifier = 0.f,
+    void add_explosion_force(float force, vec3 centre, float radius, float upwards_modifier = 0.f,
                            ForceMode mode = ForceMode::Force);
 
     // Wakes a body that the simulation put to sleep.
-    void WakeUp();
+    void wake_up();
 
     struct PendingForce {
         vec3 value{0.f};

@@ -9,7 +9,7 @@
 namespace engine {
 
 void TestCharacterMover::on_physics_step() {
-    if (auto* cc = game_object().get_component<CharacterController>()) cc->SimpleMove(velocity);
+    if (auto* cc = game_object().get_component<CharacterController>()) cc->simple_move(velocity);
 }
 
 void TestAgentDestination::on_start() {
@@ -18,7 +18,7 @@ void TestAgentDestination::on_start() {
         log().error(fmt::format("TestAgentDestination on '{}': no NavMeshAgent", game_object().path()));
         return;
     }
-    if (!agent->SetDestination(target->position()))
+    if (!agent->set_destination(target->position()))
         log().error(fmt::format("TestAgentDestination on '{}': no path to '{}'", game_object().path(), target->path()));
 }
 

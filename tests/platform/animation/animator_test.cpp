@@ -34,12 +34,12 @@ public:
         seen.push_back("ik");
         auto* a = game_object().get_component<Animator>();
         if (!a || !hand) return;
-        a->SetIKPositionWeight(AvatarIKGoal::LeftHand, 2.f); // clamped to 1
-        a->SetIKRotationWeight(AvatarIKGoal::LeftHand, 1.f);
-        a->SetIKPosition(AvatarIKGoal::LeftHand, hand->position());
-        a->SetIKRotation(AvatarIKGoal::LeftHand, hand->rotation());
-        a->SetLookAtPosition(hand->position());
-        a->SetLookAtWeight(-1.f); // clamped to 0
+        a->set_ik_position_weight(AvatarIKGoal::LeftHand, 2.f); // clamped to 1
+        a->set_ik_rotation_weight(AvatarIKGoal::LeftHand, 1.f);
+        a->set_ik_position(AvatarIKGoal::LeftHand, hand->position());
+        a->set_ik_rotation(AvatarIKGoal::LeftHand, hand->rotation());
+        a->set_look_at_position(hand->position());
+        a->set_look_at_weight(-1.f); // clamped to 0
     }
 };
 
@@ -88,38 +88,38 @@ TEST_F(AnimatorTest, ParametersReadBackAndUnknownNamesWarnOncePerName) {
     a->rebuild();
     ASSERT_TRUE(a->table_errors().empty());
 
-    EXPECT_EQ(a->GetInteger("legs"), 2);
-    EXPECT_FLOAT_EQ(a->GetFloat("rate"), 0.5f);
-    a->SetInteger("legs", 2147483647);
-    EXPECT_EQ(a->GetInteger("legs"), 2147483647);
-    a->SetInteger("legs", -1);
-    EXPECT_EQ(a->GetInteger("legs"), -1);
+    EXPECT_EQ(a->get_integer("legs"), 2);
+    EXPECT_FLOAT_EQ(a->get_float("rate"), 0.5f);
+    a->set_integer("legs", 2147483647);
+    EXPECT_EQ(a->get_integer("legs"), 2147483647);
+    a->set_integer("legs", -1);
+    EXPECT_EQ(a->get_integer("legs"), -1);
     const int rate = a->parameter_id("rate");
-    a->SetFloat(rate, -1.25f);
-    EXPECT_FLOAT_EQ(a->GetFloat(rate), -1.25f);
-    a->SetBool("aim", true);
-    EXPECT_TRUE(a->GetBool("aim"));
+    a->set_float(rate, -1.25f);
+    EXPECT_FLOAT_EQ(a->get_float(rate), -1.25f);
+    a->set_bool("aim", true);
+    EXPECT_TRUE(a->get_bool("aim"));
 
     for (int i = 0; i < 3; ++i) {
-        a->SetInteger("nope", 5);
-        EXPECT_EQ(a->GetInteger("nope"), 0);
-        EXPECT_FLOAT_EQ(a->GetFloat("nope"), 0.f);
+        a->set_integer("nope", 5);
+        EXPECT_EQ(a->get_integer("nope"), 0);
+        EXPECT_FLOAT_EQ(a->get_float("nope"), 0.f);
         EXPECT_EQ(a->parameter_id("nope"), -1);
     }
     EXPECT_EQ(log_count("no parameter 'nope'"), 1u);
-    EXPECT_EQ(a->GetInteger("other"), 0);
+    EXPECT_EQ(a->get_integer("other"), 0);
     EXPECT_EQ(log_count("no parameter 'other'"), 1u);
     EXPECT_TRUE(e.log().contains("Animator on 'Legs': no parameter 'nope'"));
 
     // Using a parameter as the wrong type reads 0 and changes nothing.
-    a->SetFloat("legs", 9.f);
-    EXPECT_FLOAT_EQ(a->GetFloat("legs"), 0.f);
-    EXPECT_EQ(a->GetInteger("legs"), -1);
+    a->set_float("legs", 9.f);
+    EXPECT_FLOAT_EQ(a->get_float("legs"), 0.f);
+    EXPECT_EQ(a->get_integer("legs"), -1);
     EXPECT_EQ(log_count("parameter 'legs' is of type int, not float"), 1u);
 
     // The warning is per animator.
     auto* b = e.create_object("Other").add_component<Animator>();
-    b->GetInteger("nope");
+    b->get_integer("nope");
     EXPECT_EQ(log_count("no parameter 'nope'"), 2u);
 }
 
@@ -129,22 +129,22 @@ TEST_F(AnimatorTest, EachStateEntryCallsTheHooksOnceWithTheAnimatedObject) {
     EXPECT_EQ(probe->seen, (Seen{"Bunny:Idle"}));
     EXPECT_TRUE(step_probe->seen.empty());
 
-    anim->SetInteger("legs", 1);
+    anim->set_integer("legs", 1);
     e.run_frames(6, 0.02f);
     // The state's own behaviour sees only its state, named for the animated object.
     EXPECT_EQ(probe->seen, (Seen{"Bunny:Idle", "Bunny:Walk"}));
     EXPECT_EQ(step_probe->seen, (Seen{"Bunny:Walk"}));
-    const AnimatorStateInfo& info = anim->GetCurrentAnimatorStateInfo();
+    const AnimatorStateInfo& info = anim->current_state_info();
     EXPECT_TRUE(info.is_name("Walk"));
     EXPECT_EQ(info.name_hash, Animator::string_to_hash("Walk"));
     EXPECT_FLOAT_EQ(info.length, 0.5f);
     // Entered with time 0, then five passes of 0.02 s over a 0.5 s state.
     EXPECT_NEAR(info.normalized_time, 0.2f, 1e-5f);
 
-    anim->SetInteger("legs", 7); // nothing matches: stay
+    anim->set_integer("legs", 7); // nothing matches: stay
     e.step(0.02f);
-    EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().is_name("Walk"));
-    anim->SetInteger("legs", 0);
+    EXPECT_TRUE(anim->current_state_info().is_name("Walk"));
+    anim->set_integer("legs", 0);
     e.step(0.02f);
     EXPECT_EQ(probe->seen, (Seen{"Bunny:Idle", "Bunny:Walk", "Bunny:Idle"}));
     EXPECT_EQ(step_probe->seen.size(), 1u);
@@ -160,32 +160,32 @@ TEST_F(AnimatorTest, StateSpeedScalesNormalizedTime) {
     };
     for (const Case c : {Case{1.f, 1.f, 0.2f}, Case{1.f, 2.f, 0.4f}, Case{0.5f, -1.f, -0.1f}, Case{0.f, 1.f, 0.f}}) {
         load_bunny(R"(, "speed": )" + std::to_string(c.animator_speed));
-        anim->SetInteger("legs", 1);
-        anim->SetFloat("legs_speed", c.legs_speed);
+        anim->set_integer("legs", 1);
+        anim->set_float("legs_speed", c.legs_speed);
         e.run_frames(6, 0.02f);
-        ASSERT_TRUE(anim->GetCurrentAnimatorStateInfo().is_name("Walk"));
-        EXPECT_NEAR(anim->GetCurrentAnimatorStateInfo().normalized_time, c.expected, 1e-5f) << c.legs_speed;
-        EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().speed, c.animator_speed * c.legs_speed);
+        ASSERT_TRUE(anim->current_state_info().is_name("Walk"));
+        EXPECT_NEAR(anim->current_state_info().normalized_time, c.expected, 1e-5f) << c.legs_speed;
+        EXPECT_FLOAT_EQ(anim->current_state_info().speed, c.animator_speed * c.legs_speed);
     }
 }
 
 TEST_F(AnimatorTest, TimeScaleZeroFreezesTheStateMachineButNotTheIKPass) {
     load_bunny(R"(, "ikPass": true)");
-    anim->SetInteger("legs", 1);
+    anim->set_integer("legs", 1);
     e.run_frames(3, 0.02f);
-    const float t = anim->GetCurrentAnimatorStateInfo().normalized_time;
+    const float t = anim->current_state_info().normalized_time;
     probe->seen.clear();
 
     e.time().set_time_scale(0.f);
-    anim->SetInteger("legs", 0);
+    anim->set_integer("legs", 0);
     e.run_frames(3, 0.02f);
-    EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().is_name("Walk"));
-    EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().normalized_time, t);
+    EXPECT_TRUE(anim->current_state_info().is_name("Walk"));
+    EXPECT_FLOAT_EQ(anim->current_state_info().normalized_time, t);
     EXPECT_EQ(probe->seen, (Seen{"ik", "ik", "ik"}));
 
     e.time().set_time_scale(1.f);
     e.step(0.02f);
-    EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().is_name("Idle"));
+    EXPECT_TRUE(anim->current_state_info().is_name("Idle"));
 }
 
 TEST_F(AnimatorTest, SwitchingOffAndOnRestartsInTheDefaultStateWithDefaultParameters) {
@@ -201,10 +201,10 @@ TEST_F(AnimatorTest, SwitchingOffAndOnRestartsInTheDefaultStateWithDefaultParame
     };
     for (const Way& w : ways) {
         load_bunny(R"(, "ikPass": true)");
-        anim->SetInteger("legs", 1);
-        anim->SetFloat("legs_speed", 3.f);
+        anim->set_integer("legs", 1);
+        anim->set_float("legs_speed", 3.f);
         e.run_frames(3, 0.02f);
-        ASSERT_TRUE(anim->GetCurrentAnimatorStateInfo().is_name("Walk")) << w.name;
+        ASSERT_TRUE(anim->current_state_info().is_name("Walk")) << w.name;
 
         w.off(*anim);
         probe->seen.clear();
@@ -212,10 +212,10 @@ TEST_F(AnimatorTest, SwitchingOffAndOnRestartsInTheDefaultStateWithDefaultParame
         EXPECT_TRUE(probe->seen.empty()) << w.name; // no passes while off
 
         w.on(*anim);
-        EXPECT_EQ(anim->GetInteger("legs"), 0) << w.name;
-        EXPECT_FLOAT_EQ(anim->GetFloat("legs_speed"), 1.f) << w.name;
-        EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().is_name("Idle")) << w.name;
-        EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().normalized_time, 0.f) << w.name;
+        EXPECT_EQ(anim->get_integer("legs"), 0) << w.name;
+        EXPECT_FLOAT_EQ(anim->get_float("legs_speed"), 1.f) << w.name;
+        EXPECT_TRUE(anim->current_state_info().is_name("Idle")) << w.name;
+        EXPECT_FLOAT_EQ(anim->current_state_info().normalized_time, 0.f) << w.name;
         e.step(0.02f);
         EXPECT_EQ(probe->seen, (Seen{"Bunny:Idle", "ik"})) << w.name;
     }
@@ -235,19 +235,19 @@ TEST_F(AnimatorTest, IKPassHookSetsGoalsForTheRenderer) {
 
         if (!ik_pass) {
             EXPECT_TRUE(p->seen.empty());
-            EXPECT_FLOAT_EQ(a->GetIKPositionWeight(AvatarIKGoal::LeftHand), 0.f);
+            EXPECT_FLOAT_EQ(a->ik_position_weight(AvatarIKGoal::LeftHand), 0.f);
             continue;
         }
         EXPECT_EQ(p->seen, (Seen{"ik", "ik"}));
-        EXPECT_FLOAT_EQ(a->GetIKPositionWeight(AvatarIKGoal::LeftHand), 1.f);
-        EXPECT_FLOAT_EQ(a->GetIKRotationWeight(AvatarIKGoal::LeftHand), 1.f);
-        EXPECT_NEAR(glm::distance(a->GetIKPosition(AvatarIKGoal::LeftHand), vec3(1.f, 2.f, 3.f)), 0.f, 1e-5f);
-        EXPECT_NEAR(std::abs(glm::dot(a->GetIKRotation(AvatarIKGoal::LeftHand), hand.rotation())), 1.f, 1e-5f);
-        EXPECT_FLOAT_EQ(a->GetLookAtWeight(), 0.f);
-        EXPECT_NEAR(glm::distance(a->GetLookAtPosition(), vec3(1.f, 2.f, 3.f)), 0.f, 1e-5f);
+        EXPECT_FLOAT_EQ(a->ik_position_weight(AvatarIKGoal::LeftHand), 1.f);
+        EXPECT_FLOAT_EQ(a->ik_rotation_weight(AvatarIKGoal::LeftHand), 1.f);
+        EXPECT_NEAR(glm::distance(a->ik_position(AvatarIKGoal::LeftHand), vec3(1.f, 2.f, 3.f)), 0.f, 1e-5f);
+        EXPECT_NEAR(std::abs(glm::dot(a->ik_rotation(AvatarIKGoal::LeftHand), hand.rotation())), 1.f, 1e-5f);
+        EXPECT_FLOAT_EQ(a->look_at_weight(), 0.f);
+        EXPECT_NEAR(glm::distance(a->look_at_position(), vec3(1.f, 2.f, 3.f)), 0.f, 1e-5f);
         // The other goals are untouched.
-        EXPECT_FLOAT_EQ(a->GetIKPositionWeight(AvatarIKGoal::RightHand), 0.f);
-        EXPECT_EQ(a->GetIKPosition(AvatarIKGoal::LeftFoot), vec3(0.f));
+        EXPECT_FLOAT_EQ(a->ik_position_weight(AvatarIKGoal::RightHand), 0.f);
+        EXPECT_EQ(a->ik_position(AvatarIKGoal::LeftFoot), vec3(0.f));
     }
 }
 
@@ -260,7 +260,7 @@ TEST_F(AnimatorTest, EnteringAStateConsumesItsTrigger) {
     a->rebuild();
     auto* p = o.add_component<AnimatorProbe>();
     e.step(0.02f);
-    a->SetTrigger("jump");
+    a->set_trigger("jump");
     e.run_frames(3, 0.02f);
     EXPECT_EQ(p->seen, (Seen{"Jumper:Stand", "Jumper:Idle", "Jumper:Jump", "Jumper:Idle"}));
 }
@@ -279,16 +279,16 @@ TEST_F(AnimatorTest, BrokenTableEntriesAreLoggedWithTheObjectAndTheRestWorks) {
     ASSERT_EQ(a->table_errors().size(), 2u);
     EXPECT_TRUE(e.log().contains("Animator on 'Zombie': states[1] 'Run: speed > 3': no parameter 'speed'"));
     EXPECT_TRUE(e.log().contains("Animator on 'Zombie': state 'Walk': no object 'Missing' below this one"));
-    a->SetInteger("legs", 1);
+    a->set_integer("legs", 1);
     e.step(0.02f);
-    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo().is_name("Walk"));
+    EXPECT_TRUE(a->current_state_info().is_name("Walk"));
 }
 
 TEST_F(AnimatorTest, ABehaviourThatDestroysTheAnimatorStopsTheRemainingCalls) {
     load_bunny();
     e.step(0.02f);
     probe->destroy_animator_on_entry = true;
-    anim->SetInteger("legs", 1);
+    anim->set_integer("legs", 1);
     e.run_frames(3, 0.02f);
     EXPECT_EQ(probe->seen, (Seen{"Bunny:Idle", "Bunny:Walk"}));
     EXPECT_TRUE(step_probe->seen.empty());

@@ -66,8 +66,8 @@ TEST_F(NavAgentTest, WalksAroundAWallAndArrivesWithinStoppingDistance) {
         NavMeshAgent& a = spawn("Walker", {-5.f, 0.f, 0.f});
         a.stoppingDistance = stop;
         const vec3 goal{5.f, 0.f, 0.f};
-        ASSERT_TRUE(a.SetDestination(goal));
-        EXPECT_TRUE(a.pathPending());
+        ASSERT_TRUE(a.set_destination(goal));
+        EXPECT_TRUE(a.path_pending());
 
         bool crossed = false;
         float top_speed = 0.f;
@@ -75,7 +75,7 @@ TEST_F(NavAgentTest, WalksAroundAWallAndArrivesWithinStoppingDistance) {
             [&] {
                 crossed = crossed || inside_xz(a.game_object().position(), wall);
                 top_speed = std::max(top_speed, glm::length(a.velocity()));
-                return !a.hasPath() && !a.pathPending();
+                return !a.has_path() && !a.path_pending();
             },
             600);
         // About 13 m around the wall at 3.5 m/s: under 5 s.
@@ -87,7 +87,7 @@ TEST_F(NavAgentTest, WalksAroundAWallAndArrivesWithinStoppingDistance) {
         EXPECT_LE(left, stop + 0.1f);
         EXPECT_GE(left, stop - 0.3f);
         EXPECT_NEAR(a.game_object().position().y, 0.f, 0.06f);
-        EXPECT_EQ(a.remainingDistance(), 0.f);
+        EXPECT_EQ(a.remaining_distance(), 0.f);
         EXPECT_LT(glm::length(a.velocity()), 1e-4f);
 
         // It stays put once there.
@@ -104,7 +104,7 @@ TEST_F(NavAgentTest, FacesTheWayItWalksTurningAtItsAngularSpeed) {
     build();
     NavMeshAgent& a = spawn("Walker", {-8.f, 0.f, 0.f}); // facing +z
     a.angularSpeed = 90.f;
-    ASSERT_TRUE(a.SetDestination({8.f, 0.f, 0.f}));
+    ASSERT_TRUE(a.set_destination({8.f, 0.f, 0.f}));
     e.run_frames(25, frame); // 0.5 s: at most 45 degrees of the 90 needed
     vec3 f = a.game_object().forward();
     const float yaw = glm::degrees(std::atan2(f.x, f.z));
@@ -123,16 +123,16 @@ TEST_F(NavAgentTest, ObstacleTopsAreNeverReached) {
     NavMeshAgent& a = spawn("Walker", {-6.f, 0.f, 0.f});
 
     // Out of reach above the tower: refused; the low box: clamped beside it.
-    EXPECT_FALSE(a.SetDestination({5.f, 6.f, 0.f}));
-    EXPECT_FALSE(a.hasPath());
-    ASSERT_TRUE(a.SetDestination({0.f, 1.f, 0.f}));
+    EXPECT_FALSE(a.set_destination({5.f, 6.f, 0.f}));
+    EXPECT_FALSE(a.has_path());
+    ASSERT_TRUE(a.set_destination({0.f, 1.f, 0.f}));
     EXPECT_NEAR(a.destination().y, 0.f, 0.06f);
     EXPECT_FALSE(inside_xz(a.destination(), low_box));
     bool on_box = false;
     ASSERT_GT(run_until(
                   [&] {
                       on_box = on_box || inside_xz(a.game_object().position(), low_box);
-                      return !a.hasPath() && !a.pathPending();
+                      return !a.has_path() && !a.path_pending();
                   },
                   600),
               0);
@@ -146,7 +146,7 @@ TEST_F(NavAgentTest, StoppingHoldsTheAgentAndResumingFinishesThePath) {
         SCOPED_TRACE(by_speed);
         build();
         NavMeshAgent& a = spawn("Walker", {-8.f, 0.f, 0.f});
-        ASSERT_TRUE(a.SetDestination({8.f, 0.f, 0.f}));
+        ASSERT_TRUE(a.set_destination({8.f, 0.f, 0.f}));
         e.run_frames(30, frame);
         ASSERT_GT(glm::length(a.velocity()), 1.f);
 
@@ -157,12 +157,12 @@ TEST_F(NavAgentTest, StoppingHoldsTheAgentAndResumingFinishesThePath) {
         e.run_frames(50, frame);
         EXPECT_EQ(a.game_object().position(), held);
         EXPECT_EQ(a.velocity(), vec3(0.f));
-        EXPECT_TRUE(a.hasPath());
-        EXPECT_NEAR(a.remainingDistance(), 8.f - held.x, 0.1f);
+        EXPECT_TRUE(a.has_path());
+        EXPECT_NEAR(a.remaining_distance(), 8.f - held.x, 0.1f);
 
         if (by_speed) a.speed = 3.5f;
         else a.isStopped = false;
-        ASSERT_GT(run_until([&] { return !a.hasPath() && !a.pathPending(); }, 400), 0);
+        ASSERT_GT(run_until([&] { return !a.has_path() && !a.path_pending(); }, 400), 0);
         EXPECT_LT(dist_xz(a.game_object().position(), {8.f, 0.f, 0.f}), 0.1f);
         e.destroy_now(a.game_object());
     }
@@ -171,11 +171,11 @@ TEST_F(NavAgentTest, StoppingHoldsTheAgentAndResumingFinishesThePath) {
 TEST_F(NavAgentTest, ResetPathSlowsToAHaltAndForgetsTheDestination) {
     build();
     NavMeshAgent& a = spawn("Walker", {-8.f, 0.f, 0.f});
-    ASSERT_TRUE(a.SetDestination({8.f, 0.f, 0.f}));
+    ASSERT_TRUE(a.set_destination({8.f, 0.f, 0.f}));
     e.run_frames(40, frame);
-    a.ResetPath();
-    EXPECT_FALSE(a.hasPath());
-    EXPECT_EQ(a.remainingDistance(), 0.f);
+    a.reset_path();
+    EXPECT_FALSE(a.has_path());
+    EXPECT_EQ(a.remaining_distance(), 0.f);
     e.run_frames(50, frame); // 8 m/s^2 stops 3.5 m/s well within a second
     const vec3 held = a.game_object().position();
     e.run_frames(10, frame);
@@ -191,8 +191,8 @@ TEST_F(NavAgentTest, RemovingTheAgentStopsItAndFreesItsPlace) {
         NavMeshAgent& a = spawn("Walker", {-8.f, 0.f, 0.f});
         GameObject& o = a.game_object();
         NavMeshAgent& other = spawn("Other", {-8.f, 0.f, 4.f});
-        ASSERT_TRUE(a.SetDestination({8.f, 0.f, 0.f}));
-        ASSERT_TRUE(other.SetDestination({8.f, 0.f, 4.f}));
+        ASSERT_TRUE(a.set_destination({8.f, 0.f, 0.f}));
+        ASSERT_TRUE(other.set_destination({8.f, 0.f, 4.f}));
         e.run_frames(30, frame);
         ASSERT_EQ(world().agent_count(), 2u);
 
@@ -215,7 +215,7 @@ TEST_F(NavAgentTest, RemovingTheAgentStopsItAndFreesItsPlace) {
         if (how == Removal::disable) {
             // Enabled again: it walks on to the destination it had.
             a.set_enabled(true);
-            ASSERT_GT(run_until([&] { return !a.hasPath() && !a.pathPending(); }, 400), 0);
+            ASSERT_GT(run_until([&] { return !a.has_path() && !a.path_pending(); }, 400), 0);
             EXPECT_LT(dist_xz(o.position(), {8.f, 0.f, 0.f}), 0.1f);
         }
         if (GameObject* still = object_ref.get()) e.destroy_now(*still);
@@ -227,7 +227,7 @@ TEST_F(NavAgentTest, RemovingTheAgentStopsItAndFreesItsPlace) {
 TEST_F(NavAgentTest, TimeScaleZeroFreezesAgents) {
     build();
     NavMeshAgent& a = spawn("Walker", {-8.f, 0.f, 0.f});
-    ASSERT_TRUE(a.SetDestination({8.f, 0.f, 0.f}));
+    ASSERT_TRUE(a.set_destination({8.f, 0.f, 0.f}));
     e.run_frames(20, frame);
     e.time().set_time_scale(0.f);
     const vec3 held = a.game_object().position();
@@ -244,13 +244,13 @@ TEST_F(NavAgentTest, AgentsCrossingKeepApart) {
     build();
     NavMeshAgent& a = spawn("A", {-6.f, 0.f, 0.f});
     NavMeshAgent& b = spawn("B", {6.f, 0.f, 0.1f});
-    ASSERT_TRUE(a.SetDestination({6.f, 0.f, 0.f}));
-    ASSERT_TRUE(b.SetDestination({-6.f, 0.f, 0.1f}));
+    ASSERT_TRUE(a.set_destination({6.f, 0.f, 0.f}));
+    ASSERT_TRUE(b.set_destination({-6.f, 0.f, 0.1f}));
     float closest = 1e9f;
     const int frames = run_until(
         [&] {
             closest = std::min(closest, dist_xz(a.game_object().position(), b.game_object().position()));
-            return !a.hasPath() && !b.hasPath() && !a.pathPending() && !b.pathPending();
+            return !a.has_path() && !b.has_path() && !a.path_pending() && !b.path_pending();
         },
         800);
     ASSERT_GT(frames, 0);
@@ -269,14 +269,14 @@ TEST_F(NavAgentTest, TheLessImportantAgentGivesWay) {
         NavMeshAgent& minion = spawn("Minion", boss_from_left ? right : left);
         boss.avoidancePriority = 0;
         minion.avoidancePriority = 99;
-        ASSERT_TRUE(boss.SetDestination(boss_from_left ? right : left));
-        ASSERT_TRUE(minion.SetDestination(boss_from_left ? left : right));
+        ASSERT_TRUE(boss.set_destination(boss_from_left ? right : left));
+        ASSERT_TRUE(minion.set_destination(boss_from_left ? left : right));
         float boss_swerve = 0.f, minion_swerve = 0.f;
         ASSERT_GT(run_until(
                       [&] {
                           boss_swerve = std::max(boss_swerve, std::abs(boss.game_object().position().z));
                           minion_swerve = std::max(minion_swerve, std::abs(minion.game_object().position().z));
-                          return !boss.hasPath() && !minion.hasPath() && !boss.pathPending() && !minion.pathPending();
+                          return !boss.has_path() && !minion.has_path() && !boss.path_pending() && !minion.path_pending();
                       },
                       800),
                   0);
@@ -298,7 +298,7 @@ TEST_F(NavAgentTest, AChaserReAimingEveryFrameCatchesAMovingTarget) {
         [&] {
             t += frame;
             target.set_position({3.f, 0.f, 3.f * std::sin(t * 0.5f)});
-            a.SetDestination(target.position());
+            a.set_destination(target.position());
             return dist_xz(a.game_object().position(), target.position()) < 1.f;
         },
         1000);
@@ -311,38 +311,38 @@ TEST_F(NavAgentTest, OffTheMeshTheAgentIdlesUntilWarpedOrMovedOntoIt) {
     build();
     NavMeshAgent& a = spawn("Lost", {0.f, 30.f, 0.f});
     e.run_frames(10, frame);
-    EXPECT_FALSE(a.isOnNavMesh());
-    EXPECT_FALSE(a.SetDestination({5.f, 0.f, 0.f}));
+    EXPECT_FALSE(a.is_on_nav_mesh());
+    EXPECT_FALSE(a.set_destination({5.f, 0.f, 0.f}));
     EXPECT_EQ(a.game_object().position(), vec3(0.f, 30.f, 0.f));
     const auto warnings = std::count_if(e.log().lines().begin(), e.log().lines().end(), [](const std::string& l) {
         return l.find("'Lost'") != std::string::npos && l.find("no navigation mesh near") != std::string::npos;
     });
     EXPECT_EQ(warnings, 1);
 
-    EXPECT_FALSE(a.Warp({0.f, 50.f, 0.f}));
-    ASSERT_TRUE(a.Warp({-7.f, 0.5f, 0.f}));
-    EXPECT_TRUE(a.isOnNavMesh());
+    EXPECT_FALSE(a.warp({0.f, 50.f, 0.f}));
+    ASSERT_TRUE(a.warp({-7.f, 0.5f, 0.f}));
+    EXPECT_TRUE(a.is_on_nav_mesh());
     EXPECT_NEAR(a.game_object().position().x, -7.f, 1e-3f);
     EXPECT_NEAR(a.game_object().position().y, 0.f, 0.06f);
-    ASSERT_TRUE(a.SetDestination({5.f, 0.f, 0.f}));
+    ASSERT_TRUE(a.set_destination({5.f, 0.f, 0.f}));
     e.run_frames(20, frame);
 
     // Moved by hand mid-walk: it carries on from there to the same goal.
     a.game_object().set_position({-2.f, 0.f, 6.f});
     e.step(frame);
     EXPECT_LT(dist_xz(a.game_object().position(), {-2.f, 0.f, 6.f}), 0.2f);
-    ASSERT_GT(run_until([&] { return !a.hasPath() && !a.pathPending(); }, 400), 0);
+    ASSERT_GT(run_until([&] { return !a.has_path() && !a.path_pending(); }, 400), 0);
     EXPECT_LT(dist_xz(a.game_object().position(), {5.f, 0.f, 0.f}), 0.1f);
 }
 
 TEST_F(NavAgentTest, RebuildingKeepsAgentsAndTheirDestinations) {
     build();
     NavMeshAgent& a = spawn("Walker", {-8.f, 0.f, 0.f});
-    ASSERT_TRUE(a.SetDestination({8.f, 0.f, 0.f}));
+    ASSERT_TRUE(a.set_destination({8.f, 0.f, 0.f}));
     e.run_frames(20, frame);
     build({{{-0.25f, 0.f, -5.f}, {0.25f, 2.f, 5.f}}});
-    EXPECT_TRUE(a.isOnNavMesh());
-    ASSERT_GT(run_until([&] { return !a.hasPath() && !a.pathPending(); }, 600), 0);
+    EXPECT_TRUE(a.is_on_nav_mesh());
+    ASSERT_GT(run_until([&] { return !a.has_path() && !a.path_pending(); }, 600), 0);
     EXPECT_LT(dist_xz(a.game_object().position(), {8.f, 0.f, 0.f}), 0.1f);
 }
 
@@ -351,13 +351,13 @@ TEST_F(NavAgentTest, WithoutAMeshAgentsIdleAndSayWhyOnce) {
     NavMeshAgent& a = spawn("Bunny", {1.f, 0.f, 2.f});
     e.run_frames(10, frame);
     EXPECT_FALSE(world().has_mesh());
-    EXPECT_FALSE(a.SetDestination({5.f, 0.f, 0.f}));
-    EXPECT_FALSE(a.hasPath());
-    EXPECT_FALSE(a.pathPending());
+    EXPECT_FALSE(a.set_destination({5.f, 0.f, 0.f}));
+    EXPECT_FALSE(a.has_path());
+    EXPECT_FALSE(a.path_pending());
     EXPECT_EQ(a.velocity(), vec3(0.f));
-    EXPECT_EQ(a.remainingDistance(), 0.f);
-    EXPECT_FALSE(a.Warp({0.f, 0.f, 0.f}));
-    a.ResetPath();
+    EXPECT_EQ(a.remaining_distance(), 0.f);
+    EXPECT_FALSE(a.warp({0.f, 0.f, 0.f}));
+    a.reset_path();
     e.run_frames(10, frame);
     EXPECT_EQ(a.game_object().position(), vec3(1.f, 0.f, 2.f));
     vec3 hit;

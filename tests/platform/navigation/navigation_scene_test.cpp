@@ -77,10 +77,10 @@ TEST_F(NavSceneTest, TheSceneAgentWalksAroundTheWallToThePlayer) {
     ASSERT_TRUE(agent);
     EXPECT_EQ(agent->speed, 4.f);
     EXPECT_EQ(agent->avoidancePriority, 10);
-    ASSERT_TRUE(agent->SetDestination(e.find("Player")->position()));
+    ASSERT_TRUE(agent->set_destination(e.find("Player")->position()));
     bool through_wall = false;
     int frames = 0;
-    for (; frames < 400 && (agent->hasPath() || agent->pathPending()); ++frames) {
+    for (; frames < 400 && (agent->has_path() || agent->path_pending()); ++frames) {
         e.step(0.02f);
         const vec3 p = bunny->position();
         through_wall = through_wall || (std::abs(p.x) < 0.25f && std::abs(p.z) < 5.f);
@@ -98,11 +98,11 @@ TEST_F(NavSceneTest, AFailedBuildSaysSoAndLeavesNoMesh) {
     EXPECT_FALSE(world().has_mesh());
     EXPECT_TRUE(e.log().contains("Navigation mesh not built: navigation setting cell_size = -1 is out of range"));
     e.run_frames(5, 0.02f); // agents idle, nothing breaks
-    EXPECT_FALSE(e.find("Bunny")->get_component<NavMeshAgent>()->isOnNavMesh());
+    EXPECT_FALSE(e.find("Bunny")->get_component<NavMeshAgent>()->is_on_nav_mesh());
 
     world().settings() = NavMeshSettings{};
     EXPECT_TRUE(world().rebuild());
-    EXPECT_TRUE(e.find("Bunny")->get_component<NavMeshAgent>()->isOnNavMesh());
+    EXPECT_TRUE(e.find("Bunny")->get_component<NavMeshAgent>()->is_on_nav_mesh());
 }
 
 TEST_F(NavSceneTest, AgentsOfANewSceneArePlacedOnItsMeshNotTheOldOne) {
@@ -116,7 +116,7 @@ TEST_F(NavSceneTest, AgentsOfANewSceneArePlacedOnItsMeshNotTheOldOne) {
     e.step(0.02f);
     GameObject* bunny = e.find("Bunny");
     ASSERT_TRUE(bunny);
-    EXPECT_TRUE(bunny->get_component<NavMeshAgent>()->isOnNavMesh());
+    EXPECT_TRUE(bunny->get_component<NavMeshAgent>()->is_on_nav_mesh());
     EXPECT_NEAR(bunny->position().x, 0.f, 0.01f);
     EXPECT_NEAR(bunny->position().z, 2.f, 0.01f);
 }

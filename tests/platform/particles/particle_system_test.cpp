@@ -27,7 +27,7 @@ public:
     void on_particle_collision(GameObject& other) override {
         calls.emplace_back(time().frame_count(), other.name());
         auto* ps = game_object().get_component<ParticleSystem>();
-        last_event_count = static_cast<std::size_t>(ps->GetCollisionEvents(other, events));
+        last_event_count = static_cast<std::size_t>(ps->get_collision_events(other, events));
         if (disable_system) ps->set_enabled(false);
     }
 };
@@ -75,8 +75,8 @@ struct ParticleTest : ::testing::Test {
 TEST_F(ParticleTest, ABurstOntoTheFloorRaisesEventsAndOneCallPerObjectPerFrame) {
     ParticleSystem& ps = blood(40);
     auto* probe = ps.game_object().add_component<ParticleProbe>();
-    ps.Play();
-    EXPECT_EQ(ps.particleCount(), 40);
+    ps.play();
+    EXPECT_EQ(ps.particle_count(), 40);
 
     int events_seen = 0;
     for (int frame = 0; frame < 10; ++frame) {
@@ -87,7 +87,7 @@ TEST_F(ParticleTest, ABurstOntoTheFloorRaisesEventsAndOneCallPerObjectPerFrame) 
         for (const auto& [name, n] : per_object) EXPECT_EQ(n, 1) << name << " in frame " << frame;
         for (GameObject* f : {&floor_left, &floor_right}) {
             std::vector<ParticleCollisionEvent> out;
-            const int n = ps.GetCollisionEvents(*f, out);
+            const int n = ps.get_collision_events(*f, out);
             EXPECT_EQ(n > 0, per_object.count(f->name()) == 1);
             events_seen += n;
             for (const ParticleCollisionEvent& ev : out) {
@@ -101,8 +101,8 @@ TEST_F(ParticleTest, ABurstOntoTheFloorRaisesEventsAndOneCallPerObjectPerFrame) 
     }
     // Every particle landed once and died there (lifetime loss 1).
     EXPECT_EQ(events_seen, 40);
-    EXPECT_EQ(ps.particleCount(), 0);
-    EXPECT_FALSE(ps.isPlaying());
+    EXPECT_EQ(ps.particle_count(), 0);
+    EXPECT_FALSE(ps.is_playing());
     // Both halves of the floor were hit, each reported to the hook.
     std::map<std::string, int> total;
     for (const auto& c : probe->calls) ++total[c.second];
@@ -120,23 +120,23 @@ TEST_F(ParticleTest, ABurstOntoTheFloorRaisesEventsAndOneCallPerObjectPerFrame) 
 TEST_F(ParticleTest, CollisionEventListIsReusedWithoutReallocating) {
     ParticleSystem& ps = blood(30, 0.1f); // everything lands in the first frame
     ps.shapeAngle = 0.f;
-    ps.Play();
+    ps.play();
     e.step(0.02f);
     std::vector<ParticleCollisionEvent> out;
-    ASSERT_EQ(ps.GetCollisionEvents(floor_right, out), 30);
+    ASSERT_EQ(ps.get_collision_events(floor_right, out), 30);
     const auto* data = out.data();
     const std::size_t capacity = out.capacity();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(ps.GetCollisionEvents(floor_right, out), 30);
+        EXPECT_EQ(ps.get_collision_events(floor_right, out), 30);
         EXPECT_EQ(out.data(), data);
         EXPECT_EQ(out.capacity(), capacity);
     }
-    EXPECT_EQ(ps.GetCollisionEvents(floor_left, out), 0);
+    EXPECT_EQ(ps.get_collision_events(floor_left, out), 0);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(out.capacity(), capacity);
     // Next frame: no new hits, the old ones are gone.
     e.step(0.02f);
-    EXPECT_EQ(ps.GetCollisionEvents(floor_right, out), 0);
+    EXPECT_EQ(ps.get_collision_events(floor_right, out), 0);
 }
 
 TEST_F(ParticleTest, WithoutCollisionMessagesParticlesStillBounceButRaiseNothing) {
@@ -146,12 +146,12 @@ TEST_F(ParticleTest, WithoutCollisionMessagesParticlesStillBounceButRaiseNothing
     ps.lifetimeLoss = 0.25f;
     ps.bounce = 1.f;
     ps.shapeAngle = 0.f;
-    ps.Play();
+    ps.play();
     e.step(0.02f);
     std::vector<ParticleCollisionEvent> out;
-    EXPECT_EQ(ps.GetCollisionEvents(floor_right, out), 0);
+    EXPECT_EQ(ps.get_collision_events(floor_right, out), 0);
     EXPECT_TRUE(probe->calls.empty());
-    ASSERT_EQ(ps.particleCount(), 10);
+    ASSERT_EQ(ps.particle_count(), 10);
     for (const Particle& p : ps.particles()) {
         EXPECT_GT(p.velocity.y, 9.f); // sent back up at full speed
         EXPECT_GE(p.position.y, 0.f);
@@ -165,19 +165,19 @@ TEST_F(ParticleTest, StopEndsEmissionAndClearRemovesParticles) {
     ps->playOnAwake = false;
     ps->emissionRate = 100.f;
     ps->startLifetime = 1.f;
-    ps->Play();
-    EXPECT_TRUE(ps->isPlaying());
+    ps->play();
+    EXPECT_TRUE(ps->is_playing());
     e.run_frames(10, 0.02f); // 0.2 s at 100 per second
-    EXPECT_EQ(ps->particleCount(), 20);
+    EXPECT_EQ(ps->particle_count(), 20);
 
-    ps->Stop();
-    EXPECT_FALSE(ps->isPlaying());
+    ps->stop();
+    EXPECT_FALSE(ps->is_playing());
     e.run_frames(10, 0.02f);
-    EXPECT_EQ(ps->particleCount(), 20); // no new ones; the living fly on
-    ps->Clear();
-    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_EQ(ps->particle_count(), 20); // no new ones; the living fly on
+    ps->clear();
+    EXPECT_EQ(ps->particle_count(), 0);
     e.run_frames(10, 0.02f);
-    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_EQ(ps->particle_count(), 0);
 }
 
 TEST_F(ParticleTest, ParticlesDieAtTheEndOfTheirLifetime) {
@@ -189,13 +189,13 @@ TEST_F(ParticleTest, ParticlesDieAtTheEndOfTheirLifetime) {
     ps->emissionRate = 0.f;
     ps->burstCount = 5;
     ps->startLifetime = 0.5f;
-    ps->Play();
+    ps->play();
     e.run_frames(24, 0.02f); // 0.48 s
-    EXPECT_EQ(ps->particleCount(), 5);
-    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_EQ(ps->particle_count(), 5);
+    EXPECT_TRUE(ps->is_playing());
     e.run_frames(2, 0.02f); // 0.52 s
-    EXPECT_EQ(ps->particleCount(), 0);
-    EXPECT_FALSE(ps->isPlaying());
+    EXPECT_EQ(ps->particle_count(), 0);
+    EXPECT_FALSE(ps->is_playing());
 }
 
 TEST_F(ParticleTest, LoopingBurstsEachCycleAndTimeScaleZeroFreezes) {
@@ -208,11 +208,11 @@ TEST_F(ParticleTest, LoopingBurstsEachCycleAndTimeScaleZeroFreezes) {
     ps->burstCount = 2;
     ps->startLifetime = 10.f;
     ps->maxParticles = 7;
-    ps->Play();
+    ps->play();
     e.run_frames(5, 0.02f); // one cycle ends: second burst
-    EXPECT_EQ(ps->particleCount(), 4);
+    EXPECT_EQ(ps->particle_count(), 4);
     e.run_frames(10, 0.02f); // two more cycles, capped at 7
-    EXPECT_EQ(ps->particleCount(), 7);
+    EXPECT_EQ(ps->particle_count(), 7);
 
     const vec3 before = ps->particles().front().position;
     EXPECT_GT(before.y, 0.f);
@@ -231,26 +231,26 @@ TEST_F(ParticleTest, PlayOnAwakeFromTheSceneAndInactiveSystemsDoNothing) {
         << error;
     auto* sparks = e.find("Sparks")->get_component<ParticleSystem>();
     e.step(0.02f);
-    EXPECT_EQ(sparks->particleCount(), 3);
+    EXPECT_EQ(sparks->particle_count(), 3);
     EXPECT_EQ(sparks->particles().front().tint, color(1.f, 0.f, 0.f, 1.f));
 
     auto* off = e.find_path("Off")->get_component<ParticleSystem>();
-    off->Play();
-    off->Emit(4);
-    EXPECT_EQ(off->particleCount(), 0);
+    off->play();
+    off->emit(4);
+    EXPECT_EQ(off->particle_count(), 0);
     EXPECT_TRUE(e.log().contains("ParticleSystem on 'Off': Play on an inactive particle system does nothing"));
 
     // Switching a system off removes its particles.
     sparks->game_object().set_active(false);
-    EXPECT_EQ(sparks->particleCount(), 0);
-    EXPECT_FALSE(sparks->isPlaying());
+    EXPECT_EQ(sparks->particle_count(), 0);
+    EXPECT_FALSE(sparks->is_playing());
 }
 
 TEST_F(ParticleTest, AHookThatSwitchesItsSystemOffEndsTheDeliveries) {
     ParticleSystem& ps = blood(40, 0.1f); // both floor halves hit in the first frame
     auto* probe = ps.game_object().add_component<ParticleProbe>();
     probe->disable_system = true;
-    ps.Play();
+    ps.play();
     e.run_frames(3, 0.02f);
     EXPECT_EQ(probe->calls.size(), 1u);
     EXPECT_GT(probe->last_event_count, 0u);
@@ -280,12 +280,12 @@ TEST(ParticlePhysicsTest, ParticlesLandOnSolidCollidersAndPassThroughTriggers) {
     GameObject* blood = e.find("Blood");
     auto* ps = blood->get_component<ParticleSystem>();
     auto* probe = blood->add_component<ParticleProbe>();
-    ps->Play();
+    ps->play();
     int events = 0;
     std::vector<ParticleCollisionEvent> out;
     for (int frame = 0; frame < 30; ++frame) {
         e.step(0.02f);
-        events += ps->GetCollisionEvents(*e.find("Floor"), out);
+        events += ps->get_collision_events(*e.find("Floor"), out);
         for (const ParticleCollisionEvent& ev : out) {
             EXPECT_NEAR(ev.intersection.y, 0.f, 1e-3f);
             EXPECT_NEAR(ev.normal.y, 1.f, 1e-3f);
@@ -293,7 +293,7 @@ TEST(ParticlePhysicsTest, ParticlesLandOnSolidCollidersAndPassThroughTriggers) {
         }
     }
     EXPECT_EQ(events, 25);
-    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_EQ(ps->particle_count(), 0);
     ASSERT_FALSE(probe->calls.empty());
     for (const auto& c : probe->calls) EXPECT_EQ(c.second, "Floor");
 }

@@ -15,11 +15,11 @@ struct Character : PhysicsScene {
         player->set_position(feet + vec3(0.f, 1.f, 0.f));
         cc = player->add_component<CharacterController>();
     }
-    // SimpleMove from the physics step, as the player controller does.
+    // simple_move from the physics step, as the player controller does.
     void walk(vec3 velocity, int n) {
         for (int i = 0; i < n; ++i) {
             e.step(0.02f);
-            cc->SimpleMove(velocity);
+            cc->simple_move(velocity);
         }
     }
     float feet() const { return player->position().y - 1.f; }
@@ -60,7 +60,7 @@ TEST_F(Character, ClimbsStepsNotWalls) {
         auto* ctl = p.add_component<CharacterController>();
         for (int i = 0; i < 150; ++i) {
             local.step(0.02f);
-            ctl->SimpleMove({0.f, 0.f, 2.f});
+            ctl->simple_move({0.f, 0.f, 2.f});
         }
         if (c.climbs) {
             EXPECT_GT(p.position().z, 4.f);
@@ -106,7 +106,7 @@ TEST_F(Character, SlopesUpToTheLimit) {
         auto* ctl = p.add_component<CharacterController>();
         for (int i = 0; i < 200; ++i) {
             local.step(0.02f);
-            ctl->SimpleMove({0.f, 0.f, 2.f});
+            ctl->simple_move({0.f, 0.f, 2.f});
         }
         if (c.climbs) EXPECT_GT(p.position().y - 1.f, 1.f);
         else EXPECT_LT(p.position().y - 1.f, 0.5f);
@@ -152,7 +152,7 @@ TEST_F(Character, MoveIsDisplacementAndJumpCanLeaveTheGround) {
     walk(vec3(0.f), 10);
     ASSERT_TRUE(cc->isGrounded);
     walk({0.f, 30.f, 0.f}, 5);
-    EXPECT_TRUE(cc->isGrounded) << "SimpleMove ignores the vertical part";
+    EXPECT_TRUE(cc->isGrounded) << "simple_move ignores the vertical part";
     EXPECT_NEAR(feet(), 0.05f, 0.01f);
     // Lifted by code, as the player controller's jump does.
     player->translate({0.f, 0.1f, 0.f});
@@ -162,7 +162,7 @@ TEST_F(Character, MoveIsDisplacementAndJumpCanLeaveTheGround) {
     EXPECT_TRUE(cc->isGrounded);
     const float y = player->position().y;
     e.step(0.02f);
-    cc->Move({1.f, 0.5f, 0.f});
+    cc->move({1.f, 0.5f, 0.f});
     EXPECT_NEAR(player->position().x, 1.f, 1e-3f);
     EXPECT_NEAR(player->position().y, y + 0.5f, 1e-3f);
     EXPECT_FALSE(cc->isGrounded);

@@ -138,7 +138,7 @@ TEST_F(Colliders, LoadFromASceneFile) {
     EXPECT_NEAR(lamp->position().y, 3.f, 0.02f) << "hangs from the kinematic frame";
     for (int i = 0; i < 60; ++i) {
         e.step(0.02f);
-        cc->SimpleMove(vec3(0.f));
+        cc->simple_move(vec3(0.f));
     }
     EXPECT_TRUE(cc->isGrounded);
     EXPECT_NEAR(e.find("Player")->position().y, 0.9f + 0.05f, 0.02f);

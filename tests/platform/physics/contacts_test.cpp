@@ -108,7 +108,7 @@ TEST_F(Contacts, CharacterSetsOffTriggers) {
     auto* cc = player.add_component<CharacterController>();
     auto* player_probe = player.add_component<ContactProbe>();
     for (int i = 0; i < 100; ++i) {
-        cc->SimpleMove({0.f, 0.f, 2.f});
+        cc->simple_move({0.f, 0.f, 2.f});
         steps(1);
     }
     EXPECT_GT(player.position().z, 3.f) << "walks through the trigger";

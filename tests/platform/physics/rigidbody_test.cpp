@@ -30,7 +30,7 @@ TEST_F(Bodies, ExplosionFallsOffLinearlyToTheRadius) {
         rb->mass = 2.f;
         rb->useGravity = false;
         local.step(0.02f);
-        rb->AddExplosionForce(8.f, vec3(0.f), 10.f, 0.f, c.mode);
+        rb->add_explosion_force(8.f, vec3(0.f), 10.f, 0.f, c.mode);
         local.step(0.02f);
         EXPECT_NEAR(rb->velocity.x, c.expected_speed, 1e-3f);
         EXPECT_NEAR(rb->velocity.y, 0.f, 1e-4f);
@@ -45,7 +45,7 @@ TEST_F(Bodies, OffCentreExplosionSpinsAndTheModifierLifts) {
     steps(1);
     // Nearest point (0.5, 0.4, 0): pushed along -x above the middle, so it
     // turns about z.
-    rb.AddExplosionForce(5.f, {2.f, 0.4f, 0.f}, 10.f, 0.f, ForceMode::Impulse);
+    rb.add_explosion_force(5.f, {2.f, 0.4f, 0.f}, 10.f, 0.f, ForceMode::Impulse);
     steps(1);
     EXPECT_LT(rb.velocity.x, -0.1f);
     EXPECT_GT(std::abs(rb.angularVelocity.z), 0.1f);
@@ -54,7 +54,7 @@ TEST_F(Bodies, OffCentreExplosionSpinsAndTheModifierLifts) {
     Rigidbody& b = body(ball);
     b.useGravity = false;
     steps(1);
-    b.AddExplosionForce(5.f, {18.f, 0.f, 0.f}, 10.f, 2.f, ForceMode::VelocityChange);
+    b.add_explosion_force(5.f, {18.f, 0.f, 0.f}, 10.f, 2.f, ForceMode::VelocityChange);
     steps(1);
     EXPECT_GT(b.velocity.y, 0.5f) << "a centre moved down pushes up";
     EXPECT_GT(b.velocity.x, 0.5f);
@@ -77,7 +77,7 @@ TEST_F(Bodies, ForceModes) {
         auto* rb = o.add_component<Rigidbody>();
         rb->mass = 4.f;
         rb->useGravity = false;
-        rb->AddForce({10.f, 0.f, 0.f}, c.mode);
+        rb->add_force({10.f, 0.f, 0.f}, c.mode);
         local.step(0.02f);
         EXPECT_NEAR(rb->velocity.x, c.expected, 1e-4f);
     }
