@@ -9,13 +9,6 @@ namespace engine {
 
 AudioSystem* AudioSource::audio() const { return engine().system<AudioSystem>(); }
 
-bool AudioSource::being_destroyed() const {
-    // The object's component list hides components that are on their way out.
-    for (const AudioSource* s : game_object().get_components<AudioSource>())
-        if (s == this) return false;
-    return true;
-}
-
 void AudioSource::play() {
     if (!is_active_and_enabled()) {
         log().warning(fmt::format("AudioSource on '{}' cannot play while switched off", game_object().path()));

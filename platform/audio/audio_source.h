@@ -57,8 +57,6 @@ private:
     friend class AudioSystem;
 
     AudioSystem* audio() const;
-    // Inside on_disabled: the engine is removing this source, not just switching it off.
-    bool being_destroyed() const;
 
     bool paused_ = false;
     bool remove_when_done_ = false; // a carrier made by play_clip_at_point

@@ -60,6 +60,10 @@ public:
     void set_enabled(bool on);
     // Enabled and its object active in the hierarchy.
     bool is_active_and_enabled() const { return active_enabled_; }
+    // True from the moment its destruction takes effect (so inside the
+    // on_disabled and on_destroyed it gets then): tells "destroyed" from
+    // "switched off".
+    bool being_destroyed() const { return destroying_; }
 
     // ---- timed sequences --------------------------------------------------
     // Runs the sequence now up to its first wait. An inactive object cannot
