@@ -534,20 +534,6 @@ void parse_top(const json& doc, const fs::path& folder, Scenario& sc) {
     for (std::size_t i = 0; i < steps.size(); ++i) sc.steps.push_back(parse_step(steps[i], child("/steps", i), folder));
 }
 
-// Line and column of a syntax error, as the scene loader reports them.
-std::string where_in_text(const std::string& text, std::size_t offset) {
-    int line = 1, col = 1;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return fmt::format("line {}, column {}", line, col);
-}
-
 } // namespace
 
 ScenarioParse parse_scenario(const std::string& text, const std::string& file, const fs::path& folder) {

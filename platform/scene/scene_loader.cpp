@@ -28,9 +28,6 @@ bool read_text_file(const std::string& path, std::string& out, std::string& erro
     return true;
 }
 
-namespace {
-
-// Line and column of a byte offset, for syntax errors.
 std::string where_in_text(const std::string& text, std::size_t offset) {
     int line = 1, col = 1;
     for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
@@ -43,6 +40,8 @@ std::string where_in_text(const std::string& text, std::size_t offset) {
     }
     return fmt::format("line {}, column {}", line, col);
 }
+
+namespace {
 
 // Path lookups by string_view without making a std::string each time.
 struct PathHash {

@@ -24,5 +24,7 @@ LoadResult load_scene_json(Engine& engine, const std::string& text, const std::s
 LoadResult load_template_json(Engine& engine, const std::string& text, const std::string& label);
 
 bool read_text_file(const std::string& path, std::string& out, std::string& error);
+// "line L, column C" of a byte offset in `text`, for syntax errors.
+std::string where_in_text(const std::string& text, std::size_t offset);
 
 } // namespace engine
