@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     const auto times = bench::run_all(argc, argv);
     if (!times) return 1;
 
-    const bench::Times& ns = *times;
+    const bench::Times& ns = times->cpu;
     if (!ns.count("engine_step_with_components") || !ns.count("engine_step_empty") ||
         !ns.count("plain_virtual_loop"))
         return 0; // filtered run: nothing to compare

@@ -25,7 +25,7 @@ namespace {
 using engine::vec3;
 
 constexpr float frame = 0.02f;
-constexpr double budget_ns = 1e6;
+constexpr double budget_us = 1000.0; // 1 ms
 
 struct Level {
     engine::Engine e{engine::EngineConfig{.prefs_path = ":memory:", .seed = 7, .log_echo = false}};
@@ -94,15 +94,16 @@ int main(int argc, char** argv) {
     const auto times = bench::run_all(argc, argv);
     if (!times) return 1;
 
-    const bench::Times& ns = *times;
+    // Times are in microseconds, the unit the benchmark is registered with.
+    const bench::Times& us = times->real;
     bool ok = false;
-    if (ns.count("crowd_update/200")) {
-        const double ratio = ns.at("crowd_update/200") / budget_ns;
+    if (us.count("crowd_update/200")) {
+        const double ratio = us.at("crowd_update/200") / budget_us;
         std::printf("ratio to 1 ms budget: %.2f (target < 1) for a 200-agent crowd update\n", ratio);
         ok = ratio < 1.0;
-        if (ns.count("crowd_update/20"))
+        if (us.count("crowd_update/20"))
             std::printf("for scale: 200 agents cost %.1fx a 20-agent update\n",
-                        ns.at("crowd_update/200") / ns.at("crowd_update/20"));
+                        us.at("crowd_update/200") / us.at("crowd_update/20"));
     } else {
         std::printf("the 200-agent update did not run\n");
     }

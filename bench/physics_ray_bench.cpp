@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     if (!times) return 1;
 
     bool ok = mismatches == 0;
-    const bench::Times& ns = *times;
+    const bench::Times& ns = times->cpu;
     if (ns.count("physics_world_raycast") && ns.count("brute_force_raycast")) {
         const double ratio = ns.at("brute_force_raycast") / ns.at("physics_world_raycast");
         std::printf("ratio: %.1f (target >= 10) brute force / broad phase, %d colliders; %.0f rays per second\n",

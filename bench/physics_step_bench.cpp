@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     const auto times = bench::run_all(argc, argv);
     if (!times) return 1;
 
-    const bench::Times& us = *times;
+    const bench::Times& us = times->cpu;
     bool ok = false;
     if (us.count("step_500_bodies") && us.count("step_50_bodies")) {
         const double ratio = us.at("step_500_bodies") / us.at("step_50_bodies");

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
 
     std::printf("allocations during reads: %zu (1000000 reads of \"%.*s\")\n", during, static_cast<int>(key.size()),
                 key.data());
-    const bench::Times& ns = *times;
+    const bench::Times& ns = times->cpu;
     bool ok = during == 0;
     if (ns.count("store_get_int") && ns.count("map_find_prebuilt_string")) {
         const double ratio = ns.at("store_get_int") / ns.at("map_find_prebuilt_string");

@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     const auto times = bench::run_all(argc, argv);
     if (!times) return 1;
 
-    const bench::Times& ms = *times;
+    const bench::Times& ms = times->real;
     if (!ms.count("load_scene_file/min_time:1.000") && !ms.count("load_scene_file")) return loaded_right ? 0 : 1;
     auto get = [&](const std::string& n) {
         for (const auto& [k, v] : ms)

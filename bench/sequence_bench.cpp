@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     const auto times = bench::run_all(argc, argv);
     if (!times) return 1;
 
-    const bench::Times& ns = *times;
+    const bench::Times& ns = times->cpu;
     if (!ns.count("sequence_resume") || !ns.count("function_calls")) return 0;
     const double resume = ns.at("sequence_resume") / sequence_count;
     const double call = ns.at("function_calls") / sequence_count;
