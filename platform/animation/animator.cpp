@@ -132,11 +132,10 @@ void Animator::deliver_entered(int state) {
     if (system_) system_->record(fmt::format("enter {} {}", self.name(), info.name));
     auto still_running = [&] { return alive() && is_active_and_enabled() && !entry_pending_; };
     auto call_all = [&](GameObject& o) {
-        // Index loop: a hook may add components.
-        for (std::size_t i = 0; i < o.components().size(); ++i) {
-            Component& c = *o.components()[i];
-            if (!has(c.hooks(), Hook::state_entered) || !c.is_active_and_enabled()) continue;
-            engine().guarded(c, [&] { c.on_state_entered(*this, info, 0); });
+        for (const Ref<Component>& r : o.components_with(Hook::state_entered)) {
+            Component* c = r.get();
+            if (!c || !c->is_active_and_enabled()) continue;
+            engine().guarded(*c, [&] { c->on_state_entered(*this, info, 0); });
             if (!still_running()) return false;
         }
         return true;
@@ -151,11 +150,10 @@ void Animator::deliver_entered(int state) {
 }
 
 void Animator::run_ik_pass() {
-    GameObject& self = game_object();
-    for (std::size_t i = 0; i < self.components().size(); ++i) {
-        Component& c = *self.components()[i];
-        if (!has(c.hooks(), Hook::ik_pass) || !c.is_active_and_enabled()) continue;
-        engine().guarded(c, [&] { c.on_ik_pass(0); });
+    for (const Ref<Component>& r : game_object().components_with(Hook::ik_pass)) {
+        Component* c = r.get();
+        if (!c || !c->is_active_and_enabled()) continue;
+        engine().guarded(*c, [&] { c->on_ik_pass(0); });
         if (!alive() || !is_active_and_enabled()) return;
     }
 }

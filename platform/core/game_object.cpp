@@ -106,6 +106,13 @@ bool GameObject::is_descendant_of(const GameObject& ancestor) const {
     return false;
 }
 
+std::vector<Ref<Component>> GameObject::components_with(Hook hook) const {
+    std::vector<Ref<Component>> out;
+    for (const auto& c : components_)
+        if (has(c->hooks_, hook) && !c->destroying_) out.emplace_back(c.get());
+    return out;
+}
+
 Component* GameObject::add_component(const ComponentType& type) {
     auto owned = type.create();
     Component& c = *owned;

@@ -129,6 +129,11 @@ public:
         return nullptr;
     }
 
+    // The components that have `hook`, as handles taken now: a loop calling
+    // them is not disturbed by a hook that adds or destroys components (a
+    // destroyed one reads as null). Allocates only when there is one.
+    std::vector<Ref<Component>> components_with(Hook hook) const;
+
     template <class T>
     T* add_component();
     Component* add_component(const ComponentType& type);

@@ -100,7 +100,7 @@ void ParticleSystem::emit(int count) {
 int ParticleSystem::get_collision_events(GameObject& other, std::vector<ParticleCollisionEvent>& out) const {
     out.clear();
     for (const ParticleCollisionEvent& e : events_)
-        if (e.collider_object == &other) out.push_back(e);
+        if (e.collider_object.get() == &other) out.push_back(e);
     return static_cast<int>(out.size());
 }
 
@@ -134,7 +134,7 @@ int ParticleSystem::emit_now(int count, Random& random) {
 
 // ---- simulation ----------------------------------------------------------------------
 void ParticleSystem::add_event(const ParticleRayHit& hit, vec3 velocity) {
-    events_.push_back({hit.point, hit.normal, velocity, hit.object});
+    events_.push_back({hit.point, hit.normal, velocity, Ref<GameObject>(hit.object)});
     for (const auto& r : hit_objects_)
         if (r.get() == hit.object) return;
     hit_objects_.emplace_back(hit.object);
@@ -205,12 +205,10 @@ void ParticleSystem::simulate(float dt, ParticleSystemWorld& world, Random& rand
 }
 
 void ParticleSystem::deliver(GameObject& other) {
-    GameObject& self = game_object();
-    // Index loop: a hook may add components.
-    for (std::size_t i = 0; i < self.components().size(); ++i) {
-        Component& c = *self.components()[i];
-        if (!has(c.hooks(), Hook::particle_collision) || !c.is_active_and_enabled()) continue;
-        engine().guarded(c, [&] { c.on_particle_collision(other); });
+    for (const Ref<Component>& r : game_object().components_with(Hook::particle_collision)) {
+        Component* c = r.get();
+        if (!c || !c->is_active_and_enabled()) continue;
+        engine().guarded(*c, [&] { c->on_particle_collision(other); });
         if (!alive() || !is_active_and_enabled() || !other.alive()) return;
     }
 }

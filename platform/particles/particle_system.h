@@ -45,7 +45,9 @@ struct ParticleCollisionEvent {
     vec3 intersection{0.f}; // world point where the particle met the surface
     vec3 normal{0.f};       // surface normal there, unit length
     vec3 velocity{0.f};     // particle velocity just before the contact
-    GameObject* collider_object = nullptr;
+    // The object hit; a handle, since the event outlives the frame it was
+    // made in and the object may be destroyed meanwhile.
+    Ref<GameObject> collider_object;
 };
 
 class ParticleSystem : public Component {

@@ -1152,11 +1152,7 @@ struct PhysicsWorld::Impl {
         targets_of(side, objects);
         for (GameObject* o : objects) {
             if (!o || !o->alive()) continue;
-            // Hooks may add or destroy components: take the list first.
-            std::vector<Ref<Component>> targets;
-            for (const auto& c : o->components())
-                if (has(c->hooks(), hook) && c->alive()) targets.emplace_back(c.get());
-            for (const Ref<Component>& r : targets) {
+            for (const Ref<Component>& r : o->components_with(hook)) {
                 Component* c = r.get();
                 if (!c) continue;
                 if (!ev.a.get() || !ev.b.get()) return;

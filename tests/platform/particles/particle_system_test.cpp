@@ -91,7 +91,7 @@ TEST_F(ParticleTest, ABurstOntoTheFloorRaisesEventsAndOneCallPerObjectPerFrame) 
             EXPECT_EQ(n > 0, per_object.count(f->name()) == 1);
             events_seen += n;
             for (const ParticleCollisionEvent& ev : out) {
-                EXPECT_EQ(ev.collider_object, f);
+                EXPECT_EQ(ev.collider_object.get(), f);
                 EXPECT_NEAR(ev.intersection.y, 0.f, 1e-4f);
                 EXPECT_EQ(ev.intersection.x < 0.f, f == &floor_left);
                 EXPECT_NEAR(glm::distance(ev.normal, vec3(0.f, 1.f, 0.f)), 0.f, 1e-6f);
