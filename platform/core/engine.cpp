@@ -81,6 +81,12 @@ void Engine::report_exception(Component& c, std::exception_ptr error) noexcept {
 
 // ---- objects --------------------------------------------------------------------
 GameObject& Engine::create_object(std::string name, GameObject* parent) {
+    if (parent && (parent->destroying_ || parent->is_template_)) {
+        // It would be freed with its parent (or never become live).
+        log_.warning(fmt::format("'{}' cannot be made under '{}', which is {}; made at the top level", name,
+                                 parent->path(), parent->destroying_ ? "being destroyed" : "a template"));
+        parent = nullptr;
+    }
     auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), false));
     GameObject& o = *owned;
     o.slot_ = objects_.size();
@@ -159,18 +165,21 @@ void Engine::refresh_active(GameObject& o) {
                       (!o.parent_ || o.parent_->active_in_hierarchy_);
     if (want == o.active_in_hierarchy_) return;
     o.active_in_hierarchy_ = want;
-    // Index loops: hooks may add components or children.
-    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+    // Index loop: hooks may add components (at the end) or destroy one at
+    // once (taking it out of the list), so step on only past the one called.
+    for (std::size_t i = 0; i < o.components_.size();) {
         Component& c = *o.components_[i];
-        if (c.destroying_) continue;
-        if (want && !c.created_) {
-            c.created_ = true;
-            if (has(c.hooks_, Hook::created)) guarded(c, [&] { c.on_created(); });
-            // on_created may have deactivated or destroyed the object.
-            if (!o.active_in_hierarchy_) return;
+        if (!c.destroying_) {
+            if (want && !c.created_) {
+                c.created_ = true;
+                if (has(c.hooks_, Hook::created)) guarded(c, [&] { c.on_created(); });
+                // on_created may have deactivated or destroyed the object.
+                if (!o.active_in_hierarchy_) return;
+            }
+            update_enabled(c);
+            if (!want) scheduler_.stop_owner(c);
         }
-        update_enabled(c);
-        if (!want) scheduler_.stop_owner(c);
+        if (i < o.components_.size() && o.components_[i].get() == &c) ++i;
     }
     for (std::size_t i = 0; i < o.children_.size(); ++i) refresh_active(*o.children_[i]);
 }
@@ -426,8 +435,9 @@ std::size_t Engine::object_count() const { return live_objects_; }
 
 // ---- the frame ----------------------------------------------------------------------
 void Engine::run_pending_starts() {
+    // Two buffers swapped back and forth, so a warm game allocates nothing here.
     while (!pending_start_.empty()) {
-        std::vector<Component*> batch;
+        std::vector<Component*>& batch = start_batch_;
         batch.swap(pending_start_);
         for (Component* c : batch) {
             c->start_pending_ = false;
@@ -436,6 +446,7 @@ void Engine::run_pending_starts() {
             c->ticking_ = true;
             if (has(c->hooks_, Hook::start)) guarded(*c, [&] { c->on_start(); });
         }
+        batch.clear();
     }
 }
 

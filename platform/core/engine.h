@@ -187,6 +187,7 @@ private:
     std::vector<std::unique_ptr<Object>> graveyard_;    // destroyed, freed at the end of the frame
     std::vector<Component*> ticking_[tick_list_count];
     std::vector<Component*> pending_start_;
+    std::vector<Component*> start_batch_; // the batch being started (kept for its capacity)
     struct PendingDestroy {
         Ref<Object> target;
         double due;

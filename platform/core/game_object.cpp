@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/engine.h"
@@ -65,6 +66,12 @@ void GameObject::look_at(vec3 target, vec3 up) {
 void GameObject::set_parent(GameObject* parent, bool keep_world_pose) {
     if (parent == parent_ || parent == this) return;
     if (parent && parent->is_descendant_of(*this)) return; // would make a cycle
+    if (parent && parent->destroying_) {
+        // It would be freed with that parent at the end of the frame.
+        engine_->log().warning(fmt::format("'{}' cannot be moved under '{}', which is being destroyed", path(),
+                                           parent->path()));
+        return;
+    }
     const vec3 wp = position();
     const quat wr = rotation();
     const vec3 ws = lossy_scale();

@@ -227,3 +227,32 @@ TEST_F(Lifecycle, ComponentDisabledInTheFileIsCreatedButNotEnabledOrStarted) {
 
 } // namespace
 } // namespace core_test
+
+namespace core_test {
+namespace {
+
+TEST_F(Lifecycle, ComponentDestroyingItselfWhenCreatedDoesNotCostTheNextOneItsHooks) {
+    GameObject& o = e.create_object("O");
+    o.set_active(false);
+    probe(o, "a").when_created = [this](Probe& p) { e.destroy_now(p); };
+    probe(o, "b");
+    o.set_active(true);
+    EXPECT_EQ(take(), (J{"a:created", "a:destroyed", "b:created", "b:enabled"}));
+    e.step(0.02f);
+    EXPECT_EQ(take(), (J{"b:start", "b:physics", "b:frame", "b:after"}));
+}
+
+TEST_F(Lifecycle, ObjectMadeUnderADyingObjectIsMadeAtTheTopLevel) {
+    GameObject& o = e.create_object("O");
+    engine::Ref<GameObject> debris;
+    probe(o, "a").when_destroyed = [&](Probe& p) { debris = &e.create_object("Debris", &p.game_object()); };
+    e.destroy(o);
+    e.step(0.02f);
+    ASSERT_NE(debris, nullptr);
+    EXPECT_EQ(debris->parent(), nullptr);
+    EXPECT_EQ(debris->path(), "Debris");
+    EXPECT_TRUE(e.log().contains("cannot be made under 'O', which is being destroyed"));
+}
+
+} // namespace
+} // namespace core_test
