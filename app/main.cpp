@@ -92,6 +92,10 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
         e.step(frame_seconds);
         if (!o.frames) {
             next_frame += frame_length;
+            // After a stall (a suspended machine, a debugger) carry on from
+            // now rather than running the missed frames back to back.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - next_frame > frame_length) next_frame = now;
             std::this_thread::sleep_until(next_frame);
         }
     }

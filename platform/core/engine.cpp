@@ -119,12 +119,21 @@ void Engine::adopt(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> tree;
     for (GameObject* r : roots) collect_tree(*r, tree);
     const std::unordered_set<GameObject*> members(tree.begin(), tree.end());
+    // What is adopted was staged last (a copy or a scene just built), after
+    // the templates that stay: only the tail from its first member is touched,
+    // so instantiating costs nothing per template kept.
+    std::size_t first = staged_.size();
+    for (std::size_t i = staged_.size(), found = 0; i-- > 0 && found < members.size();)
+        if (members.count(staged_[i].get())) {
+            first = i;
+            ++found;
+        }
     // Move ownership from staging to the scene in creation (file) order.
-    std::vector<std::unique_ptr<GameObject>> keep;
-    keep.reserve(staged_.size());
-    for (auto& p : staged_) {
+    std::size_t kept = first;
+    for (std::size_t i = first; i < staged_.size(); ++i) {
+        auto& p = staged_[i];
         if (!members.count(p.get())) {
-            keep.push_back(std::move(p));
+            staged_[kept++] = std::move(p);
             continue;
         }
         p->is_template_ = false;
@@ -133,7 +142,7 @@ void Engine::adopt(const std::vector<GameObject*>& roots) {
         objects_.push_back(std::move(p));
         ++live_objects_;
     }
-    staged_ = std::move(keep);
+    staged_.resize(kept);
     for (GameObject* r : roots) refresh_active(*r);
 }
 

@@ -17,7 +17,12 @@ public:
     void error(std::string_view line) { write(LogLevel::error, line); }
     void write(LogLevel level, std::string_view line);
 
-    // Lines written so far, without level prefix, oldest first.
+    // The in-memory sink keeps the most recent lines only, so a hook that
+    // logs every frame cannot grow it without end.
+    static constexpr std::size_t max_kept_lines = 10'000;
+
+    // Recent lines (at least the last max_kept_lines / 2, at most
+    // max_kept_lines), without level prefix, oldest first.
     const std::vector<std::string>& lines() const { return lines_; }
     bool contains(std::string_view text) const;
     void clear() { lines_.clear(); }

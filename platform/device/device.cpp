@@ -79,10 +79,20 @@ bool Device::open_url(const std::string& url) {
         log_.error("could not start xdg-open for " + url);
         return false;
     }
-    // The opener forks the browser and exits; reap it so it leaves no zombie.
-    int status = 0;
-    waitpid(pid, &status, 0);
+    // Never wait for it here: without a desktop the opener may run a browser
+    // in the foreground. Finished openers are reaped later, without blocking.
+    openers_.push_back(pid);
+    reap_openers();
     return true;
 }
+
+void Device::reap_openers() {
+    std::erase_if(openers_, [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) != 0;
+    });
+}
+
+Device::~Device() { reap_openers(); }
 
 } // namespace engine

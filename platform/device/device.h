@@ -25,6 +25,9 @@ std::optional<std::uint64_t> parse_time_stamp(std::string_view text);
 class Device {
 public:
     explicit Device(Log& log) : log_(log) {}
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
 
     // ---- local clock ------------------------------------------------------------
     // Local date and time as ticks since 0001-01-01 00:00.
@@ -45,6 +48,8 @@ public:
     bool open_url(const std::string& url);
     void set_open_urls(bool on) { open_urls_ = on; }
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+    // Collects openers that have finished (never blocks).
+    void reap_openers();
 
     // ---- app --------------------------------------------------------------------------
     void quit() { quit_requested_ = true; }
@@ -62,6 +67,7 @@ private:
     bool internet_reachable_ = true;
     bool open_urls_ = true;
     std::vector<std::string> opened_urls_;
+    std::vector<int> openers_; // process ids of openers not yet reaped
     bool quit_requested_ = false;
     bool activity_indicator_ = false;
     int activity_indicator_starts_ = 0;

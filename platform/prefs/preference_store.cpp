@@ -382,7 +382,7 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
         return OpenResult::damaged;
     }
     std::string tables;
-    if ((rc = run(db_, "SELECT count(*) FROM sqlite_schema WHERE name = 'prefs'", error, &tables)) != SQLITE_OK)
+    if ((rc = run(db_, "SELECT count(*) FROM sqlite_master WHERE name = 'prefs'", error, &tables)) != SQLITE_OK)
         return fail(rc);
     const bool had_table = tables != "0";
     if (had_table && (rc = prepare_statements(error)) != SQLITE_OK) return fail(rc);

@@ -204,7 +204,9 @@ std::vector<float> read_floats(const json& v, const std::string& path, std::size
     if (v.is_array() && v.size() == n) {
         std::vector<float> out;
         for (const auto& e : v)
-            if (e.is_number() && std::isfinite(e.get<double>())) out.push_back(e.get<float>());
+            // In float range: converting a larger double is undefined.
+            if (e.is_number() && std::abs(e.get<double>()) <= std::numeric_limits<float>::max())
+                out.push_back(static_cast<float>(e.get<double>()));
         if (out.size() == n) return out;
     }
     fail(path, fmt::format("expects {}, got {}", what, v.dump()));
