@@ -9,7 +9,6 @@
 namespace engine {
 
 namespace {
-constexpr std::size_t max_recorded_lines = 4096;
 } // namespace
 
 void AnimationSystem::animate(float frame_seconds) {
@@ -33,8 +32,7 @@ void AnimationSystem::remove(Animator& a) {
 }
 
 void AnimationSystem::record(std::string line) {
-    if (lines_.size() >= max_recorded_lines) lines_.pop_front();
-    lines_.push_back(std::move(line));
+    lines_.add(std::move(line));
 }
 
 ENGINE_SYSTEM(AnimationSystem, 30);

@@ -5,10 +5,10 @@
 // passes. Keeps the "animation" recorder: one "enter <object> <state>" line
 // per state entry, the most recent few thousand.
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "platform/core/recorders.h"
 #include "platform/core/system.h"
 
 namespace engine {
@@ -23,7 +23,7 @@ public:
     void animate(float frame_seconds) override;
 
     std::size_t animator_count() const { return animators_.size(); }
-    std::vector<std::string> recorded() const { return {lines_.begin(), lines_.end()}; }
+    std::vector<std::string> recorded() const { return lines_.lines(); }
 
 private:
     friend class Animator;
@@ -33,7 +33,7 @@ private:
 
     std::vector<Animator*> animators_; // enabled, in enabling order
     std::vector<Animator*> pass_;      // this pass's copy; removed ones become null
-    std::deque<std::string> lines_;
+    RecordedLines lines_;
 };
 
 } // namespace engine

@@ -2,6 +2,8 @@
 // Recorders: what headless stand-ins saw (sounds played, frames drawn, ...),
 // as plain text lines, by recorder name. Systems register a reader once;
 // tests and scenarios read the lines back.
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,24 @@ namespace engine {
 class Engine;
 
 using RecorderReader = std::function<std::vector<std::string>(Engine&)>;
+
+// The lines a system records, oldest dropped first past `cap`, so a long
+// run cannot grow them without end.
+class RecordedLines {
+public:
+    explicit RecordedLines(std::size_t cap = 4096) : cap_(cap) {}
+    void add(std::string line) {
+        if (lines_.size() >= cap_) lines_.pop_front();
+        lines_.push_back(std::move(line));
+    }
+    std::vector<std::string> lines() const { return {lines_.begin(), lines_.end()}; }
+    std::size_t size() const { return lines_.size(); }
+    void clear() { lines_.clear(); }
+
+private:
+    std::size_t cap_;
+    std::deque<std::string> lines_;
+};
 
 // Registers a reader under `name` ("audio", say); returns true for static use.
 bool register_recorder(const std::string& name, RecorderReader reader);

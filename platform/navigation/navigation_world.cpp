@@ -24,11 +24,10 @@ namespace {
 
 [[maybe_unused]] const bool navigation_recorder = register_recorder("navigation", [](Engine& e) {
     std::vector<std::string> lines;
-    if (const auto* w = e.system<NavigationWorld>()) lines.assign(w->recorded().begin(), w->recorded().end());
+    if (const auto* w = e.system<NavigationWorld>()) lines = w->recorded();
     return lines;
 });
 
-constexpr std::size_t recorded_cap = 512;
 // An agent this close (m) to the end of its path, or to its stopping
 // distance, has arrived; the crowd itself only ever creeps up on the goal.
 constexpr float arrive_tolerance = 0.05f;
@@ -181,8 +180,7 @@ NavPath NavigationWorld::calculate_path(vec3 from, vec3 to) const {
 }
 
 void NavigationWorld::record(std::string line) {
-    recorded_.push_back(std::move(line));
-    while (recorded_.size() > recorded_cap) recorded_.pop_front();
+    recorded_.add(std::move(line));
 }
 
 // ---- agents joining and leaving -------------------------------------------------------

@@ -22,12 +22,12 @@
 //   important the reverse.
 // So when two meet, it is the less important one that swerves; the more
 // important one keeps close to its line.
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/recorders.h"
 #include "platform/core/system.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_mesh_settings.h"
@@ -60,7 +60,7 @@ public:
 
     std::size_t agent_count() const { return agents_.size(); }
     // What happened, for the "navigation" recorder (newest last, capped).
-    const std::deque<std::string>& recorded() const { return recorded_; }
+    std::vector<std::string> recorded() const { return recorded_.lines(); }
 
     // ---- EngineSystem ------------------------------------------------------
     void frame(float frame_seconds) override;
@@ -99,7 +99,7 @@ private:
     bool built_ = false;       // a build has been attempted for this scene
     std::string built_scene_;  // the scene that build was for
     bool crowd_full_logged_ = false;
-    std::deque<std::string> recorded_;
+    RecordedLines recorded_{512};
 };
 
 } // namespace engine

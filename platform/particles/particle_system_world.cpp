@@ -13,7 +13,6 @@
 namespace engine {
 
 namespace {
-constexpr std::size_t max_recorded_lines = 4096;
 } // namespace
 
 ParticleSystemWorld::ParticleSystemWorld(Engine& engine) : engine_(engine) {
@@ -84,8 +83,7 @@ void ParticleSystemWorld::remove(ParticleSystem& s) {
 }
 
 void ParticleSystemWorld::record(std::string line) {
-    if (lines_.size() >= max_recorded_lines) lines_.pop_front();
-    lines_.push_back(std::move(line));
+    lines_.add(std::move(line));
 }
 
 // After the physics steps of the frame; the order only matters within the frame phase.

@@ -11,12 +11,12 @@
 // "emit Blood 3", "stop Blood", "clear Blood", "collision Blood Floor"
 // (the last once per system and object hit per frame).
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/recorders.h"
 #include "platform/core/system.h"
 
 namespace engine {
@@ -52,7 +52,7 @@ public:
     vec3 gravity();
 
     std::size_t system_count() const { return systems_.size(); }
-    std::vector<std::string> recorded() const { return {lines_.begin(), lines_.end()}; }
+    std::vector<std::string> recorded() const { return lines_.lines(); }
 
 private:
     friend class ParticleSystem;
@@ -67,7 +67,7 @@ private:
     ParticleRayCast ray_;
     std::vector<ParticleSystem*> systems_; // enabled, in enabling order
     std::vector<ParticleSystem*> pass_;    // this frame's copy; removed ones become null
-    std::deque<std::string> lines_;
+    RecordedLines lines_;
 };
 
 } // namespace engine

@@ -54,9 +54,8 @@ void RenderSystem::render() {
     const std::string camera =
         s.camera ? fmt::format("camera {} fov {:g} far {:g}", s.camera->game_object().name(), s.fov, s.far)
                  : std::string("no camera");
-    lines_.push_back(fmt::format("frame {}: {} renderers, {} texts, {}, quality {}", engine_.time().frame_count(),
+    lines_.add(fmt::format("frame {}: {} renderers, {} texts, {}, quality {}", engine_.time().frame_count(),
                                  s.renderers, s.texts, camera, QualitySettings::level_name(s.quality)));
-    if (lines_.size() > max_recorded_lines) lines_.pop_front();
 }
 
 QualitySettings& quality_settings(Engine& engine) { return engine.system<RenderSystem>()->quality(); }

@@ -7,10 +7,10 @@
 // frame for the "render" recorder whenever that summary changes, e.g.
 //   "frame 12: 3 renderers, 1 texts, camera Main fov 60 far 1000, quality High".
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "platform/core/recorders.h"
 #include "platform/core/system.h"
 #include "platform/render/quality_settings.h"
 
@@ -38,7 +38,7 @@ public:
     // Enabled cameras by depth (lowest first: drawn first), ties in list order.
     std::vector<Camera*> cameras_by_depth() const;
 
-    std::vector<std::string> recorded() const { return {lines_.begin(), lines_.end()}; }
+    std::vector<std::string> recorded() const { return lines_.lines(); }
 
     // Called by the components themselves.
     void add(MeshRenderer& r);
@@ -64,7 +64,7 @@ private:
     std::vector<TextMesh*> texts_;
     Summary last_;
     bool recorded_once_ = false;
-    std::deque<std::string> lines_;
+    RecordedLines lines_{max_recorded_lines};
 };
 
 // The engine's quality settings (its render system's).

@@ -110,8 +110,7 @@ void UiSystem::add(Canvas& c) {
 void UiSystem::remove(Canvas& c) { std::erase(canvases_, &c); }
 
 void UiSystem::record(std::string line) {
-    lines_.push_back(std::move(line));
-    if (lines_.size() > max_recorded_lines) lines_.pop_front();
+    lines_.add(std::move(line));
 }
 
 // ---- hit testing ------------------------------------------------------------------

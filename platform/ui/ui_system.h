@@ -20,12 +20,12 @@
 // The "ui" recorder lists what happened: "click Canvas/Shop/Buy",
 // "drag Canvas/Controls/Fire to (300,200)".
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
+#include "platform/core/recorders.h"
 #include "platform/core/system.h"
 
 namespace engine {
@@ -76,7 +76,7 @@ public:
     const std::vector<Canvas*>& canvases() const { return canvases_; }
     void add(Canvas& c);
     void remove(Canvas& c);
-    std::vector<std::string> recorded() const { return {lines_.begin(), lines_.end()}; }
+    std::vector<std::string> recorded() const { return lines_.lines(); }
 
 private:
     struct Press {
@@ -100,7 +100,7 @@ private:
     Engine& engine_;
     std::vector<Canvas*> canvases_;
     Press press_;
-    std::deque<std::string> lines_;
+    RecordedLines lines_{max_recorded_lines};
 };
 
 } // namespace engine
