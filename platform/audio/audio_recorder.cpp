@@ -56,13 +56,19 @@ std::string format_audio_event(const AudioEvent& e) {
     return "?";
 }
 
+void AudioRecorder::push(AudioEvent e) {
+    // A whole session of shots must not grow the record without end.
+    if (events_.size() >= max_events) events_.pop_front();
+    events_.push_back(std::move(e));
+}
+
 AudioEvent& AudioRecorder::add(AudioEventKind kind, VoiceId id) {
     AudioEvent e;
     if (auto it = live_.find(id); it != live_.end()) e = it->second.start;
     e.kind = kind;
     e.voice = id;
     e.frame = time_ ? time_->frame_count() : 0;
-    events_.push_back(std::move(e));
+    push(std::move(e));
     return events_.back();
 }
 
@@ -79,7 +85,7 @@ void AudioRecorder::play(const VoiceStart& v) {
     e.silenced = v.silenced;
     e.frame = time_ ? time_->frame_count() : 0;
     live_[v.id] = Live{e, v.mix};
-    events_.push_back(std::move(e));
+    push(std::move(e));
 }
 
 void AudioRecorder::stop(VoiceId id, VoiceEnd why) {

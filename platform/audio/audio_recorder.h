@@ -8,6 +8,7 @@
 //   ended shot on Player/Gun
 // Positions are shown for sounds with a 3D part only.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,7 +59,9 @@ public:
     void rewind(VoiceId id) override;
     void set_listener_paused(bool paused) override;
 
-    const std::vector<AudioEvent>& events() const { return events_; }
+    // The most recent events (at most max_events), oldest first.
+    static constexpr std::size_t max_events = 4096;
+    const std::deque<AudioEvent>& events() const { return events_; }
     std::vector<std::string> lines() const;
     void clear() { events_.clear(); }
     // The last mix a voice was given (what it sounds like now).
@@ -66,13 +69,14 @@ public:
 
 private:
     AudioEvent& add(AudioEventKind kind, VoiceId id);
+    void push(AudioEvent e);
 
     struct Live {
         AudioEvent start;
         VoiceMix mix;
     };
     const Time* time_;
-    std::vector<AudioEvent> events_;
+    std::deque<AudioEvent> events_;
     std::unordered_map<VoiceId, Live> live_;
 };
 

@@ -45,8 +45,8 @@ void AudioSystem::set_output(std::unique_ptr<AudioOutput> output) {
     if (listener_paused_) output_->set_listener_paused(true);
 }
 
-const std::vector<AudioEvent>& AudioSystem::events() const {
-    static const std::vector<AudioEvent> none;
+const std::deque<AudioEvent>& AudioSystem::events() const {
+    static const std::deque<AudioEvent> none;
     return recorder_ ? recorder_->events() : none;
 }
 

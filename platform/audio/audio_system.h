@@ -9,6 +9,7 @@
 //
 // Headless, the output is an AudioRecorder; its records are readable here
 // and, as text lines, through the "audio" recorder.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ public:
     // The headless output, or null when a device backend is in use.
     AudioRecorder* recorder() const { return recorder_; }
     // The recorder's records (empty with a device backend).
-    const std::vector<AudioEvent>& events() const;
+    const std::deque<AudioEvent>& events() const;
     std::vector<std::string> event_lines() const;
     void clear_events();
 
