@@ -109,7 +109,7 @@ bool NavigationWorld::rebuild() {
 
 bool NavigationWorld::build_from(const NavMeshInput& input) {
     built_ = true;
-    built_scene_ = engine_.scenes().current_scene();
+    built_load_ = engine_.scenes().load_count();
     const auto start = std::chrono::steady_clock::now();
     std::string error;
     std::unique_ptr<NavMesh> mesh = NavMesh::build(input, settings_, error);
@@ -192,7 +192,7 @@ void NavigationWorld::attach(NavMeshAgent& agent) {
     agents_.push_back(&agent);
     // While a new scene is being adopted the mesh is still the old scene's;
     // the build that follows places everyone.
-    if (crowd_ && built_scene_ == engine_.scenes().current_scene()) place(agent, agent.game_object().position());
+    if (crowd_ && built_load_ == engine_.scenes().load_count()) place(agent, agent.game_object().position());
 }
 
 void NavigationWorld::detach(NavMeshAgent& agent) {
@@ -414,7 +414,7 @@ void NavigationWorld::write_back(NavMeshAgent& agent, float dt) {
 // ---- the frame --------------------------------------------------------------------
 void NavigationWorld::frame(float dt) {
     // Objects made in code, with no scene load, get their mesh here.
-    if (!built_ || built_scene_ != engine_.scenes().current_scene()) rebuild();
+    if (!built_ || built_load_ != engine_.scenes().load_count()) rebuild();
     if (!crowd_) {
         for (NavMeshAgent* a : agents_)
             if (!a->off_mesh_logged_) place(*a, a->game_object().position()); // says why it idles

@@ -97,7 +97,7 @@ private:
     std::unique_ptr<Crowd> crowd_;
     std::vector<NavMeshAgent*> agents_;
     bool built_ = false;       // a build has been attempted for this scene
-    std::string built_scene_;  // the scene that build was for
+    std::uint64_t built_load_ = 0; // the scene load that build was for
     bool crowd_full_logged_ = false;
     RecordedLines recorded_{512};
 };

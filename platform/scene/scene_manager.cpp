@@ -101,6 +101,7 @@ bool SceneManager::load_text_now(const std::string& json_text, const std::string
 bool SceneManager::switch_to(const std::string& scene_name, const std::vector<GameObject*>& roots) {
     engine_.destroy_scene_objects();
     current_ = scene_name;
+    ++load_count_;
     engine_.log().info(fmt::format("Scene loaded: {}", scene_name));
     engine_.adopt(roots);
     engine_.notify_scene_loaded();

@@ -6,6 +6,7 @@
 //
 // assets/scenes/scenes.json lists the scenes by name and names the one the
 // application opens with; templates live in assets/templates/<name>.json.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -28,6 +29,9 @@ public:
     void load_scene(std::string name_or_file);
     bool load_pending() const { return pending_.has_value(); }
     const std::string& current_scene() const { return current_; }
+    // Counts scene switches; changes as a new scene starts to be adopted.
+    // Cheaper than comparing names for "is this still the same scene?".
+    std::uint64_t load_count() const { return load_count_; }
     // The scene the application opens with ("" when there is no index).
     const std::string& first_scene() const { return first_; }
     std::vector<std::string> scene_names() const;
@@ -54,6 +58,7 @@ private:
     Engine& engine_;
     std::optional<std::string> pending_;
     std::string current_;
+    std::uint64_t load_count_ = 0;
     std::string first_;
     std::map<std::string, std::filesystem::path> index_;
     std::map<std::string, TemplateRef> templates_;
