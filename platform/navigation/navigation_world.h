@@ -22,6 +22,7 @@
 //   important the reverse.
 // So when two meet, it is the less important one that swerves; the more
 // important one keeps close to its line.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
