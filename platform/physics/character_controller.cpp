@@ -184,6 +184,12 @@ bool CharacterController::simple_move(vec3 velocity_per_second) {
 void CharacterController::move(vec3 displacement) {
     const PhysicsWorld* w = engine().system<PhysicsWorld>();
     if (!w || !is_active_and_enabled() || !finite(displacement)) return;
+    // Standing still (every move while the game is paused) tests no ground:
+    // it must not leave the character airborne.
+    if (glm::length(displacement) < 1e-7f) {
+        velocity = vec3(0.f);
+        return;
+    }
     GameObject& o = game_object();
     const ColliderShape s = world_shape();
     Mover m{*w, {}, s.radius, std::max(0.f, s.height * 0.5f - s.radius), std::max(skinWidth, 0.001f),

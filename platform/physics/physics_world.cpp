@@ -35,6 +35,7 @@ namespace {
 constexpr std::size_t max_recorded_lines = 4096;
 constexpr float friction = 0.6f;
 constexpr float min_mass = 1e-3f;
+constexpr float touch_distance = 1e-3f; // metres: nearer than this counts as touching
 
 btVector3 bt(vec3 v) { return {v.x, v.y, v.z}; }
 vec3 gl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -145,6 +146,23 @@ float volume_of(const ColliderShape& s) {
     return 0.f;
 }
 
+// Whether the points hold three that are not on one line (0.01 mm).
+bool spans_a_plane(const btVector3* p, int n) {
+    constexpr float tolerance = 1e-5f;
+    if (n < 3) return false;
+    int far = 0;
+    for (int i = 1; i < n; ++i)
+        if (p[i].distance2(p[0]) > p[far].distance2(p[0])) far = i;
+    const btVector3 axis = p[far] - p[0];
+    if (axis.length() <= tolerance) return false;
+    const btVector3 u = axis.normalized();
+    for (int i = 1; i < n; ++i) {
+        const btVector3 off = p[i] - p[0];
+        if ((off - u * off.dot(u)).length() > tolerance) return true;
+    }
+    return false;
+}
+
 // A triangle mesh ready for Bullet, shared by every collider using the mesh.
 struct MeshData {
     std::shared_ptr<const Mesh> mesh;
@@ -235,6 +253,7 @@ struct BodyEntry : Proxy {
     vec3 written_ang{0.f};
     vec3 impact_velocity{0.f};
     int depth = 0;
+    bool written_this_step = false; // moved by the last step, written back to its object
 };
 
 struct JointEntry {
@@ -286,7 +305,6 @@ struct PhysicsWorld::Impl {
     };
 
     Impl(Engine& e, PhysicsWorld& s) : engine(e), self(s) {
-        world.setGravity(bt(self.gravity));
         world.getPairCache()->setOverlapFilterCallback(&filter);
         world.getDispatchInfo().m_allowedCcdPenetration = 0.001f;
         world.setForceUpdateAllAabbs(false);
@@ -313,7 +331,6 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     OverlapFilter filter;
-    vec3 applied_gravity{0.f, -9.81f, 0.f};
     const ComponentType* rigidbody_type = &component_type_of<Rigidbody>();
 
     std::vector<std::unique_ptr<ColliderEntry>> colliders;
@@ -410,7 +427,10 @@ struct PhysicsWorld::Impl {
         if (BodyEntry* b = e->member) {
             std::erase(b->children, e);
             e->member = nullptr;
-            rebuild_body(*b);
+            const GameObject& o = b->rb->game_object();
+            // A body whose pose is broken is not rebuilt there; it waits out of the world.
+            if (finite(o.position()) && finite(o.rotation())) rebuild_body(*b);
+            else take_out(*b);
         }
         drop_pairs_of(&c);
         const std::size_t slot = e->slot;
@@ -421,7 +441,6 @@ struct PhysicsWorld::Impl {
         }
         colliders.pop_back(); // frees the shape: nothing refers to it any more
         structure_changed = true;
-        retired.clear();
     }
 
     // A collider freed without its hooks (engine teardown): other objects may
@@ -489,7 +508,6 @@ struct PhysicsWorld::Impl {
         bodies.pop_back();
         depth_order_stale = true;
         structure_changed = true;
-        retired.clear();
     }
 
     void add_joint(HingeJoint& j) {
@@ -576,7 +594,13 @@ struct PhysicsWorld::Impl {
                 for (const vec3& v : s.mesh->vertices)
                     if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
                         hull->addPoint(bt(v * scale), false);
-                if (hull->getNumPoints() == 0) return nullptr;
+                if (!spans_a_plane(hull->getUnscaledPoints(), hull->getNumPoints())) {
+                    // Fewer than three points off one line build no faces: Bullet's
+                    // features would be read uninitialised, and so would ours.
+                    engine.log().warning(fmt::format("MeshCollider on '{}': mesh '{}' has no usable hull",
+                                                     e.collider->game_object().path(), s.mesh->name));
+                    return nullptr;
+                }
                 hull->recalcLocalAabb();
                 hull->optimizeConvexHull();
                 hull->setMargin(0.01f);
@@ -716,7 +740,6 @@ struct PhysicsWorld::Impl {
 
         const int group = kinematic ? g_kinematic : g_dynamic;
         world.addRigidBody(&body, group, b.in_compound.empty() ? 0 : mask_of(group));
-        if (!rb.useGravity) body.setGravity(btVector3(0, 0, 0));
         b.in_world = true;
         b.kinematic = kinematic;
         b.mass = rb.mass;
@@ -739,10 +762,31 @@ struct PhysicsWorld::Impl {
         // Damping per second: drag D slows by 1 / (1 + D dt) a step, close to exp(-D t).
         const auto damping = [](float d) { return std::clamp(1.f - std::exp(-std::max(0.f, d)), 0.f, 1.f); };
         body.setDamping(damping(rb.drag), damping(rb.angularDrag));
-        int f = body.getFlags();
-        f = rb.useGravity ? (f & ~BT_DISABLE_WORLD_GRAVITY) : (f | BT_DISABLE_WORLD_GRAVITY);
-        body.setFlags(f);
+        // Each body's gravity is set here, every sync, and never from the
+        // world's (adding a body to the world would overwrite it).
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
         body.setGravity(rb.useGravity ? bt(self.gravity) : btVector3(0, 0, 0));
+    }
+
+    // A body whose compound still holds a shape that is about to leave it:
+    // out of the world and off every shape now (the shape may be freed
+    // before the body could be rebuilt, or the body's own pose is broken
+    // too); it is rebuilt at the first sync that finds its pose whole.
+    void take_out(BodyEntry& b) {
+        b.dirty = true;
+        if (!b.body) return;
+        for (auto& j : joints)
+            if (j->a == &b || j->b == &b) drop_constraint(*j);
+        if (b.in_world) {
+            wake_around(*b.body);
+            world.removeRigidBody(b.body.get());
+            b.in_world = false;
+        }
+        b.body->setCollisionShape(&b.empty);
+        b.compound.reset();
+        b.in_compound.clear();
+        b.direct = false;
+        for (ColliderEntry* c : b.children) c->child_index = -1;
     }
 
     void place_standalone(ColliderEntry& e, int group) {
@@ -791,13 +835,6 @@ struct PhysicsWorld::Impl {
 
     // ---- sync: objects -> world ---------------------------------------------------------
     void sync(float step_seconds, bool stepping) {
-        if (self.gravity != applied_gravity) {
-            world.setGravity(bt(self.gravity));
-            applied_gravity = self.gravity;
-            for (auto& b : bodies)
-                if (b->body && !b->rb->useGravity) b->body->setGravity(btVector3(0, 0, 0));
-        }
-
         // Colliders: which body they belong to, their shapes and poses.
         for (auto& up : colliders) {
             ColliderEntry& e = *up;
@@ -813,10 +850,10 @@ struct PhysicsWorld::Impl {
                                                      c.type_name(), c.game_object().path()));
                 }
                 leave_standalone(e);
-                if (e.member) {
-                    e.member->dirty = true;
-                    std::erase(e.member->children, &e);
+                if (BodyEntry* b = e.member) {
+                    std::erase(b->children, &e);
                     e.member = nullptr;
+                    take_out(*b);
                 }
                 e.owner = nullptr;
                 continue;
@@ -996,7 +1033,7 @@ struct PhysicsWorld::Impl {
         if (Rigidbody* other = h.connectedBody.get())
             if (auto it = body_index.find(other); it != body_index.end()) b = it->second;
         // A connected body that is gone (or not simulated) frees this one.
-        const bool possible = a && a->body && (!wants_other || (b && b->body)) && a != b;
+        const bool possible = a && a->body && a->in_world && (!wants_other || (b && b->body && b->in_world)) && a != b;
         if (j.constraint && (!possible || j.a != a || j.b != b)) drop_constraint(j);
         if (!possible || j.constraint) return;
 
@@ -1061,8 +1098,11 @@ struct PhysicsWorld::Impl {
         if (!sorted)
             std::stable_sort(by_depth.begin(), by_depth.end(),
                              [](const BodyEntry* x, const BodyEntry* y) { return x->depth < y->depth; });
+        bool any_written = false;
         for (BodyEntry* b : by_depth) {
-            if (!b->body || b->kinematic || !b->body->isActive()) continue;
+            b->written_this_step = false;
+            if (!b->body || !b->in_world || b->kinematic || !b->body->isActive()) continue;
+            b->written_this_step = any_written = true;
             btRigidBody& body = *b->body;
             GameObject& o = b->rb->game_object();
             const btTransform& t = body.getWorldTransform();
@@ -1075,6 +1115,23 @@ struct PhysicsWorld::Impl {
             b->written_ang = b->rb->angularVelocity = gl(body.getAngularVelocity());
             // The broad phase would otherwise hold the pre-step box until the next step.
             world.updateSingleAabb(&body);
+        }
+        if (any_written) place_riders();
+    }
+
+    // Triggers carried by a body that just moved are objects of their own:
+    // they go to the body's new pose now, so the queries after the step
+    // (which count as synced) meet them there.
+    void place_riders() {
+        for (auto& up : colliders) {
+            ColliderEntry& e = *up;
+            if (!e.in_world || e.member || !e.owner || !e.owner->written_this_step) continue;
+            const ColliderShape s = e.collider->world_shape();
+            if (!finite(s.position) || !finite(s.rotation)) continue; // the next sync takes it out
+            e.desc.position = s.position;
+            e.desc.rotation = s.rotation;
+            e.frame = shape_frame(e);
+            place_standalone(e, e.group);
         }
     }
 
@@ -1100,8 +1157,15 @@ struct PhysicsWorld::Impl {
                 const bool trigger = a->trigger || b->trigger;
                 if (!trigger && !a->owner && !b->owner) continue;
                 const PairKey key = pair_key(a->collider, b->collider);
+                // The manifold keeps points up to a couple of centimetres apart: a
+                // pair begins on a point that touches, and stays touching while the
+                // manifold keeps any (a resting body's points come and go).
+                if (touching.count(key)) {
+                    now.insert(key);
+                    continue;
+                }
+                if (pt.getDistance() > touch_distance) continue;
                 now.insert(key);
-                if (touching.count(key)) continue;
                 auto [it, added] = fresh.try_emplace(key, events.size());
                 if (added) {
                     PendingEvent ev;
@@ -1379,6 +1443,9 @@ struct PhysicsWorld::Impl {
 
         void test(const ColliderEntry& e, const btCollisionObject* object, const btTransform& t_world) {
             if (!e.shape || !accepts(e, filter)) return;
+            // The eye and muzzle rays start inside the player's own capsule:
+            // a ray leaving a collider never meets its inner surface.
+            if (inside(e, bt(origin))) return;
             const btCollisionShape& shape = *e.shape;
             float t = 0.f;
             vec3 n(0.f);
@@ -1389,7 +1456,6 @@ struct PhysicsWorld::Impl {
                 if (!ray_shape(shape, lo, ld, std::min(length, best.t), t, n)) return;
                 n = gl(t_world.getBasis() * bt(n));
             } else {
-                if (inside(e, bt(origin))) return;
                 if (!ray_bullet(object, shape, t_world, origin, dir, std::min(length, best.t), t, n)) return;
             }
             if (t >= best.t) return;

@@ -16,28 +16,37 @@ void Rigidbody::on_enabled() {
     if (PhysicsWorld* w = engine().system<PhysicsWorld>()) w->add(*this);
 }
 
+// Forces wait for the next step only on a body that is simulated: pushes
+// given while it is switched off (or off in an inactive object) would all
+// land at once when it came back. The switches are read rather than the
+// world's registration, so a sibling component's created or enabled hook,
+// which may run before this body's own, can still launch it.
+bool Rigidbody::takes_forces() const {
+    return !isKinematic && enabled() && game_object().active_in_hierarchy();
+}
+
 void Rigidbody::on_disabled() {
     if (world_) world_->remove(*this);
     pending_.clear();
 }
 
 void Rigidbody::add_force(vec3 force, ForceMode mode) {
-    if (isKinematic) return;
+    if (!takes_forces()) return;
     pending_.push_back({force, vec3(0.f), mode, false, false});
 }
 
 void Rigidbody::add_force_at_position(vec3 force, vec3 position, ForceMode mode) {
-    if (isKinematic) return;
+    if (!takes_forces()) return;
     pending_.push_back({force, position, mode, true, false});
 }
 
 void Rigidbody::add_torque(vec3 torque, ForceMode mode) {
-    if (isKinematic) return;
+    if (!takes_forces()) return;
     pending_.push_back({torque, vec3(0.f), mode, false, true});
 }
 
 void Rigidbody::add_explosion_force(float force, vec3 centre, float radius, float upwards_modifier, ForceMode mode) {
-    if (isKinematic) return;
+    if (!takes_forces()) return;
     // The body's point nearest the centre, over its own solid colliders.
     bool found = false;
     vec3 nearest = game_object().position();

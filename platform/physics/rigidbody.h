@@ -39,7 +39,7 @@ public:
     void on_enabled() override;
     void on_disabled() override;
 
-    // ---- forces (applied at the next physics step; ignored while kinematic) ----
+    // ---- forces (applied at the next physics step; ignored while kinematic, disabled or inactive) ----
     void add_force(vec3 force, ForceMode mode = ForceMode::Force);
     void add_force_at_position(vec3 force, vec3 position, ForceMode mode = ForceMode::Force);
     void add_torque(vec3 torque, ForceMode mode = ForceMode::Force);
@@ -64,6 +64,7 @@ public:
 
 private:
     friend class PhysicsWorld;
+    bool takes_forces() const;
     PhysicsWorld* world_ = nullptr;
     std::vector<PendingForce> pending_;
     bool wake_ = false;

@@ -40,6 +40,29 @@ TEST_F(Character, FallsAndIsGroundedAfterLanding) {
     EXPECT_NEAR(feet(), cc->skinWidth, 0.02f);
 }
 
+// Standing still tests no ground: it must not make a grounded character
+// airborne, whether asked directly or by every simple_move while paused.
+TEST_F(Character, StandingStillOrPausedStaysGrounded) {
+    floor();
+    spawn({0.f, 0.5f, 0.f});
+    walk(vec3(0.f), 60);
+    ASSERT_TRUE(cc->isGrounded);
+    const vec3 at = player->position();
+    cc->move(vec3(0.f));
+    EXPECT_TRUE(cc->isGrounded) << "move(0)";
+    EXPECT_EQ(cc->velocity, vec3(0.f));
+    e.time().set_time_scale(0.f);
+    for (int i = 0; i < 3; ++i) {
+        e.step(0.02f);
+        EXPECT_TRUE(cc->simple_move({2.f, 0.f, 0.f})) << "paused frame " << i;
+    }
+    EXPECT_EQ(player->position(), at);
+    e.time().set_time_scale(1.f);
+    walk(vec3(0.f), 5);
+    EXPECT_TRUE(cc->isGrounded) << "no fall built up over the pause";
+    EXPECT_NEAR(player->position().y, at.y, 0.01f);
+}
+
 // Walks at 2 m/s toward a box of the given height whose near face is at z = 2.
 TEST_F(Character, ClimbsStepsNotWalls) {
     struct Case {

@@ -3,6 +3,8 @@
 #include <functional>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "platform/render/mesh.h"
 #include "platform/scene/scene_manager.h"
 
@@ -176,6 +178,78 @@ TEST_F(Colliders, BrokenMeshesAndTransformsAreLeftOut) {
     steps(1);
     ASSERT_TRUE(raycast(e, {0.f, 0.f, -5.f}, vec3_forward, hit));
     EXPECT_EQ(hit.object->name(), "Lost") << "back once mended";
+}
+
+// A convex mesh whose points build no solid (one point, a line, repeats)
+// is left out with a warning, standing alone or on a body; a flat one is kept.
+TEST_F(Colliders, HullWithoutThreePointsOffALineIsLeftOut) {
+    struct Case {
+        const char* name;
+        std::vector<vec3> points;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"single", {{0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}}, false},
+        {"pair", {{0.f, -1.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 1.f, 0.f}}, false},
+        {"line", {{0.f, -1.f, 0.f}, {0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 0.5f, 0.f}}, false},
+        {"flat", {{-1.f, 0.f, -1.f}, {1.f, 0.f, -1.f}, {0.f, 0.f, 1.f}}, true},
+    };
+    for (const Case& c : cases) {
+        for (bool on_body : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (on_body ? " on a body" : ""));
+            Engine local{EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false}};
+            auto mesh = std::make_shared<Mesh>();
+            mesh->name = c.name;
+            mesh->vertices = c.points;
+            for (std::uint32_t i = 0; i + 2 < c.points.size(); ++i) mesh->indices.insert(mesh->indices.end(), {0, i + 1, i + 2});
+            GameObject& o = local.create_object("Hull");
+            auto* m = o.add_component<MeshCollider>();
+            m->mesh.asset = mesh;
+            m->convex = true;
+            if (on_body) {
+                auto* rb = o.add_component<Rigidbody>();
+                rb->isKinematic = true;
+            }
+            GameObject& wall = local.create_object("Wall");
+            wall.set_position({0.f, 0.f, 5.f});
+            wall.add_component<BoxCollider>();
+            local.run_frames(3, 0.02f);
+            EXPECT_EQ(local.log().contains(fmt::format("'Hull': mesh '{}' has no usable hull", c.name)), !c.kept);
+            RaycastHit hit;
+            ASSERT_TRUE(raycast(local, {0.f, 0.f, -5.f}, vec3_forward, hit)) << "the rest goes on";
+            EXPECT_EQ(hit.object, &wall);
+            ASSERT_TRUE(raycast(local, {0.f, 0.f, 0.f}, vec3_forward, hit)) << "from inside a hull that is not there";
+            EXPECT_EQ(hit.object, &wall);
+            if (c.kept) {
+                ASSERT_TRUE(raycast(local, {0.f, 3.f, 0.f}, -vec3_up, hit));
+                EXPECT_EQ(hit.object, &o);
+            }
+        }
+    }
+}
+
+// A collider whose pose breaks takes its body out of the world at once: the
+// body's compound must not keep the shape, which is freed when the collider
+// goes. Mended, the body comes back.
+TEST_F(Colliders, BrokenPartTakesItsBodyOutUntilMended) {
+    floor();
+    GameObject& crate = box("Crate", {0.f, 2.f, 0.f}, vec3(1.f));
+    GameObject& lid = box("Lid", {0.f, 0.6f, 0.f}, {1.f, 0.2f, 1.f}, &crate);
+    Rigidbody& rb = body(crate);
+    steps(2);
+    crate.set_position({std::numeric_limits<float>::quiet_NaN(), 2.f, 0.f});
+    RaycastHit hit;
+    world().sync_transforms(); // finds both parts broken
+    lid.get_component<BoxCollider>()->set_enabled(false);
+    steps(2); // would step a compound holding the freed lid shape
+    ASSERT_TRUE(raycast(e, {0.f, 5.f, 0.f}, -vec3_up, hit));
+    EXPECT_EQ(hit.object->name(), "Floor") << "the broken body is out";
+    crate.set_position({0.f, 2.f, 0.f});
+    rb.velocity = vec3(0.f);
+    steps(150);
+    EXPECT_NEAR(crate.position().y, 0.5f, 0.03f) << "back, resting on the floor";
+    ASSERT_TRUE(raycast(e, {0.f, 5.f, 0.f}, -vec3_up, hit));
+    EXPECT_EQ(hit.object, &crate);
 }
 
 TEST_F(Colliders, TemplateCopiesSimulateAndTemplatesDoNot) {

@@ -32,6 +32,31 @@ TEST_F(Contacts, RestingPairReportsOnceToBothSides) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "collision Crate Floor"), 1);
 }
 
+// Hovering just above the floor is not touching it, though the contact
+// points are already kept; lowered onto it the pair begins once and resting
+// there does not begin it again.
+TEST_F(Contacts, BeginsOnTouchingNotOnNearing) {
+    for (float gap : {0.02f, 0.01f, 0.002f}) {
+        SCOPED_TRACE(gap);
+        Engine local{EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false}};
+        GameObject& ground = local.create_object("Floor");
+        ground.set_position({0.f, -0.5f, 0.f});
+        ground.add_component<BoxCollider>()->size = {40.f, 1.f, 40.f};
+        GameObject& ball = local.create_object("Ball");
+        ball.set_position({0.f, 0.5f + gap, 0.f});
+        ball.add_component<SphereCollider>()->radius = 0.5f;
+        ball.add_component<Rigidbody>()->isKinematic = true;
+        auto* probe = ball.add_component<ContactProbe>();
+        local.run_frames(10, 0.02f);
+        EXPECT_EQ(probe->count("collision"), 0) << "held above the floor";
+        ball.set_position({0.f, 0.495f, 0.f});
+        local.run_frames(1, 0.02f);
+        EXPECT_EQ(probe->count("collision"), 1) << "lowered into contact";
+        local.run_frames(50, 0.02f);
+        EXPECT_EQ(probe->count("collision"), 1) << "resting";
+    }
+}
+
 TEST_F(Contacts, PairThatSeparatesReportsAgain) {
     floor();
     GameObject& ball = sphere("Ball", {0.f, 0.5f, 0.f}, 0.5f);

@@ -51,6 +51,62 @@ TEST_F(Raycast, RayFromInsideAColliderFindsTheNextOne) {
     }
 }
 
+// Eye and muzzle rays start inside the shooter's own collider and look down
+// steeply: the far end of the collider is not a hit, the floor is. The same
+// rays started 4 m back, outside, hit the collider.
+TEST_F(Raycast, PitchedRayFromInsideSeesPastTheColliderNotItsInnerSurface) {
+    struct Case {
+        const char* shape;
+        vec3 origin;
+        std::function<void(GameObject&)> add;
+    };
+    const std::vector<Case> cases = {
+        {"box", {0.f, 0.7f, 0.f}, [](GameObject& o) { o.add_component<BoxCollider>()->size = {1.f, 2.f, 1.f}; }},
+        {"sphere", {0.f, 0.7f, 0.f}, [](GameObject& o) { o.add_component<SphereCollider>()->radius = 1.f; }},
+        {"capsule", {0.f, 0.7f, 0.f}, [](GameObject& o) { o.add_component<CapsuleCollider>(); }},
+        {"character", {0.f, 1.6f, 0.f},
+         [](GameObject& o) { o.add_component<CharacterController>()->center = {0.f, 1.f, 0.f}; }},
+    };
+    for (const Case& c : cases) {
+        for (float pitch : {90.f, 75.f}) {
+            SCOPED_TRACE(std::string(c.shape) + " pitched " + std::to_string(static_cast<int>(pitch)));
+            Engine local{EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false}};
+            GameObject& player = local.create_object("Player");
+            c.add(player);
+            GameObject& floor = local.create_object("Floor");
+            floor.set_position({0.f, -3.5f, 0.f});
+            floor.add_component<BoxCollider>()->size = {40.f, 1.f, 40.f};
+            const vec3 down = quat_from_euler({pitch, 0.f, 0.f}) * vec3_forward;
+            ASSERT_LT(down.y, -0.9f);
+            RaycastHit hit;
+            ASSERT_TRUE(raycast(local, c.origin, down, hit));
+            EXPECT_EQ(hit.object, &floor);
+            EXPECT_NEAR(hit.point.y, -3.f, 1e-3f);
+            ASSERT_TRUE(raycast(local, c.origin - down * 4.f, down, hit));
+            EXPECT_EQ(hit.object, &player);
+            EXPECT_LT(hit.distance, 4.f);
+        }
+    }
+}
+
+// The first query after a step meets a trigger carried by a falling body
+// where the step left it, not where it was before.
+TEST_F(Raycast, TriggerOnAMovingBodyIsWhereTheStepLeftIt) {
+    GameObject& ball = sphere("Ball", {0.f, 0.f, 0.f}, 0.5f);
+    ball.get_component<SphereCollider>()->isTrigger = true;
+    Rigidbody& rb = body(ball);
+    rb.useGravity = false;
+    rb.velocity = {0.f, 0.f, 50.f}; // 1 m a step
+    steps(1);
+    const float z = ball.position().z;
+    ASSERT_GT(z, 0.9f);
+    RaycastHit hit;
+    ASSERT_TRUE(world().raycast({0.f, 5.f, z}, -vec3_up, hit));
+    EXPECT_EQ(hit.object, &ball);
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+    EXPECT_FALSE(world().raycast({0.f, 5.f, z - 0.9f}, -vec3_up, hit)) << "nothing left at the old place";
+}
+
 TEST_F(Raycast, ReportsPointNormalDistanceAndHonoursMaxDistance) {
     GameObject& wall = box("Wall", {0.f, 1.f, 5.f}, {4.f, 2.f, 1.f});
     wall.set_euler_angles({0.f, 0.f, 0.f});

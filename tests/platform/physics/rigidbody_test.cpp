@@ -1,5 +1,7 @@
 #include "physics_fixture.h"
 
+#include <functional>
+
 namespace physics_test {
 namespace {
 
@@ -81,6 +83,54 @@ TEST_F(Bodies, ForceModes) {
         local.step(0.02f);
         EXPECT_NEAR(rb->velocity.x, c.expected, 1e-4f);
     }
+}
+
+// Pushes given while a body is switched off, or its object inactive, are
+// dropped, not saved up for when it comes back. A sibling component's
+// enabled hook, which runs before the body's own, still launches it.
+struct Launcher : Component {
+    void on_enabled() override {
+        game_object().get_component<Rigidbody>()->add_force({0.f, 0.f, 5.f}, ForceMode::VelocityChange);
+    }
+};
+
+TEST_F(Bodies, ForcesWhileSwitchedOffAreDropped) {
+    struct Case {
+        const char* what;
+        std::function<void(Rigidbody&, bool)> set_on;
+    };
+    const std::vector<Case> cases = {
+        {"body disabled", [](Rigidbody& rb, bool on) { rb.set_enabled(on); }},
+        {"object inactive", [](Rigidbody& rb, bool on) { rb.game_object().set_active(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine local{EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false}};
+        GameObject& o = local.create_object("Body");
+        o.add_component<BoxCollider>();
+        auto* rb = o.add_component<Rigidbody>();
+        rb->useGravity = false;
+        local.step(0.02f);
+        c.set_on(*rb, false);
+        rb->add_force({10.f, 0.f, 0.f}, ForceMode::VelocityChange);
+        rb->add_torque({0.f, 10.f, 0.f}, ForceMode::VelocityChange);
+        rb->add_explosion_force(100.f, {-1.f, 0.f, 0.f}, 0.f, 0.f, ForceMode::Impulse);
+        local.step(0.02f);
+        c.set_on(*rb, true);
+        local.step(0.02f);
+        EXPECT_EQ(rb->velocity, vec3(0.f));
+        EXPECT_EQ(rb->angularVelocity, vec3(0.f));
+        EXPECT_EQ(o.position(), vec3(0.f));
+    }
+    Engine local{EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false}};
+    GameObject& shell = local.create_object("Shell");
+    shell.set_active(false);
+    shell.add_component<SphereCollider>();
+    shell.add_component<Launcher>();
+    shell.add_component<Rigidbody>()->useGravity = false;
+    shell.set_active(true);
+    local.step(0.02f);
+    EXPECT_NEAR(shell.get_component<Rigidbody>()->velocity.z, 5.f, 1e-4f);
 }
 
 TEST_F(Bodies, FallsUnderGravityAndRestsOnTheFloor) {
