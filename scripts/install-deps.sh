@@ -8,6 +8,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libglm-dev
   libbullet-dev librecast-dev libstb-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
+  libepoxy-dev libimgui-dev
+  xvfb xauth xdotool
+  clang libclang-rt-14-dev
+  espeak-ng
 )
 
 missing=()
