@@ -1,0 +1,240 @@
+// A busy level with no game logic in it: 100 agents chasing the player on a
+// navigation mesh, packed round him, 300 props with rigid bodies, 20 ray
+// casts a frame. Each frame is one Engine::step of 0.02 s (one physics step),
+// timed on its own. Targets: engine time per frame at most 0.5 ms median and
+// 1 ms at the 99th percentile, and no heap allocations per frame.
+//
+// Allocations are counted here, not guessed: a counting operator new, and
+// the allocation hooks of the physics and navigation libraries, which do not
+// go through it. The ratios are taken against the budgets; an empty engine's
+// frame is shown for scale.
+#include <benchmark/benchmark.h>
+
+#include "bench_support.h"
+
+#include <LinearMath/btAlignedAllocator.h>
+#include <DetourAlloc.h>
+#include <RecastAlloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/navigation/nav_mesh_agent.h"
+#include "platform/navigation/navigation_world.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/capsule_collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+
+// ---- allocation counting --------------------------------------------------------
+namespace {
+std::atomic<long long> allocations{0};
+void* counted(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* counted_aligned(std::size_t n, std::align_val_t a) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t al = static_cast<std::size_t>(a);
+    if (void* p = std::aligned_alloc(al, (std::max<std::size_t>(n, 1) + al - 1) / al * al)) return p;
+    throw std::bad_alloc();
+}
+void* bt_alloc(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n);
+}
+void* dt_alloc(std::size_t n, dtAllocHint) { return bt_alloc(n); }
+void* rc_alloc(std::size_t n, rcAllocHint) { return bt_alloc(n); }
+} // namespace
+
+void* operator new(std::size_t n) { return counted(n); }
+void* operator new[](std::size_t n) { return counted(n); }
+void* operator new(std::size_t n, std::align_val_t a) { return counted_aligned(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return counted_aligned(n, a); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace engine;
+
+constexpr float frame_seconds = 0.02f;
+constexpr int agent_count = 100;
+constexpr int prop_count = 300;
+constexpr int rays_per_frame = 20;
+constexpr int warm_up_frames = 600;
+constexpr int measured_frames = 3000;
+constexpr double median_budget_us = 500.0;
+constexpr double p99_budget_us = 1000.0;
+
+// The player walks a circle; every chaser re-aims at him every frame.
+class Walker : public Component {
+public:
+    float angle = 0.f;
+    void on_frame() override {
+        angle += 0.4f * time().frame_time();
+        game_object().set_position({12.f * std::cos(angle), 0.f, 12.f * std::sin(angle)});
+    }
+};
+
+class Chaser : public Component {
+public:
+    NavMeshAgent* agent = nullptr;
+    GameObject* target = nullptr;
+    void on_frame() override { agent->set_destination(target->position()); }
+};
+
+// The player's look and weapon rays, fanned round him.
+class Gunner : public Component {
+public:
+    int hits = 0;
+    void on_frame() override {
+        const vec3 eye = game_object().position() + vec3(0.f, 1.6f, 0.f);
+        for (int i = 0; i < rays_per_frame; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / rays_per_frame;
+            RaycastHit hit;
+            if (raycast(engine(), eye, {std::cos(a), -0.1f, std::sin(a)}, hit, 60.f)) ++hits;
+        }
+    }
+};
+
+struct Level {
+    Engine e{EngineConfig{.prefs_path = ":memory:", .seed = 3, .log_echo = false}};
+    std::vector<NavMeshAgent*> agents;
+
+    explicit Level(bool busy) {
+        if (!busy) return;
+        GameObject& ground = e.create_object("Ground");
+        ground.set_position({0.f, -0.5f, 0.f});
+        auto* g = ground.add_component<BoxCollider>();
+        g->size = {100.f, 1.f, 100.f};
+        g->walkable = true;
+        for (int i = 0; i < 4; ++i) { // a few walls to walk round
+            GameObject& w = e.create_object("Wall");
+            w.set_position({i < 2 ? (i ? 30.f : -30.f) : 0.f, 1.f, i < 2 ? 0.f : (i == 2 ? 30.f : -30.f)});
+            w.add_component<BoxCollider>()->size = i < 2 ? vec3{1.f, 2.f, 20.f} : vec3{20.f, 2.f, 1.f};
+        }
+        // Props on a grid away from the chase, resting on the floor.
+        for (int i = 0; i < prop_count; ++i) {
+            GameObject& p = e.create_object("Prop");
+            const float x = -45.f + 3.f * static_cast<float>(i % 30), z = 20.f + 2.5f * static_cast<float>(i / 30);
+            p.set_position({x, 0.5f, z > 44.f ? z - 90.f : z});
+            p.add_component<BoxCollider>();
+            p.add_component<Rigidbody>();
+        }
+        GameObject& player = e.create_object("Player");
+        player.set_position({12.f, 0.f, 0.f});
+        player.add_component<Walker>();
+        player.add_component<Gunner>();
+        GameObject& body = e.create_object("Body", &player);
+        body.set_local_position({0.f, 1.f, 0.f});
+        body.add_component<CapsuleCollider>();
+        body.add_component<Rigidbody>()->isKinematic = true;
+        // The chasers start in a ring round him and close in.
+        for (int i = 0; i < agent_count; ++i) {
+            GameObject& o = e.create_object("Chaser" + std::to_string(i));
+            const float a = 6.2831853f * static_cast<float>(i) / agent_count;
+            const float r = 4.f + 2.f * static_cast<float>(i % 4);
+            o.set_position({12.f + r * std::cos(a), 0.f, r * std::sin(a)});
+            auto* agent = o.add_component<NavMeshAgent>();
+            agent->avoidancePriority = i % 100;
+            auto* c = o.add_component<Chaser>();
+            c->agent = agent;
+            c->target = &player;
+            agents.push_back(agent);
+        }
+    }
+};
+
+struct Measured {
+    std::vector<double> frame_us;
+    long long allocations = 0;
+    int frames = 0;
+    int on_mesh = 0;
+};
+Measured busy_result, empty_result;
+
+void run(benchmark::State& state, bool busy, Measured& out) {
+    Level level(busy);
+    for (int i = 0; i < warm_up_frames; ++i) level.e.step(frame_seconds);
+    if (busy && !level.e.system<NavigationWorld>()->has_mesh()) {
+        state.SkipWithError("no navigation mesh");
+        return;
+    }
+    out.frame_us.clear();
+    out.frame_us.reserve(measured_frames);
+    out.allocations = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < measured_frames; ++i) {
+            const long long before = allocations.load(std::memory_order_relaxed);
+            const auto t0 = std::chrono::steady_clock::now();
+            level.e.step(frame_seconds);
+            const auto t1 = std::chrono::steady_clock::now();
+            out.allocations += allocations.load(std::memory_order_relaxed) - before;
+            out.frame_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        }
+    }
+    out.frames = static_cast<int>(out.frame_us.size());
+    for (auto* a : level.agents) out.on_mesh += a->is_on_nav_mesh() ? 1 : 0;
+    state.counters["allocs_per_frame"] = out.frames ? static_cast<double>(out.allocations) / out.frames : 0.0;
+}
+
+void stress_frames(benchmark::State& state) { run(state, true, busy_result); }
+void empty_frames(benchmark::State& state) { run(state, false, empty_result); }
+
+BENCHMARK(empty_frames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(stress_frames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(std::min<double>(static_cast<double>(v.size()) - 1, q * static_cast<double>(v.size())));
+    return v[i];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    btAlignedAllocSetCustom(bt_alloc, std::free);
+    dtAllocSetCustom(dt_alloc, std::free);
+    rcAllocSetCustom(rc_alloc, std::free);
+    if (!bench::run_all(argc, argv)) return 1;
+    if (busy_result.frames == 0) {
+        std::printf("the stress scene did not run\n");
+        return bench::verdict(false);
+    }
+    const double median = percentile(busy_result.frame_us, 0.5), p99 = percentile(busy_result.frame_us, 0.99);
+    const double allocs = static_cast<double>(busy_result.allocations) / busy_result.frames;
+    std::printf("stress scene, %d frames: median %.0f us, p99 %.0f us, max %.0f us; %d of %d agents on the mesh\n",
+                busy_result.frames, median, p99, percentile(busy_result.frame_us, 1.0), busy_result.on_mesh,
+                agent_count);
+    if (empty_result.frames)
+        std::printf("for scale: an empty engine's frame takes %.1f us (median)\n", percentile(empty_result.frame_us, 0.5));
+    std::printf("ratio to 0.5 ms budget: %.2f (target <= 1) median frame\n", median / median_budget_us);
+    std::printf("ratio to 1 ms budget: %.2f (target <= 1) p99 frame\n", p99 / p99_budget_us);
+    std::printf("heap allocations per frame: %.2f (target 0)\n", allocs);
+    return bench::verdict(median <= median_budget_us && p99 <= p99_budget_us && busy_result.allocations == 0);
+}
