@@ -264,12 +264,17 @@ void remap_value(const FieldInfo& f, void* p, const CloneMap& map) {
 }
 } // namespace
 
-GameObject* Engine::instantiate(const GameObject& original, vec3 position, quat rotation, GameObject* parent) {
+GameObject& Engine::clone_staged(const GameObject& original, GameObject* parent) {
     CloneMap map;
-    GameObject* root = clone_tree(original, nullptr, map);
+    GameObject* root = clone_tree(original, parent, map);
     for (const auto& [from, to] : map)
         if (auto* c = dynamic_cast<Component*>(to))
             for (const FieldInfo& f : c->type_->fields) remap_value(f, f.address(*c), map);
+    return *root;
+}
+
+GameObject* Engine::instantiate(const GameObject& original, vec3 position, quat rotation, GameObject* parent) {
+    GameObject* root = &clone_staged(original, nullptr);
     root->local_position_ = position;
     root->local_rotation_ = glm::normalize(rotation);
     if (parent) root->set_parent(parent, true);

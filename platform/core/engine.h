@@ -144,6 +144,10 @@ public:
     // (A staged tree that is never adopted stays a template: never live.)
     // Throws away a staged tree that will never be used.
     void discard_staged(GameObject& root);
+    // A staged deep copy of `original` under `parent` (staged too, or null):
+    // references into the original's tree point into the copy; no hook runs
+    // until the copy is adopted. Scene files place templates with this.
+    GameObject& clone_staged(const GameObject& original, GameObject* parent);
     // Destroys every scene object not marked to survive loads (used by the
     // scene manager just before a new scene is adopted).
     void destroy_scene_objects();

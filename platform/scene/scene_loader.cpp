@@ -56,33 +56,61 @@ struct PendingComponent {
     std::size_t index;  // in the object's "components"
 };
 
+struct PendingOverride {
+    Component* component;
+    const json* fields;
+    std::string path; // JSON path of the override entry
+};
+
 class Builder final : public RefResolver {
 public:
     Builder(Engine& e, std::string label) : engine_(e), label_(std::move(label)) {}
 
     // Pass 1: objects and components, no field values yet. `path` is the
-    // object's JSON path, `parent_full` the parent's object path.
+    // object's JSON path, `parent_full` the parent's object path. An entry
+    // with "template" places a copy of that template's tree instead of a
+    // new object; its other keys then change the copy.
     bool build_object(const json& node, GameObject* parent, const std::string& path,
                       const std::string* parent_full) {
         const JsonPath at(path);
         if (!node.is_object()) return fail(at, "an object must be a JSON object");
+        const GameObject* source = nullptr; // the template placed here, if any
+        std::string template_name;
+        if (const auto t = node.find("template"); t != node.end()) {
+            const JsonPath tp(at, "template");
+            if (!t->is_string()) return fail(tp, "expects a template name");
+            template_name = t->get<std::string>();
+            std::string error;
+            const TemplateRef found = engine_.scenes().find_template(template_name, error);
+            if (!found) return fail(tp, error);
+            source = found.root.get();
+        }
         const auto name_it = node.find("name");
-        if (name_it == node.end() || !name_it->is_string()) return fail(at, "an object needs a \"name\" string");
-        const std::string& name = name_it->get_ref<const std::string&>();
-        if (name.empty() || name.find('/') != std::string::npos)
-            return fail(JsonPath(at, "name"), "an object name must be non-empty and have no '/'");
-        GameObject& o = engine_.create_staged(name, parent);
+        if (!source && (name_it == node.end() || !name_it->is_string()))
+            return fail(at, "an object needs a \"name\" string");
+        if (name_it != node.end()) {
+            if (!name_it->is_string()) return fail(JsonPath(at, "name"), "expects a string");
+            const std::string& name = name_it->get_ref<const std::string&>();
+            if (name.empty() || name.find('/') != std::string::npos)
+                return fail(JsonPath(at, "name"), "an object name must be non-empty and have no '/'");
+        }
+        GameObject& o = source ? engine_.clone_staged(*source, parent)
+                               : engine_.create_staged(name_it->get<std::string>(), parent);
         if (!parent) roots_.push_back(&o);
-        std::string full = parent_full ? *parent_full + "/" + name : name;
+        if (source && name_it != node.end()) o.set_name(name_it->get<std::string>());
+        std::string full = parent_full ? *parent_full + "/" + o.name() : o.name();
         auto [slot, fresh] = by_path_.emplace(std::move(full), &o);
         if (!fresh) return fail(JsonPath(at, "name"), "duplicate object path '" + slot->first + "'");
         const std::string& my_full = slot->first; // node keys never move
         const std::size_t my_index = object_paths_.size();
         object_paths_.push_back(path);
+        // The copy's own objects can be referred to like any other.
+        if (source)
+            for (GameObject* child : o.children()) add_paths(*child, my_full);
 
         for (const auto& [key, value] : node.items()) {
             const JsonPath kp(at, key);
-            if (key == "name") continue;
+            if (key == "name" || key == "template") continue;
             if (key == "tag") {
                 if (!value.is_string()) return fail(kp, "expects a string");
                 o.set_tag(value.get_ref<const std::string&>());
@@ -109,6 +137,11 @@ public:
                 if (!value.is_array()) return fail(kp, "expects an array of objects");
                 for (std::size_t i = 0; i < value.size(); ++i)
                     if (!build_object(value[i], &o, JsonPath(kp, i).str(), &my_full)) return false;
+            } else if (key == "overrides") {
+                if (!source) return fail(kp, "only a template instance (an object with \"template\") has overrides");
+                if (!value.is_array()) return fail(kp, "expects an array of overrides");
+                for (std::size_t i = 0; i < value.size(); ++i)
+                    if (!build_override(value[i], o, template_name, JsonPath(kp, i))) return false;
             } else {
                 return fail(kp, "unknown object key '" + key + "'");
             }
@@ -119,18 +152,14 @@ public:
     // Pass 2: field values, now that every object exists.
     bool fill_fields() {
         for (const PendingComponent& pc : pending_) {
-            const ComponentType& t = pc.component->type();
             const JsonPath object(object_paths_[pc.object]);
             const JsonPath list(object, "components");
             const JsonPath at(list, pc.index);
-            for (const auto& [key, value] : pc.node->items()) {
-                if (key == "type" || key == "enabled") continue;
-                const JsonPath kp(at, key);
-                const FieldInfo* f = t.field(key);
-                if (!f) return fail(kp, fmt::format("{} has no field '{}'", t.name, key));
-                std::string e = json_to_field(value, *f, f->address(*pc.component), *this, kp);
-                if (!e.empty()) return fail_raw(e);
-            }
+            if (!fill(*pc.component, *pc.node, at, true)) return false;
+        }
+        for (const PendingOverride& po : overrides_) {
+            const JsonPath at(po.path);
+            if (!fill(*po.component, *po.fields, JsonPath(at, "fields"), false)) return false;
         }
         return true;
     }
@@ -163,6 +192,83 @@ private:
             const double d = n.get<double>();
             if (!(std::abs(d) <= std::numeric_limits<float>::max())) return false;
             out[static_cast<int>(i)] = static_cast<float>(d);
+        }
+        return true;
+    }
+
+    // Registers the paths of a placed template's objects under `parent_full`.
+    void add_paths(GameObject& o, const std::string& parent_full) {
+        auto [slot, fresh] = by_path_.emplace(parent_full + "/" + o.name(), &o);
+        (void)fresh; // a template's own paths are unique already
+        for (GameObject* child : o.children()) add_paths(*child, slot->first);
+    }
+
+    // {"object": "Child/Path", "component": "Type", "index": 0, "enabled": b,
+    //  "fields": {...}}: a change to one component of a placed template.
+    // The object path is from the instance ("" or left out: the instance
+    // itself); index counts components of that type on the object.
+    bool build_override(const json& node, GameObject& instance, const std::string& template_name,
+                        const JsonPath& at) {
+        if (!node.is_object()) return fail(at, "an override is an object with \"component\" and \"fields\"");
+        for (const auto& [key, _] : node.items())
+            if (key != "object" && key != "component" && key != "index" && key != "enabled" && key != "fields")
+                return fail(JsonPath(at, key), "unknown override key '" + key + "'");
+        GameObject* target = &instance;
+        if (const auto ob = node.find("object"); ob != node.end()) {
+            const JsonPath op(at, "object");
+            if (!ob->is_string()) return fail(op, "expects an object path inside the template");
+            const std::string& rel = ob->get_ref<const std::string&>();
+            if (!rel.empty()) target = instance.find_child(rel);
+            if (!target)
+                return fail(op, fmt::format("template '{}' has no object '{}' (paths start below the instance)",
+                                            template_name, rel));
+        }
+        const auto ct = node.find("component");
+        if (ct == node.end() || !ct->is_string())
+            return fail(at, "an override needs a \"component\" type name");
+        const std::string& type_name = ct->get_ref<const std::string&>();
+        const ComponentType* type = Registry::global().find(type_name);
+        if (!type) return fail(JsonPath(at, "component"), "unknown component type '" + type_name + "'");
+        std::size_t index = 0;
+        if (const auto ix = node.find("index"); ix != node.end()) {
+            if (!ix->is_number_unsigned()) return fail(JsonPath(at, "index"), "expects a whole number from 0");
+            index = ix->get<std::size_t>();
+        }
+        Component* c = nullptr;
+        std::size_t seen = 0;
+        for (const auto& oc : target->components())
+            if (type->is_instance(*oc) && seen++ == index) {
+                c = oc.get();
+                break;
+            }
+        if (!c) {
+            const std::string where = target == &instance ? "the instance" : "'" + target->path() + "'";
+            return fail(JsonPath(at, "component"),
+                        index == 0 ? fmt::format("{} has no {}", where, type_name)
+                                   : fmt::format("{} has no {} number {} (counting from 0)", where, type_name, index));
+        }
+        if (const auto en = node.find("enabled"); en != node.end()) {
+            if (!en->is_boolean()) return fail(JsonPath(at, "enabled"), "expects true or false");
+            c->set_enabled(en->get<bool>());
+        }
+        if (const auto fl = node.find("fields"); fl != node.end()) {
+            if (!fl->is_object()) return fail(JsonPath(at, "fields"), "expects an object of field values");
+            overrides_.push_back({c, &*fl, at.str()});
+        }
+        return true;
+    }
+
+    // Writes field values; a component entry's "type" and "enabled" were
+    // taken by pass 1.
+    bool fill(Component& c, const json& node, const JsonPath& at, bool component_entry) {
+        const ComponentType& t = c.type();
+        for (const auto& [key, value] : node.items()) {
+            if (component_entry && (key == "type" || key == "enabled")) continue;
+            const JsonPath kp(at, key);
+            const FieldInfo* f = t.field(key);
+            if (!f) return fail(kp, fmt::format("{} has no field '{}'", t.name, key));
+            std::string e = json_to_field(value, *f, f->address(c), *this, kp);
+            if (!e.empty()) return fail_raw(e);
         }
         return true;
     }
@@ -200,6 +306,7 @@ private:
     std::unordered_map<std::string, GameObject*, PathHash, std::equal_to<>> by_path_;
     std::vector<std::string> object_paths_; // JSON path of each object built
     std::vector<PendingComponent> pending_;
+    std::vector<PendingOverride> overrides_;
 };
 
 bool parse(const std::string& text, const std::string& label, json& out, std::string& error) {
