@@ -1,0 +1,61 @@
+#include "controls/control_layout.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/prefs/preference_store.h"
+
+namespace controls {
+
+bool restore_layout(engine::PreferenceStore& prefs, const key::ControlLayoutKeys& keys,
+                    const engine::Ref<engine::GameObject>& control, std::vector<float>& position) {
+    // A fresh zeroed working copy each time; resizing a 3-element vector keeps
+    // its storage, so this costs no allocation.
+    position.resize(3);
+    std::fill(position.begin(), position.end(), 0.f);
+    if (!layout_flag_set(prefs.get_string_view(keys.flag))) return false;
+    position[0] = prefs.get_float(keys.x);
+    position[1] = prefs.get_float(keys.y);
+    position[2] = prefs.get_float(keys.z);
+    control->set_position({position[0], position[1], position[2]});
+    return true;
+}
+
+// ---- drag half ------------------------------------------------------------------
+
+void LayoutDrag::on_start() { SetKey(); }
+void LayoutDrag::on_frame() { SetKey(); }
+
+void LayoutDrag::SetKey() { restore_layout(prefs(), layout_keys(), control(), button_position()); }
+
+void LayoutDrag::on_drag(const engine::PointerEvent&) {
+    // The engine's current pointer, not the event's copy of it.
+    const engine::vec2 p = input().pointer_position();
+    game_object().set_position({p.x, p.y, 0.f});
+    prefs().set_string(layout_keys().flag, key::layout_flag_set);
+    const engine::vec3 at = control()->position();
+    auto& position = button_position();
+    position.assign({at.x, at.y, at.z});
+    prefs().set_float(layout_keys().x, position[0]);
+    prefs().set_float(layout_keys().y, position[1]);
+    prefs().set_float(layout_keys().z, position[2]);
+}
+
+// ---- restore half ---------------------------------------------------------------
+
+void LayoutDrop::on_start() { GetKey(); }
+void LayoutDrop::on_frame() { GetKey(); }
+
+void LayoutDrop::GetKey() {
+    const auto& keys = layout_keys();
+    const std::string_view flag = prefs().get_string_view(keys.flag);
+    if (layout_flag_set(flag) && (!logged_ || flag != logged_flag_)) {
+        logged_flag_.assign(flag);
+        logged_ = true;
+        log().info(flag);
+    }
+    restore_layout(prefs(), keys, control(), button_position());
+}
+
+} // namespace controls

@@ -1,0 +1,93 @@
+#pragma once
+// The saved on-screen control layout: each of the eleven touch controls has a
+// drag component (on the copy shown in a customisation panel) and a restore
+// component (on the control used in play). They never talk to each other; they
+// meet only through the preference store, under the keys of
+// key::control_layout.
+//
+// The eleven pairs differ only in their keys and the name of their control
+// field, so the behaviour lives in two base classes and the pairs are stamped
+// out by FPS_LAYOUT_CONTROL below (see control_drag.h, control_drop.h).
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/core/handle.h"
+#include "platform/ui/drag_handler.h"
+#include "state/saved_keys.h"
+
+namespace engine {
+class PreferenceStore;
+}
+
+namespace controls {
+
+// Restores one control: `position` becomes three zeros; when the control's flag
+// is exactly "true" the saved x, y, z are read into it and `control` is placed
+// there. True when the control was placed. Throws the engine's
+// missing-reference error (after filling `position`) when `control` is gone.
+bool restore_layout(engine::PreferenceStore& prefs, const key::ControlLayoutKeys& keys,
+                    const engine::Ref<engine::GameObject>& control, std::vector<float>& position);
+
+// Shared by both halves of a pair: its keys and where its two fields live.
+class LayoutControl : public engine::Component {
+public:
+    const key::ControlLayoutKeys& layout_keys() const { return *keys_; }
+
+protected:
+    explicit LayoutControl(std::size_t index) : keys_(&key::control_layout[index]) {}
+    // The control field (named after the control: `Fire`, `Movement`, ...).
+    virtual engine::Ref<engine::GameObject>& control() = 0;
+    virtual std::vector<float>& button_position() = 0;
+
+private:
+    const key::ControlLayoutKeys* keys_;
+};
+
+// The drag half: follows the pointer while dragged, saving at every step.
+class LayoutDrag : public LayoutControl, public engine::DragHandler {
+public:
+    void on_start() override;
+    void on_frame() override;
+    void on_drag(const engine::PointerEvent&) override;
+    // Puts the control at its saved place (start-up and every frame).
+    void SetKey();
+
+protected:
+    using LayoutControl::LayoutControl;
+};
+
+// The restore half: puts the in-play control at its saved place.
+class LayoutDrop : public LayoutControl {
+public:
+    void on_start() override;
+    void on_frame() override;
+    // Puts the control at its saved place and notes the flag in the log.
+    void GetKey();
+
+protected:
+    using LayoutControl::LayoutControl;
+
+private:
+    // The flag text last written to the log: the log gets a line when the flag
+    // changes, not every frame.
+    std::string logged_flag_;
+    bool logged_ = false;
+};
+
+} // namespace controls
+
+// One member of a pair. Fields in scene order: the control, then
+// `ButtonPosition` (x, y, z working copy).
+#define FPS_LAYOUT_CONTROL(Type, Base, Control, Index)                                   \
+    class Type : public ::controls::Base {                                               \
+    public:                                                                              \
+        engine::Ref<engine::GameObject> Control;                                         \
+        std::vector<float> ButtonPosition{0.f, 0.f, 0.f};                                \
+        Type() : ::controls::Base(Index) {}                                              \
+                                                                                         \
+    protected:                                                                           \
+        engine::Ref<engine::GameObject>& control() override { return Control; }         \
+        std::vector<float>& button_position() override { return ButtonPosition; }        \
+    }
