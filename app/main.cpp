@@ -1,12 +1,15 @@
-// The game executable. There is no window yet, so every run is headless:
-// either a scenario drives it and gives a verdict, or it plays from the
-// first scene until --frames, until the game quits or until Ctrl-C.
+// The game executable. With a display (or --screenshot, through SDL's
+// offscreen driver) it opens the window; with --headless or no display it
+// runs the same scenes without window or sound. Either way a scenario can
+// drive it and give a verdict, or it plays from the first scene until
+// --frames, until the game quits or until Ctrl-C.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,10 +18,13 @@
 
 #include "platform/core/engine.h"
 #include "platform/prefs/data_location.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/render/render_system.h"
 #include "platform/scenario/app_options.h"
 #include "platform/scenario/scenario.h"
 #include "platform/scenario/scenario_runner.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -32,6 +38,40 @@ extern "C" void on_stop_signal(int sig) { stop_signal = sig; }
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "fps: %s\n", message.c_str());
     return 2;
+}
+
+// The window for this run, or null for a headless one. `failed` is set
+// when a window was needed (a screenshot) and could not open.
+std::unique_ptr<engine::Window> open_window(const engine::AppOptions& o, engine::Engine& e, bool& failed) {
+    failed = false;
+    if (o.headless) return nullptr;
+    if (!engine::display_available() && !o.screenshot) {
+        std::fprintf(stderr, "fps: no display found; running headless\n");
+        return nullptr;
+    }
+    engine::WindowOptions wo;
+    wo.width = o.window_width;
+    wo.height = o.window_height;
+    wo.fullscreen = o.fullscreen;
+    std::string error;
+    auto w = engine::Window::open(e, wo, error);
+    if (!w) {
+        failed = o.screenshot.has_value();
+        std::fprintf(stderr, "fps: %s%s\n", error.c_str(), failed ? "" : "; running headless");
+    }
+    return w;
+}
+
+// Writes --screenshot after the run; the exit code to use.
+int take_screenshot(const engine::AppOptions& o, engine::Engine& e, int exit_code) {
+    if (!o.screenshot) return exit_code;
+    std::string error;
+    if (!e.system<engine::RenderSystem>()->save_screenshot(*o.screenshot, error)) {
+        std::fprintf(stderr, "fps: %s\n", error.c_str());
+        return 2;
+    }
+    std::fprintf(stderr, "fps: screenshot written to %s\n", o.screenshot->c_str());
+    return exit_code;
 }
 
 int run_scenario_file(const engine::AppOptions& o, engine::EngineConfig config) {
@@ -54,6 +94,9 @@ int run_scenario_file(const engine::AppOptions& o, engine::EngineConfig config) 
     config.prefs_path = o.prefs_path ? engine::resolve_preferences_path(o.prefs_path) : ":memory:";
     config.seed = sc.seed;
     engine::Engine e(config);
+    bool window_failed = false;
+    auto window = open_window(o, e, window_failed);
+    if (window_failed) return 2;
     if (sc.scene.empty() && !sc.inline_scene) {
         sc.scene = e.scenes().first_scene();
         if (sc.scene.empty())
@@ -64,7 +107,43 @@ int run_scenario_file(const engine::AppOptions& o, engine::EngineConfig config) 
     limits.max_frames = o.frames;
     const engine::ScenarioVerdict v = engine::run_scenario(e, sc, std::cout, limits);
     (v.exit_code == 2 ? std::cerr : std::cout) << v.line << std::endl;
-    return v.exit_code;
+    return v.exit_code == 2 ? 2 : take_screenshot(o, e, v.exit_code);
+}
+
+// The played loop: real time drives each frame (the engine clamps a long
+// one, so the physics catch-up stays bounded), vsync paces it, --fps-cap
+// caps it. With --frames every frame is 1/60 s, so screenshots repeat.
+int play_in_window(const engine::AppOptions& o, engine::Engine& e, engine::Window& window) {
+    using clock = std::chrono::steady_clock;
+    const std::int64_t frames = o.frames ? *o.frames : (o.screenshot ? 1 : 0);
+    const auto cap = o.fps_cap ? std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / *o.fps_cap))
+                               : clock::duration::zero();
+    auto last = clock::now();
+    auto next = last;
+    for (std::int64_t frame = 0; !frames || frame < frames;) {
+        if (e.device().quit_requested() || stop_signal) break;
+        if (window.minimized() && !frames) {
+            // Like a phone app in the background: nothing runs until it is back.
+            window.pump_events();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            last = clock::now();
+            continue;
+        }
+        const auto now = clock::now();
+        const float dt = frames ? frame_seconds : std::chrono::duration<float>(now - last).count();
+        last = now;
+        e.step(dt);
+        ++frame;
+        if (cap != clock::duration::zero() && !frames) {
+            next += cap;
+            const auto after = clock::now();
+            if (after - next > cap) next = after;
+            std::this_thread::sleep_until(next);
+        }
+    }
+    // Closing the window is a normal quit: the progress is kept.
+    e.prefs().save();
+    return stop_signal ? 128 + stop_signal : 0;
 }
 
 int play(const engine::AppOptions& o, engine::EngineConfig config) {
@@ -78,10 +157,17 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     if (is_file ? !std::filesystem::is_regular_file(start) : e.scenes().scene_file(start).empty())
         return usage_error(is_file ? fmt::format("no scene file '{}'", start)
                                    : fmt::format("no scene named '{}' in the scene index", start));
+    bool window_failed = false;
+    auto window = open_window(o, e, window_failed);
+    if (window_failed) return 2;
     // A scene that does not load says why in the engine log.
     if (!e.scenes().load_now(start)) return 2;
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
+    if (window) {
+        const int code = play_in_window(o, e, *window);
+        return take_screenshot(o, e, code);
+    }
     // With --frames the run is a test: as fast as it goes. Without, it is
     // played: frames keep to the wall clock instead of spinning a core.
     const auto frame_length = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -114,7 +200,8 @@ int run(int argc, char** argv) {
     engine::EngineConfig config;
     config.seed = o.seed;
     config.log_echo = true;
-    config.open_urls = false; // headless: record addresses, never open a browser
+    // Only a person at a real window gets a browser; every other run records addresses.
+    config.open_urls = !o.headless && !o.scenario && !o.screenshot && engine::display_available();
     if (o.assets) {
         std::error_code ec;
         if (!std::filesystem::is_directory(*o.assets, ec))

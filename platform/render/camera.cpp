@@ -27,6 +27,7 @@ ENGINE_COMPONENT(Camera, "Camera") {
     t.field("nearClipPlane", &Camera::nearClipPlane);
     t.field("farClipPlane", &Camera::farClipPlane);
     t.field("depth", &Camera::depth);
+    t.field("backgroundColor", &Camera::backgroundColor);
 }
 
 } // namespace engine

@@ -23,6 +23,24 @@ bool texture_ref(const std::filesystem::path& root, const std::string& name, Ass
 }
 } // namespace
 
+bool parse_hex_color(const std::string& text, vec4& out) {
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return false;
+    float v[4] = {0.f, 0.f, 0.f, 1.f};
+    const std::size_t channels = (text.size() - 1) / 2;
+    for (std::size_t i = 0; i < channels; ++i) {
+        int byte = 0;
+        for (std::size_t k = 1 + 2 * i; k < 3 + 2 * i; ++k) {
+            const char c = text[k];
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return false;
+            byte = byte * 16 + d;
+        }
+        v[i] = static_cast<float>(byte) / 255.f;
+    }
+    out = vec4(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
 std::shared_ptr<const Material> parse_material_json(const std::string& text, const std::string& name,
                                                     const std::string& label, const std::filesystem::path& root,
                                                     std::string& error) {
@@ -70,6 +88,18 @@ const bool material_loader_registered = [] {
         if (name == "default") {
             auto m = std::make_shared<Material>();
             m->name = name;
+            texture_ref(root, "white", m->mainTexture, error);
+            return m;
+        }
+        if (!name.empty() && name[0] == '#') {
+            vec4 c;
+            if (!parse_hex_color(name, c)) {
+                error = fmt::format("material '{}': a colour is #rrggbb or #rrggbbaa (hex digits)", name);
+                return nullptr;
+            }
+            auto m = std::make_shared<Material>();
+            m->name = name;
+            m->color = c;
             texture_ref(root, "white", m->mainTexture, error);
             return m;
         }

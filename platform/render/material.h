@@ -5,8 +5,9 @@
 //
 // Names are files under assets/materials (<name>.json:
 //   {"mainTexture": "bark", "color": [1, 1, 1, 1]}, both keys optional),
-// then a texture of that name (white colour), or the built-in "default"
-// (white texture, white colour).
+// then a texture of that name (white colour), the built-in "default"
+// (white texture, white colour), or a plain colour written "#rrggbb" or
+// "#rrggbbaa" (white texture, that colour).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@ struct Material {
     AssetRef<Texture> mainTexture;
     vec4 color{1.f}; // r, g, b, a in [0, 1]; default opaque white
 };
+
+// "#rrggbb" or "#rrggbbaa" (hex digits) as a colour; false on other text.
+bool parse_hex_color(const std::string& text, vec4& out);
 
 // Parses a material file's JSON; null and `error` naming `label` and the key
 // on bad input. Textures are looked up under `root`.

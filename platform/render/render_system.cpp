@@ -7,6 +7,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/render_backend.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/text_mesh.h"
 
@@ -31,6 +33,16 @@ void RenderSystem::add(Camera& c) { add_once(cameras_, c); }
 void RenderSystem::remove(Camera& c) { remove_from(cameras_, c); }
 void RenderSystem::add(TextMesh& t) { add_once(texts_, t); }
 void RenderSystem::remove(TextMesh& t) { remove_from(texts_, t); }
+void RenderSystem::add(Light& l) { add_once(lights_, l); }
+void RenderSystem::remove(Light& l) { remove_from(lights_, l); }
+
+bool RenderSystem::save_screenshot(const std::filesystem::path& file, std::string& error) {
+    if (!backend_) {
+        error = "screenshots need the window; this run is headless";
+        return false;
+    }
+    return backend_->save_screenshot(file, error);
+}
 
 std::vector<Camera*> RenderSystem::cameras_by_depth() const {
     std::vector<Camera*> out = cameras_;
@@ -48,6 +60,7 @@ void RenderSystem::render() {
         s.far = s.camera->farClipPlane;
     }
     s.quality = quality_.level();
+    if (backend_) backend_->draw();
     if (recorded_once_ && s == last_) return;
     recorded_once_ = true;
     last_ = s;

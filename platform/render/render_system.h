@@ -3,10 +3,12 @@
 // enter the lists when they become enabled and active, and leave when they
 // stop (disabled, deactivated or destroyed). It owns the quality settings.
 //
-// No drawing yet: at the render phase it notes a one-line summary of the
-// frame for the "render" recorder whenever that summary changes, e.g.
-//   "frame 12: 3 renderers, 1 texts, camera Main fov 60 far 1000, quality High".
+// At the render phase it notes a one-line summary of the frame for the
+// "render" recorder whenever that summary changes, e.g.
+//   "frame 12: 3 renderers, 1 texts, camera Main fov 60 far 1000, quality High",
+// then hands the frame to its drawing backend when there is one (the window).
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,9 @@
 namespace engine {
 
 class Camera;
+class Light;
 class MeshRenderer;
+class RenderBackend;
 class TextMesh;
 
 class RenderSystem : public EngineSystem {
@@ -38,7 +42,19 @@ public:
     // Enabled cameras by depth (lowest first: drawn first), ties in list order.
     std::vector<Camera*> cameras_by_depth() const;
 
+    // The directional light that lights the scene: the first enabled one,
+    // or null (the backend then uses a default sun).
+    Light* main_light() const { return lights_.empty() ? nullptr : lights_.front(); }
+
     std::vector<std::string> recorded() const { return lines_.lines(); }
+
+    // ---- drawing backend ------------------------------------------------------
+    // Not owned; null (headless) draws nothing. Whoever installs it removes
+    // it before it goes.
+    void set_backend(RenderBackend* backend) { backend_ = backend; }
+    RenderBackend* backend() const { return backend_; }
+    // A PNG of the last frame drawn. False with `error` in a headless run.
+    bool save_screenshot(const std::filesystem::path& file, std::string& error);
 
     // Called by the components themselves.
     void add(MeshRenderer& r);
@@ -47,6 +63,8 @@ public:
     void remove(Camera& c);
     void add(TextMesh& t);
     void remove(TextMesh& t);
+    void add(Light& l);
+    void remove(Light& l);
 
 private:
     struct Summary {
@@ -62,6 +80,8 @@ private:
     std::vector<MeshRenderer*> renderers_;
     std::vector<Camera*> cameras_;
     std::vector<TextMesh*> texts_;
+    std::vector<Light*> lights_;
+    RenderBackend* backend_ = nullptr;
     Summary last_;
     bool recorded_once_ = false;
     RecordedLines lines_{max_recorded_lines};

@@ -9,7 +9,7 @@ namespace engine {
 
 namespace {
 
-enum class Arg { none, text, seed, count };
+enum class Arg { none, text, seed, count, size };
 
 struct OptionSpec {
     std::string_view name;
@@ -20,8 +20,12 @@ constexpr OptionSpec option_specs[] = {
     {"--help", Arg::none},       {"--headless", Arg::none}, {"--offline", Arg::none},
     {"--seed", Arg::seed},       {"--frames", Arg::count},  {"--prefs", Arg::text},
     {"--scenario", Arg::text},   {"--assets", Arg::text},   {"--scene", Arg::text},
-    {"--screenshot", Arg::text},
+    {"--screenshot", Arg::text}, {"--window", Arg::size},    {"--fps-cap", Arg::count},
+    {"--fullscreen", Arg::none},
 };
+
+// The largest window side taken: beyond any screen, and GL textures stop there.
+constexpr int max_window_side = 16384;
 
 const OptionSpec* find_spec(std::string_view name) {
     if (name == "-h") name = "--help";
@@ -92,22 +96,42 @@ OptionsResult parse_options(const std::vector<std::string>& args) {
         else if (spec->name == "--assets") o.assets = value;
         else if (spec->name == "--scene") o.scene = value;
         else if (spec->name == "--screenshot") o.screenshot = value;
+        else if (spec->name == "--fullscreen") o.fullscreen = true;
+        else if (spec->name == "--window") {
+            const auto x = value.find_first_of("xX");
+            int w = 0, h = 0;
+            if (x == std::string::npos || !parse_whole(std::string_view(value).substr(0, x), w) ||
+                !parse_whole(std::string_view(value).substr(x + 1), h))
+                return fail(fmt::format("--window expects WIDTHxHEIGHT such as 1280x720, got '{}'", value));
+            if (w < 1 || h < 1 || w > max_window_side || h > max_window_side)
+                return fail(fmt::format("--window {}: width and height must be 1 to {}", value, max_window_side));
+            o.window_width = w;
+            o.window_height = h;
+        } else if (spec->name == "--fps-cap") {
+            int n = 0;
+            if (!parse_whole(value, n) || n < 1 || n > 1000)
+                return fail(fmt::format("--fps-cap expects frames per second from 1 to 1000, got '{}'", value));
+            o.fps_cap = n;
+        }
     }
     if (o.help) return r;
-    // There is no window yet, so every run is headless and cannot take a picture.
-    if (o.screenshot) return fail("--screenshot needs a window; this build runs headless only (no window yet)");
+    if (o.screenshot && o.headless) return fail("--screenshot needs the window; it cannot be used with --headless");
     return r;
 }
 
 std::string usage_text() {
     return R"(Usage: fps [options]
 
-Runs the game. There is no window yet: every run is headless (no window, no
-sound), with the engine log on standard error.
+Runs the game in a window, or headless (no window, no sound) with
+--headless or when there is no display. The engine log goes to standard
+error.
 
 Options:
   --help, -h          Show this text and exit.
-  --headless          Run without window or sound (the only mode for now).
+  --headless          Run without window or sound (tests and CI do).
+  --window WxH        Window size, 1280x720 by default (each side 1 to 16384).
+  --fullscreen        Start fullscreen (F11 or Alt+Enter toggles it).
+  --fps-cap N         At most N frames per second (vsync is on as well).
   --seed N            Seed the random source (0 to 2^64-1) to repeat a run.
   --prefs PATH        Preference database. Default: $FPS_PREFS, else
                       $XDG_DATA_HOME/fps/preferences.db, else
@@ -122,8 +146,9 @@ Options:
   --assets DIR        Assets folder (scenes, templates, meshes...).
   --scene NAME        Start in this scene (a name from the scene index, or a
                       .json scene file) instead of the first one.
-  --screenshot FILE   Save a picture of the first frame. Needs a window, so it
-                      is refused for now.
+  --screenshot FILE   Save a PNG of the last frame drawn: after --frames N
+                      frames (1 without it), or when a scenario ends. Works
+                      with no display through SDL's offscreen driver.
 
 Options given here override a scenario's own settings (seed, online, scene).
 Exit codes: 0 success or scenario passed, 1 scenario failed, 2 bad command

@@ -20,6 +20,12 @@ struct AppOptions {
     std::optional<std::string> assets;
     std::optional<std::string> scene;
     std::optional<std::string> screenshot;
+    // Window size (--window WxH, each 1 to 16384) and frame cap (--fps-cap N,
+    // none: vsync alone).
+    int window_width = 1280;
+    int window_height = 720;
+    bool fullscreen = false;
+    std::optional<int> fps_cap;
 };
 
 struct OptionsResult {

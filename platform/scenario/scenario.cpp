@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -50,6 +51,7 @@ constexpr KindName kind_names[] = {
     {"read_field", StepKind::read_field},
     {"load_scene", StepKind::load_scene},
     {"print", StepKind::print},
+    {"screenshot", StepKind::screenshot},
     {"expect_scene", StepKind::expect_scene},
     {"expect_field", StepKind::expect_field},
     {"expect_active", StepKind::expect_active},
@@ -428,6 +430,11 @@ Step parse_step(const json& node, const std::string& path, const fs::path& folde
         break;
     case StepKind::load_scene: read_scene_ref(v, main_path, folder, s.target, s.flag); break;
     case StepKind::print: s.target = read_string(v, main_path, "a text", true); break;
+    case StepKind::screenshot:
+        s.target = read_string(v, main_path, "a .png file name");
+        if (std::filesystem::path(s.target).extension() != ".png")
+            fail(main_path, fmt::format("expects a .png file name, got '{}'", s.target));
+        break;
     case StepKind::expect_scene: s.target = read_string(v, main_path, "a scene name"); break;
     case StepKind::expect_active: {
         object_path();

@@ -56,6 +56,7 @@ enum class StepKind {
     read_field,
     load_scene,
     print,
+    screenshot,
     // ---- expectations -------------------------------------------------------
     expect_scene,
     expect_field,
@@ -94,7 +95,7 @@ struct Step {
     // Object path (click, call, fields, expect_active/exists/gone/position),
     // scene name or file (load_scene, expect_scene), preference key
     // (expect_pref), text to find (expect_log, expect_no_log, expect_recorder,
-    // expect_opened_url), text to print (print).
+    // expect_opened_url), text to print (print), PNG file (screenshot).
     std::string target;
     std::string recorder;       // expect_recorder
     bool negate = false;        // expect_recorder: "not_contains"

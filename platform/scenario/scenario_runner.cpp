@@ -12,6 +12,7 @@
 #include "platform/core/registry.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/render/render_system.h"
 #include "platform/scene/field_json.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/button.h"
@@ -316,6 +317,18 @@ private:
             e_.scenes().load_scene(s.target);
             return {};
         case StepKind::print: out_ << "scenario: " << s.target << std::endl; return {};
+        case StepKind::screenshot: {
+            // Headless runs have nothing to photograph; the scenario goes on.
+            RenderSystem* rs = e_.system<RenderSystem>();
+            if (!rs || !rs->backend()) {
+                out_ << "scenario: screenshot " << s.target << " skipped (headless run)" << std::endl;
+                return {};
+            }
+            std::string error;
+            if (!rs->save_screenshot(s.target, error)) return error;
+            out_ << "scenario: screenshot written to " << s.target << std::endl;
+            return {};
+        }
 
         // ---- expectations ---------------------------------------------------------
         case StepKind::expect_scene: {

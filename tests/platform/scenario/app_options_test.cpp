@@ -28,8 +28,14 @@ TEST(AppOptions, WrongFormsAreOneLineAndExitCodeTwo) {
         {{"--prefs="}, "--prefs needs a non-empty value"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--scenario"}, "--scenario needs a value"},
-        {{"--screenshot", "shot.png", "--headless"}, "--screenshot needs a window"},
-        {{"--screenshot", "shot.png"}, "--screenshot needs a window"},
+        {{"--screenshot", "shot.png", "--headless"}, "--screenshot needs the window"},
+        {{"--window", "0x720"}, "--window 0x720: width and height must be 1 to 16384"},
+        {{"--window", "1280x100000"}, "must be 1 to 16384"},
+        {{"--window", "1280"}, "--window expects WIDTHxHEIGHT"},
+        {{"--window", "axb"}, "--window expects WIDTHxHEIGHT"},
+        {{"--window=-5x10"}, "--window expects WIDTHxHEIGHT"},
+        {{"--fps-cap", "0"}, "--fps-cap expects frames per second from 1 to 1000"},
+        {{"--fps-cap", "fast"}, "--fps-cap expects"},
     };
     for (const auto& c : cases) {
         const OptionsResult r = parse_options(c.args);
@@ -42,7 +48,8 @@ TEST(AppOptions, WrongFormsAreOneLineAndExitCodeTwo) {
 TEST(AppOptions, GoodFormsFillTheOptions) {
     const OptionsResult r = parse_options({"--headless", "--seed", "18446744073709551615", "--frames=120", "--offline",
                                            "--prefs", ":memory:", "--scenario", "a.json", "--assets=/tmp/a",
-                                           "--scene", "GamePlay 1"});
+                                           "--scene", "GamePlay 1", "--window", "640x1136", "--fps-cap=30",
+                                           "--fullscreen"});
     ASSERT_EQ(r.exit_code, 0) << r.error;
     const AppOptions& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -54,11 +61,18 @@ TEST(AppOptions, GoodFormsFillTheOptions) {
     EXPECT_EQ(o.assets, "/tmp/a");
     EXPECT_EQ(o.scene, "GamePlay 1");
     EXPECT_FALSE(o.help);
+    EXPECT_EQ(o.window_width, 640);
+    EXPECT_EQ(o.window_height, 1136);
+    EXPECT_EQ(o.fps_cap, 30);
+    EXPECT_TRUE(o.fullscreen);
 
     const OptionsResult none = parse_options({});
     EXPECT_EQ(none.exit_code, 0);
     EXPECT_FALSE(none.options.seed);
     EXPECT_FALSE(none.options.frames);
+    EXPECT_EQ(none.options.window_width, 1280);
+    EXPECT_EQ(none.options.window_height, 720);
+    EXPECT_FALSE(none.options.fps_cap);
 }
 
 TEST(AppOptions, HelpWinsOverEverythingElseAndMentionsTheWindow) {
@@ -69,9 +83,9 @@ TEST(AppOptions, HelpWinsOverEverythingElseAndMentionsTheWindow) {
     }
     const std::string text = usage_text();
     for (const char* option : {"--headless", "--seed", "--prefs", "--frames", "--offline", "--scenario", "--assets",
-                               "--scene", "--screenshot", "--help"})
+                               "--scene", "--screenshot", "--window", "--fps-cap", "--fullscreen", "--help"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
-    EXPECT_NE(text.find("Needs a window"), std::string::npos);
+    EXPECT_NE(text.find("offscreen driver"), std::string::npos);
 }
 
 } // namespace

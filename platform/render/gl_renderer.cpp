@@ -1,0 +1,459 @@
+#include "platform/render/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <stb/stb_image_write.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_system.h"
+#include "platform/render/texture.h"
+
+namespace engine {
+
+namespace {
+
+// ---- shaders ----------------------------------------------------------------
+
+const char* mesh_vs = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec4 a_model0;
+layout(location = 2) in vec4 a_model1;
+layout(location = 3) in vec4 a_model2;
+layout(location = 4) in vec4 a_model3;
+layout(location = 5) in vec4 a_color;
+uniform mat4 u_view_proj;
+out vec3 v_world;
+out vec3 v_local;
+out vec4 v_color;
+void main() {
+    mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+    vec4 world = model * vec4(a_pos, 1.0);
+    v_world = world.xyz;
+    // Texture space in metres along the object's own axes.
+    v_local = a_pos * vec3(length(a_model0.xyz), length(a_model1.xyz), length(a_model2.xyz));
+    v_color = a_color;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+const char* mesh_fs = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_local;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform vec3 u_eye;
+uniform vec3 u_light_dir;   // the way the light travels
+uniform vec3 u_light_color;
+uniform vec3 u_ambient;
+uniform vec3 u_fog_color;
+uniform vec2 u_fog_range;   // start, end (metres from the eye)
+out vec4 frag;
+void main() {
+    // One normal per face: flat shading without per-face vertices.
+    vec3 n = normalize(cross(dFdx(v_world), dFdy(v_world)));
+    vec3 to_eye = u_eye - v_world;
+    if (dot(n, to_eye) < 0.0) n = -n;
+    vec3 ln = cross(dFdx(v_local), dFdy(v_local));
+    vec3 a = abs(ln);
+    vec2 uv = a.x > a.y && a.x > a.z ? v_local.zy : (a.y > a.z ? v_local.xz : v_local.xy);
+    vec4 base = texture(u_texture, uv + 0.5) * v_color;
+    float diffuse = max(dot(n, -u_light_dir), 0.0);
+    // A little light from the camera side keeps faces turned from the sun readable.
+    float rim = 0.12 * max(dot(n, normalize(to_eye)), 0.0);
+    vec3 lit = base.rgb * (u_ambient + u_light_color * diffuse + vec3(rim));
+    float fog = clamp((length(to_eye) - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
+    frag = vec4(mix(lit, u_fog_color, fog * fog), base.a);
+}
+)";
+
+GLuint compile(GLenum kind, const char* source, Log& log) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char text[2048] = {};
+        glGetShaderInfoLog(s, sizeof text, nullptr, text);
+        log.error(fmt::format("renderer: shader does not compile: {}", text));
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, Log& log) {
+    GLuint p = glCreateProgram();
+    GLuint v = compile(GL_VERTEX_SHADER, vs, log), f = compile(GL_FRAGMENT_SHADER, fs, log);
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char text[2048] = {};
+        glGetProgramInfoLog(p, sizeof text, nullptr, text);
+        log.error(fmt::format("renderer: shaders do not link: {}", text));
+    }
+    return p;
+}
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei index_count = 0;
+};
+
+// Per-instance data, matching locations 1..5 of the mesh shader.
+struct Instance {
+    glm::mat4 model;
+    glm::vec4 color;
+};
+
+// An offscreen image: colour (texture or multisampled renderbuffer) and depth.
+struct Target {
+    GLuint fbo = 0, color_tex = 0, color_rb = 0, depth_rb = 0;
+    int width = 0, height = 0, samples = 0;
+
+    void release() {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (color_tex) glDeleteTextures(1, &color_tex);
+        if (color_rb) glDeleteRenderbuffers(1, &color_rb);
+        if (depth_rb) glDeleteRenderbuffers(1, &depth_rb);
+        *this = {};
+    }
+
+    void ensure(int w, int h, int s) {
+        if (fbo && w == width && h == height && s == samples) return;
+        release();
+        width = w;
+        height = h;
+        samples = s;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        if (s > 0) {
+            glGenRenderbuffers(1, &color_rb);
+            glBindRenderbuffer(GL_RENDERBUFFER, color_rb);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_rb);
+        } else {
+            glGenTextures(1, &color_tex);
+            glBindTexture(GL_TEXTURE_2D, color_tex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_tex, 0);
+        }
+        glGenRenderbuffers(1, &depth_rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_rb);
+        if (s > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, w, h);
+        else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_rb);
+    }
+};
+
+glm::vec3 rgb(vec4 c) { return {c.x, c.y, c.z}; }
+
+} // namespace
+
+struct GlRenderer::Impl {
+    Engine& engine;
+    Log& log;
+    GLuint mesh_program = 0;
+    GLint u_view_proj = -1, u_texture = -1, u_eye = -1, u_light_dir = -1, u_light_color = -1, u_ambient = -1,
+          u_fog_color = -1, u_fog_range = -1;
+    GLuint instance_vbo = 0;
+    std::size_t instance_capacity = 0;
+
+    // Keyed by the asset itself; the shared pointer keeps the key valid.
+    std::unordered_map<const Mesh*, std::pair<std::shared_ptr<const Mesh>, GpuMesh>> meshes;
+    std::unordered_map<const Texture*, std::pair<std::shared_ptr<const Texture>, GLuint>> textures;
+    GLuint white = 0;
+
+    Target scene;   // the 3D view, possibly multisampled and scaled
+    Target present; // the finished frame at the drawable size
+    bool drawn = false;
+
+    // Reused every frame.
+    struct Batch {
+        const GpuMesh* mesh;
+        GLuint texture;
+        bool transparent;
+        std::vector<Instance> instances;
+    };
+    std::map<std::pair<const void*, GLuint>, Batch> batches;
+
+    explicit Impl(Engine& e) : engine(e), log(e.log()) {
+        mesh_program = link(mesh_vs, mesh_fs, log);
+        u_view_proj = glGetUniformLocation(mesh_program, "u_view_proj");
+        u_texture = glGetUniformLocation(mesh_program, "u_texture");
+        u_eye = glGetUniformLocation(mesh_program, "u_eye");
+        u_light_dir = glGetUniformLocation(mesh_program, "u_light_dir");
+        u_light_color = glGetUniformLocation(mesh_program, "u_light_color");
+        u_ambient = glGetUniformLocation(mesh_program, "u_ambient");
+        u_fog_color = glGetUniformLocation(mesh_program, "u_fog_color");
+        u_fog_range = glGetUniformLocation(mesh_program, "u_fog_range");
+        glGenBuffers(1, &instance_vbo);
+        const std::uint8_t px[4] = {255, 255, 255, 255};
+        white = upload_texture(px, 1, 1);
+    }
+
+    ~Impl() {
+        for (auto& [k, v] : meshes) {
+            glDeleteVertexArrays(1, &v.second.vao);
+            glDeleteBuffers(1, &v.second.vbo);
+            glDeleteBuffers(1, &v.second.ibo);
+        }
+        for (auto& [k, v] : textures)
+            if (v.second != white) glDeleteTextures(1, &v.second);
+        glDeleteTextures(1, &white);
+        glDeleteBuffers(1, &instance_vbo);
+        glDeleteProgram(mesh_program);
+        scene.release();
+        present.release();
+    }
+
+    GLuint upload_texture(const std::uint8_t* rgba, int w, int h) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        return t;
+    }
+
+    GLuint texture_of(const std::shared_ptr<const Texture>& tex) {
+        if (!tex) return white;
+        auto it = textures.find(tex.get());
+        if (it != textures.end()) return it->second.second;
+        std::vector<std::uint8_t> px;
+        std::string error;
+        GLuint id = white;
+        if (!tex->read_pixels(px, error)) {
+            log.error(fmt::format("texture '{}' is damaged; drawn plain: {}", tex->name, error));
+        } else if (tex->width <= 0 || tex->height <= 0 ||
+                   px.size() != static_cast<std::size_t>(tex->width) * static_cast<std::size_t>(tex->height) * 4) {
+            log.error(fmt::format("texture '{}' is damaged (its pixels do not match its {}x{} size); drawn plain",
+                                  tex->name, tex->width, tex->height));
+        } else {
+            // Rows go bottom first in GL.
+            const std::size_t row = static_cast<std::size_t>(tex->width) * 4;
+            std::vector<std::uint8_t> flipped(px.size());
+            for (int y = 0; y < tex->height; ++y)
+                std::copy_n(px.data() + static_cast<std::size_t>(y) * row, row,
+                            flipped.data() + static_cast<std::size_t>(tex->height - 1 - y) * row);
+            id = upload_texture(flipped.data(), tex->width, tex->height);
+        }
+        textures.emplace(tex.get(), std::make_pair(tex, id));
+        return id;
+    }
+
+    const GpuMesh* mesh_of(const std::shared_ptr<const Mesh>& mesh) {
+        auto it = meshes.find(mesh.get());
+        if (it != meshes.end()) return &it->second.second;
+        GpuMesh g;
+        bool ok = !mesh->vertices.empty() && mesh->indices.size() % 3 == 0;
+        for (std::uint32_t i : mesh->indices) ok = ok && i < mesh->vertices.size();
+        if (!ok) {
+            log.error(fmt::format("mesh '{}' is damaged (indices outside its vertices); not drawn", mesh->name));
+        } else {
+            glGenVertexArrays(1, &g.vao);
+            glBindVertexArray(g.vao);
+            glGenBuffers(1, &g.vbo);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(vec3)),
+                         mesh->vertices.data(), GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(vec3), nullptr);
+            glGenBuffers(1, &g.ibo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
+                         mesh->indices.data(), GL_STATIC_DRAW);
+            g.index_count = static_cast<GLsizei>(mesh->indices.size());
+            // Instance attributes come from the shared instance buffer.
+            glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+            for (GLuint i = 0; i < 5; ++i) {
+                glEnableVertexAttribArray(1 + i);
+                glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(i * sizeof(glm::vec4))));
+                glVertexAttribDivisor(1 + i, 1);
+            }
+            glBindVertexArray(0);
+        }
+        return &meshes.emplace(mesh.get(), std::make_pair(mesh, g)).first->second.second;
+    }
+
+    void collect_batches() {
+        for (auto& [k, b] : batches) b.instances.clear();
+        for (MeshRenderer* r : engine.system<RenderSystem>()->renderers()) {
+            if (!r->mesh) continue;
+            const GpuMesh* g = mesh_of(r->mesh.asset);
+            if (!g->vao) continue;
+            const Material* m = r->shared_material(0);
+            const vec4 c = m ? m->color : vec4(1.f);
+            const GLuint tex = m ? texture_of(m->mainTexture.asset) : white;
+            Batch& b = batches[{g, tex}];
+            b.mesh = g;
+            b.texture = tex;
+            b.transparent = false;
+            b.instances.push_back({r->game_object().local_to_world(), c});
+        }
+    }
+
+    void upload_instances(const std::vector<Instance>& v) {
+        glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+        const std::size_t bytes = v.size() * sizeof(Instance);
+        if (bytes > instance_capacity) {
+            instance_capacity = std::max(bytes, instance_capacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v.data());
+    }
+
+    void draw_camera(const Camera& cam, int w, int h, bool first) {
+        const GameObject& o = cam.game_object();
+        const glm::mat4 camera_to_world = glm::translate(glm::mat4(1.f), o.position()) * glm::mat4_cast(o.rotation());
+        const glm::mat4 view = glm::inverse(camera_to_world);
+        const float near = std::max(cam.nearClipPlane, 0.001f);
+        const float far = std::max(cam.farClipPlane, near + 0.01f);
+        const glm::mat4 proj =
+            glm::perspectiveLH_NO(glm::radians(std::clamp(cam.fieldOfView, 1.f, 179.f)),
+                                  static_cast<float>(w) / static_cast<float>(std::max(h, 1)), near, far);
+        const glm::mat4 view_proj = proj * view;
+
+        const vec4 bg = cam.backgroundColor;
+        if (first) glClearColor(bg.x, bg.y, bg.z, 1.f);
+        glClear(first ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
+
+        RenderSystem& rs = *engine.system<RenderSystem>();
+        glm::vec3 light_dir = glm::normalize(glm::vec3(0.35f, -0.8f, 0.5f));
+        glm::vec3 light_color(1.f, 0.96f, 0.88f), ambient(0.38f, 0.42f, 0.5f);
+        if (const Light* l = rs.main_light()) {
+            light_dir = glm::normalize(l->game_object().forward());
+            light_color = rgb(l->color) * l->intensity;
+            ambient = rgb(l->ambient);
+        }
+
+        glUseProgram(mesh_program);
+        glUniformMatrix4fv(u_view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+        glUniform1i(u_texture, 0);
+        const vec3 eye = o.position();
+        glUniform3f(u_eye, eye.x, eye.y, eye.z);
+        glUniform3fv(u_light_dir, 1, glm::value_ptr(light_dir));
+        glUniform3fv(u_light_color, 1, glm::value_ptr(light_color));
+        glUniform3fv(u_ambient, 1, glm::value_ptr(ambient));
+        glUniform3f(u_fog_color, bg.x, bg.y, bg.z);
+        // Fog closes in over the far half, so things fade in instead of popping at the far plane.
+        glUniform2f(u_fog_range, far * 0.5f, far);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        glActiveTexture(GL_TEXTURE0);
+        for (auto& [k, b] : batches) {
+            if (b.instances.empty()) continue;
+            upload_instances(b.instances);
+            glBindTexture(GL_TEXTURE_2D, b.texture);
+            glBindVertexArray(b.mesh->vao);
+            glDrawElementsInstanced(GL_TRIANGLES, b.mesh->index_count, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.instances.size()));
+        }
+        glBindVertexArray(0);
+    }
+
+    void draw_frame(int w, int h) {
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+        const QualityLevel& q = engine.system<RenderSystem>()->quality().current();
+        GLint max_samples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+        const int samples = std::min(q.anti_aliasing, static_cast<int>(max_samples));
+        scene.ensure(w, h, samples);
+        present.ensure(w, h, 0);
+
+        collect_batches();
+        glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+        glViewport(0, 0, w, h);
+        bool first = true;
+        for (Camera* c : engine.system<RenderSystem>()->cameras_by_depth()) {
+            if (!c->is_active_and_enabled()) continue;
+            draw_camera(*c, w, h, first);
+            first = false;
+        }
+        if (first) {
+            // No camera: a plain backdrop for menus made only of UI.
+            glClearColor(0.08f, 0.09f, 0.11f, 1.f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, present.fbo);
+        glBlitFramebuffer(0, 0, scene.width, scene.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                          scene.width == w && scene.height == h ? GL_NEAREST : GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, present.fbo);
+        drawn = true;
+    }
+};
+
+GlRenderer::GlRenderer(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::draw_frame(int width, int height) { impl_->draw_frame(width, height); }
+
+void GlRenderer::show(int width, int height) {
+    if (!impl_->drawn) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->present.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, impl_->present.width, impl_->present.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool GlRenderer::read_frame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+    if (!impl_->drawn) return false;
+    width = impl_->present.width;
+    height = impl_->present.height;
+    std::vector<std::uint8_t> bottom_up(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->present.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    rgba.resize(bottom_up.size());
+    for (int y = 0; y < height; ++y)
+        std::copy_n(bottom_up.data() + static_cast<std::size_t>(height - 1 - y) * row, row,
+                    rgba.data() + static_cast<std::size_t>(y) * row);
+    // The frame is opaque whatever blending left in alpha.
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return true;
+}
+
+bool write_png(const std::string& file, const std::vector<std::uint8_t>& rgba, int width, int height,
+               std::string& error) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        error = fmt::format("{}: no picture to write", file);
+        return false;
+    }
+    if (!stbi_write_png(file.c_str(), width, height, 4, rgba.data(), width * 4)) {
+        error = fmt::format("{}: cannot write the screenshot there", file);
+        return false;
+    }
+    return true;
+}
+
+} // namespace engine

@@ -1,0 +1,283 @@
+#include "platform/window/window.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+
+#include "platform/audio/audio_system.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/render_system.h"
+
+namespace engine {
+
+namespace {
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+KeyCode key_from_sdl(SDL_Keycode k) {
+    if ((k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_0 && k <= SDLK_9)) return static_cast<KeyCode>(k);
+    switch (k) {
+    case SDLK_BACKSPACE: return KeyCode::Backspace;
+    case SDLK_TAB: return KeyCode::Tab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyCode::Return;
+    case SDLK_ESCAPE: return KeyCode::Escape;
+    case SDLK_SPACE: return KeyCode::Space;
+    case SDLK_DELETE: return KeyCode::Delete;
+    case SDLK_UP: return KeyCode::UpArrow;
+    case SDLK_DOWN: return KeyCode::DownArrow;
+    case SDLK_RIGHT: return KeyCode::RightArrow;
+    case SDLK_LEFT: return KeyCode::LeftArrow;
+    case SDLK_RSHIFT: return KeyCode::RightShift;
+    case SDLK_LSHIFT: return KeyCode::LeftShift;
+    case SDLK_RCTRL: return KeyCode::RightControl;
+    case SDLK_LCTRL: return KeyCode::LeftControl;
+    case SDLK_RALT: return KeyCode::RightAlt;
+    case SDLK_LALT: return KeyCode::LeftAlt;
+    default: return KeyCode::None;
+    }
+}
+
+KeyCode mouse_key(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return KeyCode::Mouse0;
+    case SDL_BUTTON_RIGHT: return KeyCode::Mouse1;
+    case SDL_BUTTON_MIDDLE: return KeyCode::Mouse2;
+    default: return KeyCode::None;
+    }
+}
+
+// Mouse motion in pixels to "Mouse X" / "Mouse Y" units.
+constexpr float mouse_axis_per_pixel = 0.1f;
+
+} // namespace
+
+bool display_available() {
+    return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("SDL_VIDEODRIVER");
+}
+
+struct Window::Impl {
+    Engine& engine;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<GlRenderer> renderer;
+    bool focused = true;
+    bool minimized = false;
+    bool fullscreen = false;
+    bool relative_mouse = false;
+    bool cursor_shown = true;
+
+    explicit Impl(Engine& e) : engine(e) {}
+
+    ~Impl() {
+        renderer.reset();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    }
+
+    void drawable(int& w, int& h) const {
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        if (w <= 0 || h <= 0) SDL_GetWindowSize(window, &w, &h);
+    }
+
+    // Window coordinates (top-left origin, screen units) to input pixels
+    // (bottom-left origin, drawable pixels).
+    vec2 to_pixels(float x, float y) const {
+        int ww = 1, wh = 1, dw = 1, dh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        drawable(dw, dh);
+        const float sx = static_cast<float>(dw) / static_cast<float>(std::max(ww, 1));
+        const float sy = static_cast<float>(dh) / static_cast<float>(std::max(wh, 1));
+        return {x * sx, static_cast<float>(dh) - y * sy};
+    }
+
+    void set_focus(bool on) {
+        if (on == focused) return;
+        focused = on;
+        Input& in = engine.input();
+        // A phone app in the background hears nothing and holds nothing.
+        in.release_all();
+        if (auto* audio = engine.system<AudioSystem>())
+            audio->output().set_listener_paused(on ? audio->listener_paused() : true);
+        engine.log().info(on ? "window: focus back, game resumed" : "window: focus lost, game paused");
+    }
+
+    void toggle_fullscreen() {
+        fullscreen = !fullscreen;
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+
+    void handle(const SDL_Event& ev) {
+        Input& in = engine.input();
+        switch (ev.type) {
+        case SDL_QUIT: engine.device().quit(); break;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: engine.device().quit(); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: set_focus(false); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: set_focus(true); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                minimized = true;
+                set_focus(false);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+                minimized = false;
+                break;
+            default: break;
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = ev.type == SDL_KEYDOWN;
+            const SDL_Keycode k = ev.key.keysym.sym;
+            if (down && !ev.key.repeat &&
+                (k == SDLK_F11 || (k == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT)))) {
+                toggle_fullscreen();
+                break;
+            }
+            if (ev.key.repeat || !focused) break;
+            if (const KeyCode key = key_from_sdl(k); key != KeyCode::None) in.set_key(key, down);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            // Touches arrive as finger events; their mouse copies would press twice.
+            if (ev.button.which == SDL_TOUCH_MOUSEID || !focused) break;
+            const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+            if (const KeyCode key = mouse_key(ev.button.button); key != KeyCode::None) in.set_key(key, down);
+            if (ev.button.button == SDL_BUTTON_LEFT) {
+                if (!relative_mouse) in.set_pointer(to_pixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
+                in.set_pointer_held(down);
+            }
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which == SDL_TOUCH_MOUSEID || !focused) break;
+            if (!relative_mouse) in.set_pointer(to_pixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
+            in.add_mouse_delta(static_cast<float>(ev.motion.xrel) * mouse_axis_per_pixel,
+                               -static_cast<float>(ev.motion.yrel) * mouse_axis_per_pixel);
+            break;
+        default: break;
+        }
+    }
+
+    void pump() {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) handle(ev);
+        // The game's cursor wishes, applied between frames.
+        const Input& in = engine.input();
+        const bool want_relative = in.cursor_locked() && focused;
+        if (want_relative != relative_mouse) {
+            relative_mouse = want_relative;
+            SDL_SetRelativeMouseMode(want_relative ? SDL_TRUE : SDL_FALSE);
+        }
+        const bool want_shown = in.cursor_visible() && !relative_mouse;
+        if (want_shown != cursor_shown) {
+            cursor_shown = want_shown;
+            SDL_ShowCursor(want_shown ? SDL_ENABLE : SDL_DISABLE);
+        }
+    }
+};
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& options, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        error = fmt::format("cannot open a window: {}", SDL_GetError());
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>(engine);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // drawing goes to the renderer's own images
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    options.width, options.height, flags);
+    if (!impl->window) {
+        error = fmt::format("cannot open a {}x{} window: {}", options.width, options.height, SDL_GetError());
+        return nullptr;
+    }
+    impl->fullscreen = options.fullscreen;
+    impl->context = SDL_GL_CreateContext(impl->window);
+    if (!impl->context) {
+        error = fmt::format("cannot get OpenGL 3.3: {}", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(impl->window, impl->context);
+    if (epoxy_gl_version() < 33) {
+        error = fmt::format("OpenGL 3.3 is needed; this driver gives {}.{}", epoxy_gl_version() / 10,
+                            epoxy_gl_version() % 10);
+        return nullptr;
+    }
+    // Vsync is a wish: some drivers (offscreen) have none.
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    impl->renderer = std::make_unique<GlRenderer>(engine);
+    engine.log().info(fmt::format("window: {}x{} on {} ({})", options.width, options.height,
+                                  SDL_GetCurrentVideoDriver(),
+                                  reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+    std::unique_ptr<Window> w(new Window(std::move(impl)));
+    if (auto* rs = engine.system<RenderSystem>()) rs->set_backend(w.get());
+    return w;
+}
+
+Window::~Window() {
+    if (auto* rs = impl_->engine.system<RenderSystem>(); rs && rs->backend() == this) rs->set_backend(nullptr);
+}
+
+void Window::draw() {
+    int w = 0, h = 0;
+    impl_->drawable(w, h);
+    impl_->renderer->draw_frame(w, h);
+    impl_->renderer->show(w, h);
+    SDL_GL_SwapWindow(impl_->window);
+    impl_->pump();
+}
+
+bool Window::save_screenshot(const std::filesystem::path& file, std::string& error) {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!capture(rgba, w, h)) {
+        error = fmt::format("{}: no frame has been drawn yet", file.string());
+        return false;
+    }
+    return write_png(file.string(), rgba, w, h, error);
+}
+
+bool Window::capture(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
+    return impl_->renderer->read_frame(rgba, width, height);
+}
+
+void Window::pump_events() { impl_->pump(); }
+bool Window::minimized() const { return impl_->minimized; }
+bool Window::focused() const { return impl_->focused; }
+int Window::drawable_width() const {
+    int w = 0, h = 0;
+    impl_->drawable(w, h);
+    return w;
+}
+int Window::drawable_height() const {
+    int w = 0, h = 0;
+    impl_->drawable(w, h);
+    return h;
+}
+void Window::set_fullscreen(bool on) {
+    if (on != impl_->fullscreen) impl_->toggle_fullscreen();
+}
+bool Window::fullscreen() const { return impl_->fullscreen; }
+
+} // namespace engine
