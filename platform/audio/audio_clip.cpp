@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -198,6 +199,15 @@ std::shared_ptr<AudioClip> parse_ogg_clip(std::string_view b, const std::string&
 // ---- loader -------------------------------------------------------------------
 namespace {
 
+// The assets' own sounds first, then the ones the build synthesised.
+std::vector<std::filesystem::path> sound_folders(const std::filesystem::path& root) {
+    std::vector<std::filesystem::path> dirs{root / "sounds"};
+#ifdef FPS_SOUNDS_DIR
+    dirs.emplace_back(FPS_SOUNDS_DIR);
+#endif
+    return dirs;
+}
+
 bool read_binary_file(const std::filesystem::path& file, std::string& out) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
@@ -212,8 +222,9 @@ const bool clip_loader_registered = [] {
             error = fmt::format("'{}' is not a clip name (a file name under sounds/, without folders)", name);
             return nullptr;
         }
+        for (const auto& dir : sound_folders(root))
         for (const char* ext : {".wav", ".ogg"}) {
-            const auto file = root / "sounds" / (name + ext);
+            const auto file = dir / (name + ext);
             std::error_code ec;
             if (!std::filesystem::is_regular_file(file, ec)) continue;
             std::string bytes;
@@ -228,7 +239,8 @@ const bool clip_loader_registered = [] {
             clip->path = file.string();
             return std::shared_ptr<const AudioClip>(std::move(clip));
         }
-        error = fmt::format("no clip named '{}' (no sounds/{}.wav or .ogg under {})", name, name, root.string());
+        error = fmt::format("no clip named '{}' (no sounds/{}.wav or .ogg under {}, nor among the built sounds)", name,
+                            name, root.string());
         return nullptr;
     });
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // AudioClip: a sound file's description, the asset behind audio sources.
-// Names are files under assets/sounds: <name>.wav (PCM 8/16-bit or IEEE
+// Names are files under assets/sounds (or the sounds the build makes, see
+// app/tools/sound_gen.cpp): <name>.wav (PCM 8/16-bit or IEEE
 // float 32-bit) or <name>.ogg (Vorbis or Opus; only the length is read here,
 // decoding is the audio backend's job). Only headers are parsed: the
 // headless build needs lengths, the window build's backend reads `path`.

@@ -8,6 +8,7 @@
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/falloff.h"
+#include "platform/audio/mixer_output.h"
 #include "platform/core/engine.h"
 #include "platform/core/recorders.h"
 
@@ -43,6 +44,17 @@ void AudioSystem::set_output(std::unique_ptr<AudioOutput> output) {
     output_ = std::move(output);
     recorder_ = dynamic_cast<AudioRecorder*>(output_.get());
     if (listener_paused_) output_->set_listener_paused(true);
+}
+
+bool AudioSystem::use_sound_device() {
+    std::string error;
+    std::unique_ptr<AudioOutput> device = open_mixer_output(engine_.log(), error);
+    if (!device) {
+        engine_.log().warning(fmt::format("audio: {}; the game runs silent", error));
+        return false;
+    }
+    set_output(std::move(device));
+    return true;
 }
 
 const std::deque<AudioEvent>& AudioSystem::events() const {

@@ -53,6 +53,9 @@ public:
     // Replaces the output (a device backend, at start-up); voices sounding
     // on the old one are stopped there first.
     void set_output(std::unique_ptr<AudioOutput> output);
+    // Sends sound to the sound device (SDL_mixer) from now on. Without a
+    // device it logs one line and keeps the silent recorder: false then.
+    bool use_sound_device();
     AudioOutput& output() { return *output_; }
     // The headless output, or null when a device backend is in use.
     AudioRecorder* recorder() const { return recorder_; }

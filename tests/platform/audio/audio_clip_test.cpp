@@ -195,6 +195,27 @@ TEST(ClipAssets, TheShippedTestClipsLoad) {
     }
 }
 
+// What the build synthesises is found by name from any assets folder, and
+// the loops hold whole beats or steps so they repeat without a seam.
+TEST(ClipAssets, TheBuiltSoundsLoadByName) {
+    Assets assets(FPS_ASSETS_DIR);
+    struct Case {
+        const char* name;
+        float length; // 0: any length
+    } cases[] = {{"shot_rifle", 0.45f}, {"footstep_walk", 1.f}, {"footstep_run", 0.64f}, {"explosion", 0.f},
+                 {"impact_wood", 0.f},  {"ui_click", 0.05f},    {"music_menu", 9.6f},    {"music_game", 8.f},
+                 {"voice_1", 0.f},      {"bunny_voice", 0.f}};
+    for (const Case& c : cases) {
+        std::string error;
+        auto clip = assets.get<AudioClip>(c.name, error);
+        ASSERT_TRUE(clip) << c.name << ": " << error;
+        EXPECT_GT(clip->length, 0.f) << c.name;
+        if (c.length > 0.f) {
+            EXPECT_NEAR(clip->length, c.length, 1e-3) << c.name;
+        }
+    }
+}
+
 TEST(ClipAssets, BadNamesAndBrokenFilesAreErrorsNotCrashes) {
     std::random_device rd;
     const fs::path root = fs::temp_directory_path() / ("fps-clip-test-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
