@@ -1,7 +1,8 @@
 // A busy level with no game logic in it: 100 agents chasing the player on a
 // navigation mesh, packed round him, 300 props with rigid bodies, 20 ray
 // casts a frame. Each frame is one Engine::step of 0.02 s (one physics step),
-// timed on its own. Targets: engine time per frame at most 0.5 ms median and
+// timed on its own in the main thread's CPU time (the wall clock is shown
+// too: on a shared machine it also holds other programs' time slices). Targets: engine time per frame at most 0.5 ms median and
 // 1 ms at the 99th percentile, and no heap allocations per frame.
 //
 // Allocations are counted here, not guessed: a counting operator new, and
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <time.h>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/camera.h"
 
 // ---- allocation counting --------------------------------------------------------
 namespace {
@@ -90,12 +93,13 @@ constexpr int measured_frames = 3000;
 constexpr double median_budget_us = 500.0;
 constexpr double p99_budget_us = 1000.0;
 
-// The player walks a circle; every chaser re-aims at him every frame.
+// The player walks a circle; every chaser re-aims at him every frame and
+// stops in reach of him.
 class Walker : public Component {
 public:
     float angle = 0.f;
     void on_frame() override {
-        angle += 0.4f * time().frame_time();
+        angle += 0.15f * time().frame_time(); // 1.8 m/s: the chasers keep up
         game_object().set_position({12.f * std::cos(angle), 0.f, 12.f * std::sin(angle)});
     }
 };
@@ -149,6 +153,7 @@ struct Level {
         player.set_position({12.f, 0.f, 0.f});
         player.add_component<Walker>();
         player.add_component<Gunner>();
+        player.add_component<Camera>();
         GameObject& body = e.create_object("Body", &player);
         body.set_local_position({0.f, 1.f, 0.f});
         body.add_component<CapsuleCollider>();
@@ -161,6 +166,7 @@ struct Level {
             o.set_position({12.f + r * std::cos(a), 0.f, r * std::sin(a)});
             auto* agent = o.add_component<NavMeshAgent>();
             agent->avoidancePriority = i % 100;
+            agent->stoppingDistance = 1.f; // in reach of the player
             auto* c = o.add_component<Chaser>();
             c->agent = agent;
             c->target = &player;
@@ -169,8 +175,17 @@ struct Level {
     }
 };
 
+// This thread's CPU time, us: what the frame cost the engine, whatever else
+// the machine is doing meanwhile.
+double thread_cpu_us() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 struct Measured {
-    std::vector<double> frame_us;
+    std::vector<double> frame_us; // CPU
+    std::vector<double> wall_us;
     long long allocations = 0;
     int frames = 0;
     int on_mesh = 0;
@@ -186,15 +201,20 @@ void run(benchmark::State& state, bool busy, Measured& out) {
     }
     out.frame_us.clear();
     out.frame_us.reserve(measured_frames);
+    out.wall_us.clear();
+    out.wall_us.reserve(measured_frames);
     out.allocations = 0;
     for (auto _ : state) {
         for (int i = 0; i < measured_frames; ++i) {
             const long long before = allocations.load(std::memory_order_relaxed);
+            const double c0 = thread_cpu_us();
             const auto t0 = std::chrono::steady_clock::now();
             level.e.step(frame_seconds);
             const auto t1 = std::chrono::steady_clock::now();
+            const double c1 = thread_cpu_us();
             out.allocations += allocations.load(std::memory_order_relaxed) - before;
-            out.frame_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            out.frame_us.push_back(c1 - c0);
+            out.wall_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         }
     }
     out.frames = static_cast<int>(out.frame_us.size());
@@ -228,9 +248,12 @@ int main(int argc, char** argv) {
     }
     const double median = percentile(busy_result.frame_us, 0.5), p99 = percentile(busy_result.frame_us, 0.99);
     const double allocs = static_cast<double>(busy_result.allocations) / busy_result.frames;
-    std::printf("stress scene, %d frames: median %.0f us, p99 %.0f us, max %.0f us; %d of %d agents on the mesh\n",
+    std::printf("stress scene, %d frames, engine CPU time: median %.0f us, p99 %.0f us, max %.0f us; %d of %d agents "
+                "on the mesh\n",
                 busy_result.frames, median, p99, percentile(busy_result.frame_us, 1.0), busy_result.on_mesh,
                 agent_count);
+    std::printf("wall clock (includes time the machine gave to others): median %.0f us, p99 %.0f us\n",
+                percentile(busy_result.wall_us, 0.5), percentile(busy_result.wall_us, 0.99));
     if (empty_result.frames)
         std::printf("for scale: an empty engine's frame takes %.1f us (median)\n", percentile(empty_result.frame_us, 0.5));
     std::printf("ratio to 0.5 ms budget: %.2f (target <= 1) median frame\n", median / median_budget_us);

@@ -68,6 +68,10 @@ private:
     bool arrived_ = false;
     bool halted_ = false;       // stopped (isStopped or speed 0) in the crowd
     bool off_mesh_logged_ = false;
+    bool crowd_full_ = false;   // not placed for want of room; retried when an agent leaves
+    vec3 requested_{0.f};       // the target last planned for, before snapping to the mesh
+    vec3 latest_{0.f};          // the target last asked for
+    bool refresh_waiting_ = false; // latest_ was held back as too close to requested_
     vec3 written_position_{std::numeric_limits<float>::quiet_NaN()};
 };
 

@@ -26,7 +26,16 @@ struct NavMeshSettings {
     float detail_sample_max_error = 1.f; // cell heights
 
     // ---- crowd and queries ---------------------------------------------------
-    int max_agents = 256;
+    int max_agents = 256; // agents past this stay idle (logged once) until one leaves
+    // A destination moved by less than this (m), and by less than a quarter
+    // of the agent's distance to it, keeps the current path: a chaser
+    // re-aiming every frame replans only when it matters. Near the goal the
+    // threshold shrinks, so arrival is where asked.
+    float destination_refresh_distance = 0.5f;
+    // Agents farther than this (m) from the main camera steer round others
+    // and shorten their paths only every `distant_update_interval` frames.
+    float near_distance = 30.f;
+    int distant_update_interval = 4;
     // Half extents of the box searched around an agent's position for the
     // mesh when it is placed or warped.
     vec3 agent_snap_extent{1.f, 2.f, 1.f};

@@ -14,6 +14,7 @@
 #include "platform/navigation/detour_mesh.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/nav_mesh_input.h"
+#include "platform/render/camera.h"
 #include "platform/scene/scene_manager.h"
 
 namespace engine {
@@ -49,9 +50,17 @@ constexpr float moved_tolerance = 1e-3f;
 constexpr float query_range_radii = 8.f;
 // Straight shortcuts along the path are looked for this many radii ahead.
 constexpr float shortcut_range_radii = 30.f;
-constexpr int avoidance_bands = 8;
+constexpr int avoidance_bands = 4;
+static_assert(2 * avoidance_bands <= DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS);
+// An agent with this many neighbours or more is packed in: it looks less
+// far and samples less finely.
+constexpr int packed_neighbours = 4;
+constexpr float packed_query_range_radii = 4.f;
 constexpr unsigned char steer_flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
                                       DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+// A distant agent between its full updates: it follows its path and keeps
+// apart, without sampling velocities or looking for shortcuts.
+constexpr unsigned char light_steer_flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION;
 // Separation pushes an agent off its goal when others stand near it, so it
 // stops this far (m, beyond the stopping distance) from the end of its path.
 constexpr float separation_end = 2.f;
@@ -144,6 +153,10 @@ bool NavigationWorld::install(std::unique_ptr<NavMesh> mesh) {
     crowd->crowd->getEditableFilter(0)->setIncludeFlags(nav_poly_walk);
     // Priority bands, most important first: weigh the own course heavily
     // and the time to a collision lightly, and the reverse further down.
+    // Each band comes twice: fine sampling for an agent with room to pick
+    // its way, coarse for one packed in (what it could pick is hemmed in
+    // by its neighbours anyway, and a crowd round the player is where the
+    // cost would pile up).
     for (int k = 0; k < avoidance_bands; ++k) {
         const float t = static_cast<float>(k) / (avoidance_bands - 1);
         dtObstacleAvoidanceParams p{};
@@ -158,6 +171,8 @@ bool NavigationWorld::install(std::unique_ptr<NavMesh> mesh) {
         p.adaptiveRings = 2;
         p.adaptiveDepth = 2;
         crowd->crowd->setObstacleAvoidanceParams(k, &p);
+        p.adaptiveDepth = 1;
+        crowd->crowd->setObstacleAvoidanceParams(k + avoidance_bands, &p);
     }
     crowd_ = std::move(crowd);
     for (NavMeshAgent* a : agents_) place(*a, a->game_object().position());
@@ -231,6 +246,7 @@ bool NavigationWorld::place(NavMeshAgent& agent, vec3 position) {
     params.userData = &agent;
     const int idx = crowd_->crowd->addAgent(dt_ptr(snapped), &params);
     if (idx < 0) {
+        agent.crowd_full_ = true;
         if (!crowd_full_logged_) {
             crowd_full_logged_ = true;
             engine_.log().warning(fmt::format("NavMeshAgent on '{}': the crowd is full ({} agents); the agent stays idle",
@@ -242,6 +258,7 @@ bool NavigationWorld::place(NavMeshAgent& agent, vec3 position) {
     agent.crowd_index_ = idx;
     agent.halted_ = false;
     agent.off_mesh_logged_ = false;
+    agent.crowd_full_ = false;
     crowd_->planned_at[static_cast<std::size_t>(idx)] = -1e9;
     if (agent.has_destination_ && !agent.arrived_) agent.target_dirty_ = true;
     // The object itself is moved onto the mesh by the next crowd update.
@@ -253,6 +270,7 @@ bool NavigationWorld::place(NavMeshAgent& agent, vec3 position) {
 void NavigationWorld::unplace(NavMeshAgent& agent) {
     if (agent.crowd_index_ < 0) return;
     if (crowd_) crowd_->crowd->removeAgent(agent.crowd_index_);
+    room_freed_ = true;
     agent.crowd_index_ = -1;
     agent.halted_ = false;
 }
@@ -260,8 +278,21 @@ void NavigationWorld::unplace(NavMeshAgent& agent) {
 // ---- agent requests --------------------------------------------------------------------
 bool NavigationWorld::set_destination(NavMeshAgent& agent, vec3 target) {
     if (!mesh_ || agent.crowd_index_ < 0) return false;
+    agent.latest_ = target;
+    if (agent.has_destination_ && !agent.arrived_ && !agent.target_dirty_) {
+        // Re-aimed at a target that has hardly moved: the path there will do.
+        const vec3 at = agent.game_object().position();
+        const float left = glm::distance(at, agent.destination_);
+        const float refresh = std::min(settings_.destination_refresh_distance, 0.25f * left);
+        if (glm::distance(target, agent.requested_) < refresh) {
+            agent.refresh_waiting_ = true;
+            return true;
+        }
+    }
+    agent.refresh_waiting_ = false;
     vec3 p;
     if (!mesh_->nearest_point(target, settings_.destination_extent, p)) return false;
+    agent.requested_ = target;
     if (agent.has_destination_ && glm::distance(p, agent.destination_) < 1e-3f) return true;
     agent.destination_ = p;
     agent.has_destination_ = true;
@@ -272,6 +303,7 @@ bool NavigationWorld::set_destination(NavMeshAgent& agent, vec3 target) {
 
 void NavigationWorld::reset_path(NavMeshAgent& agent) {
     agent.has_destination_ = false;
+    agent.refresh_waiting_ = false;
     agent.arrived_ = false;
     agent.target_dirty_ = false;
     if (agent.crowd_index_ >= 0 && !agent.halted_) crowd_->crowd->resetMoveTarget(agent.crowd_index_);
@@ -326,7 +358,7 @@ void NavigationWorld::halt(NavMeshAgent& agent) {
     dtVset(crowd_->crowd->getEditableAgent(agent.crowd_index_)->vel, 0.f, 0.f, 0.f);
 }
 
-void NavigationWorld::update_params(NavMeshAgent& agent) {
+void NavigationWorld::update_params(NavMeshAgent& agent, bool full_update) {
     dtCrowd& crowd = *crowd_->crowd;
     const dtCrowdAgent* ag = crowd.getAgent(agent.crowd_index_);
     const bool halt_now = agent.isStopped || !(agent.speed > 0.f);
@@ -345,13 +377,14 @@ void NavigationWorld::update_params(NavMeshAgent& agent) {
     p.radius = std::max(agent.radius, 0.01f);
     p.height = std::max(agent.height, 0.01f);
     p.maxAcceleration = std::max(agent.acceleration, 0.f);
-    p.collisionQueryRange = p.radius * query_range_radii;
+    const bool packed = ag->nneis >= packed_neighbours;
+    p.collisionQueryRange = p.radius * (packed ? packed_query_range_radii : query_range_radii);
     p.pathOptimizationRange = p.radius * shortcut_range_radii;
     const int priority = std::clamp(agent.avoidancePriority, 0, 99);
     p.separationWeight = separation_max * static_cast<float>(priority) / 99.f;
-    p.obstacleAvoidanceType = static_cast<unsigned char>(priority * avoidance_bands / 100);
+    p.obstacleAvoidanceType = static_cast<unsigned char>(priority * avoidance_bands / 100 + (packed ? avoidance_bands : 0));
     // A halted agent neither steers nor dodges; the others go round it.
-    p.updateFlags = agent.halted_ ? 0 : steer_flags;
+    p.updateFlags = agent.halted_ ? 0 : full_update ? steer_flags : light_steer_flags;
 
     float speed = std::max(agent.speed, 0.01f);
     bool straight_in = false; // steer right at the goal, no velocity sampling
@@ -375,7 +408,11 @@ void NavigationWorld::update_params(NavMeshAgent& agent) {
             }
         }
     }
-    if (straight_in) p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+    // Nowhere to go: sampling velocities for standing still is wasted work
+    // (others still push it aside); packed chasers that reached the player
+    // stand like this.
+    const bool going = agent.has_destination_ && !agent.arrived_;
+    if (straight_in || !going) p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
     if (goal_known && goal < agent.stoppingDistance + separation_end)
         p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_SEPARATION);
     p.maxSpeed = speed;
@@ -422,13 +459,28 @@ void NavigationWorld::frame(float dt) {
     }
     if (!(dt > 0.f)) return;
 
+    // Agents far from the main camera get a full update in turn, a few at a time.
+    const Camera* camera = Camera::main(engine_);
+    const vec3 focus = camera ? camera->game_object().position() : vec3(0.f);
+    const float near2 = settings_.near_distance * settings_.near_distance;
+    const int interval = std::max(1, settings_.distant_update_interval);
+    const std::int64_t turn = engine_.time().frame_count();
+    const bool room = room_freed_;
+    room_freed_ = false;
     for (NavMeshAgent* a : agents_) {
-        // Not placed yet (retried each frame), or moved by someone else:
-        // (re)place it where its object stands.
+        // Not placed yet, or moved by someone else: (re)place it where its
+        // object stands. One that found no mesh or no room waits until it
+        // moves or an agent leaves, rather than trying every frame.
         const vec3 at = a->game_object().position();
-        if (a->crowd_index_ < 0 || glm::distance(at, a->written_position_) > moved_tolerance)
-            if (!place(*a, at)) continue;
-        update_params(*a);
+        const float moved = glm::distance(at, a->written_position_);
+        const bool retry = a->crowd_index_ >= 0 ? moved > moved_tolerance
+                                                : !(moved <= moved_tolerance) || (a->crowd_full_ && room);
+        if (retry && !place(*a, at)) continue;
+        if (a->crowd_index_ < 0) continue;
+        if (a->refresh_waiting_) set_destination(*a, a->latest_);
+        const vec3 d = at - focus;
+        const bool full = !camera || glm::dot(d, d) <= near2 || (turn + a->crowd_index_) % interval == 0;
+        update_params(*a, full);
         if (!a->halted_ && a->target_dirty_) issue_target(*a);
     }
     crowd_->crowd->update(dt, nullptr);

@@ -17,11 +17,18 @@
 // - separation: how hard the agent pushes itself away from neighbours
 //   within eight radii; none at 0, rising to the most at 99 (off within
 //   2 m of the end of its path, so agents near each other still arrive);
-// - the velocity-sampling weights, in eight bands: the most important weigh
+// - the velocity-sampling weights, in four bands: the most important weigh
 //   keeping their course heavily and an early collision lightly, the least
 //   important the reverse.
 // So when two meet, it is the less important one that swerves; the more
 // important one keeps close to its line.
+//
+// What keeps a crowd cheap (settings in NavMeshSettings): an agent packed
+// in by neighbours looks half as far and samples coarsely; one standing
+// with nowhere to go samples nothing; a destination re-aimed by less than
+// the refresh distance keeps its path; agents far from the main camera get
+// their full update in turn. An agent with no mesh under it, or no room in
+// the crowd, waits until it is moved or an agent leaves.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,7 +92,7 @@ private:
     bool install(std::unique_ptr<NavMesh> mesh);
     bool place(NavMeshAgent& agent, vec3 position);
     void unplace(NavMeshAgent& agent);
-    void update_params(NavMeshAgent& agent);
+    void update_params(NavMeshAgent& agent, bool full_update = true);
     void issue_target(NavMeshAgent& agent);
     void halt(NavMeshAgent& agent);
     void write_back(NavMeshAgent& agent, float dt);
@@ -100,6 +107,7 @@ private:
     bool built_ = false;       // a build has been attempted for this scene
     std::uint64_t built_load_ = 0; // the scene load that build was for
     bool crowd_full_logged_ = false;
+    bool room_freed_ = false; // an agent left the crowd since the last frame
     RecordedLines recorded_{512};
 };
 

@@ -207,6 +207,7 @@ struct Proxy {
 
 struct ColliderEntry : Proxy {
     Collider* collider = nullptr;
+    std::uint64_t id = 0; // unique for the world's lifetime
     bool character = false;
     bool trigger = false;
     bool concave = false;
@@ -265,18 +266,14 @@ struct JointEntry {
 
 Proxy* proxy_of(const btCollisionObject* o) { return o ? static_cast<Proxy*>(o->getUserPointer()) : nullptr; }
 
+// A pair of colliders by their entries' ids, which are never reused: a
+// collider that leaves the world takes its pairs with it without a search,
+// and one made later at the same address starts afresh.
 struct PairKey {
-    const Collider* a;
-    const Collider* b;
-    bool operator==(const PairKey&) const = default;
+    std::uint64_t a = 0, b = 0;
+    auto operator<=>(const PairKey&) const = default;
 };
-struct PairHash {
-    std::size_t operator()(const PairKey& k) const {
-        const auto x = reinterpret_cast<std::uintptr_t>(k.a), y = reinterpret_cast<std::uintptr_t>(k.b);
-        return std::hash<std::uintptr_t>()(x * 31u + y);
-    }
-};
-PairKey pair_key(const Collider* a, const Collider* b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
+PairKey pair_key(std::uint64_t a, std::uint64_t b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
 
 struct Contact {
     vec3 on_a, on_b, normal_on_b;
@@ -343,8 +340,12 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const Mesh*, std::weak_ptr<MeshData>> mesh_cache;
     std::vector<std::unique_ptr<btCollisionShape>> retired; // freed once nothing refers to them
 
-    std::unordered_set<PairKey, PairHash> touching;
+    std::uint64_t next_collider_id = 1;
+    std::vector<PairKey> touching;    // sorted: pairs touching after the last step
+    std::vector<PairKey> touching_now; // being gathered (kept for its capacity)
+    std::vector<std::pair<PairKey, std::size_t>> fresh; // pairs begun this step -> index in events
     std::vector<PendingEvent> events;
+    std::vector<PendingEvent> delivering; // the batch being delivered (kept for its capacity)
     std::deque<std::string> recorded;
 
     bool structure_changed = true;
@@ -410,6 +411,7 @@ struct PhysicsWorld::Impl {
         if (collider_index.count(&c)) return;
         auto e = std::make_unique<ColliderEntry>();
         e->collider = &c;
+        e->id = next_collider_id++;
         e->character = dynamic_cast<CharacterController*>(&c) != nullptr;
         e->slot = colliders.size();
         e->object = std::make_unique<btCollisionObject>();
@@ -432,7 +434,6 @@ struct PhysicsWorld::Impl {
             if (finite(o.position()) && finite(o.rotation())) rebuild_body(*b);
             else take_out(*b);
         }
-        drop_pairs_of(&c);
         const std::size_t slot = e->slot;
         collider_index.erase(it);
         if (slot + 1 != colliders.size()) {
@@ -457,7 +458,6 @@ struct PhysicsWorld::Impl {
             std::erase(b->in_compound, e);
             b->dirty = true;
         }
-        drop_pairs_of(&c);
         const std::size_t slot = e->slot;
         collider_index.erase(it);
         if (slot + 1 != colliders.size()) {
@@ -536,10 +536,6 @@ struct PhysicsWorld::Impl {
         for (BodyEntry* b : {j.a, j.b})
             if (b && b->body) b->body->activate(true);
         j.a = j.b = nullptr;
-    }
-
-    void drop_pairs_of(const Collider* c) {
-        std::erase_if(touching, [c](const PairKey& k) { return k.a == c || k.b == c; });
     }
 
     // Sleeping bodies near a change of the solid world would otherwise hang in the air.
@@ -1142,48 +1138,59 @@ struct PhysicsWorld::Impl {
     }
 
     void gather_contacts() {
-        std::unordered_set<PairKey, PairHash> now;
-        std::unordered_map<PairKey, std::size_t, PairHash> fresh; // pair -> index in events
+        touching_now.clear();
+        fresh.clear();
         const int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
             const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             const int points = m->getNumContacts();
             if (points == 0) continue;
+            // Most manifolds hold one pair of colliders (compounds may hold several):
+            // a pair already known to touch is settled by its first point.
+            const ColliderEntry* settled_a = nullptr;
+            const ColliderEntry* settled_b = nullptr;
             for (int k = 0; k < points; ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
                 ColliderEntry* a = resolve(m->getBody0(), pt.m_index0);
                 ColliderEntry* b = resolve(m->getBody1(), pt.m_index1);
-                if (!a || !b || a == b) continue;
+                if (!a || !b || a == b || (a == settled_a && b == settled_b)) continue;
                 const bool trigger = a->trigger || b->trigger;
                 if (!trigger && !a->owner && !b->owner) continue;
-                const PairKey key = pair_key(a->collider, b->collider);
+                const PairKey key = pair_key(a->id, b->id);
                 // The manifold keeps points up to a couple of centimetres apart: a
                 // pair begins on a point that touches, and stays touching while the
                 // manifold keeps any (a resting body's points come and go).
-                if (touching.count(key)) {
-                    now.insert(key);
+                if (std::binary_search(touching.begin(), touching.end(), key)) {
+                    touching_now.push_back(key);
+                    settled_a = a;
+                    settled_b = b;
                     continue;
                 }
                 if (pt.getDistance() > touch_distance) continue;
-                now.insert(key);
-                auto [it, added] = fresh.try_emplace(key, events.size());
-                if (added) {
-                    PendingEvent ev;
+                touching_now.push_back(key);
+                std::size_t index = events.size();
+                auto it = std::find_if(fresh.begin(), fresh.end(), [&](const auto& f) { return f.first == key; });
+                if (it != fresh.end()) {
+                    index = it->second;
+                } else {
+                    fresh.emplace_back(key, index);
+                    PendingEvent& ev = events.emplace_back();
                     ev.trigger = trigger;
                     ev.a = Ref<Collider>(a->collider);
                     ev.b = Ref<Collider>(b->collider);
                     ev.velocity_a = velocity_of(*a);
                     ev.velocity_b = velocity_of(*b);
-                    events.push_back(std::move(ev));
                     record(trigger, *a, *b);
                 }
-                PendingEvent& ev = events[it->second];
+                PendingEvent& ev = events[index];
                 Contact c{gl(pt.getPositionWorldOnA()), gl(pt.getPositionWorldOnB()), gl(pt.m_normalWorldOnB)};
                 if (ev.a.get() != a->collider) c = {c.on_b, c.on_a, -c.normal_on_b};
                 ev.contacts.push_back(c);
             }
         }
-        touching = std::move(now);
+        std::sort(touching_now.begin(), touching_now.end());
+        touching_now.erase(std::unique(touching_now.begin(), touching_now.end()), touching_now.end());
+        touching.swap(touching_now);
     }
 
     void record(bool trigger, const ColliderEntry& a, const ColliderEntry& b) {
@@ -1227,7 +1234,9 @@ struct PhysicsWorld::Impl {
 
     void deliver() {
         if (events.empty()) return;
+        // The batch is taken out whole, the buffers trading places so both keep their capacity.
         std::vector<PendingEvent> batch;
+        batch.swap(delivering);
         batch.swap(events);
         for (const PendingEvent& ev : batch) {
             Collider* a = ev.a.get();
@@ -1256,6 +1265,8 @@ struct PhysicsWorld::Impl {
                 call_hooks(ev, *self_c, Hook::collision_begin, [&](Component& c) { c.on_collision_begin(col); });
             }
         }
+        batch.clear();
+        delivering.swap(batch);
     }
 
     static vec3 safe_normal(vec3 n) {

@@ -369,5 +369,41 @@ TEST_F(NavAgentTest, WithoutAMeshAgentsIdleAndSayWhyOnce) {
     EXPECT_EQ(said, 1);
 }
 
+TEST_F(NavAgentTest, AFullCrowdSaysSoOnceAndTheWaitingAgentJoinsWhenOneLeaves) {
+    world().settings().max_agents = 2;
+    build();
+    NavMeshAgent& a = spawn("A", {-8.f, 0.f, -4.f});
+    spawn("B", {-8.f, 0.f, 0.f});
+    NavMeshAgent& c = spawn("C", {-8.f, 0.f, 4.f});
+    e.run_frames(10, frame);
+    EXPECT_TRUE(a.is_on_nav_mesh());
+    EXPECT_FALSE(c.is_on_nav_mesh());
+    const auto said = std::count_if(e.log().lines().begin(), e.log().lines().end(), [](const std::string& l) {
+        return l.find("the crowd is full (2 agents)") != std::string::npos;
+    });
+    EXPECT_EQ(said, 1);
+    e.destroy(a.game_object());
+    e.run_frames(2, frame);
+    EXPECT_TRUE(c.is_on_nav_mesh());
+    ASSERT_TRUE(c.set_destination({8.f, 0.f, 4.f}));
+    ASSERT_GT(run_until([&] { return !c.has_path() && !c.path_pending(); }, 600), 0);
+    EXPECT_LT(dist_xz(c.game_object().position(), {8.f, 0.f, 4.f}), 0.1f);
+}
+
+TEST_F(NavAgentTest, ATargetNudgedFromAfarKeepsThePathButTheAgentEndsWhereLastAsked) {
+    build();
+    NavMeshAgent& a = spawn("Chaser", {-8.f, 0.f, 0.f});
+    ASSERT_TRUE(a.set_destination({8.f, 0.f, 0.f}));
+    e.run_frames(5, frame);
+    ASSERT_TRUE(a.has_path());
+    // 16 m away, 0.3 m is not worth a new plan: the planned end stays.
+    ASSERT_TRUE(a.set_destination({8.f, 0.f, 0.3f}));
+    EXPECT_LT(dist_xz(a.destination(), {8.f, 0.f, 0.f}), 0.01f);
+    EXPECT_TRUE(a.has_path());
+    // Close in, the held-back target is taken up, and that is where it stops.
+    ASSERT_GT(run_until([&] { return !a.has_path() && !a.path_pending(); }, 600), 0);
+    EXPECT_LT(dist_xz(a.game_object().position(), {8.f, 0.f, 0.3f}), 0.1f);
+}
+
 } // namespace
 } // namespace engine
