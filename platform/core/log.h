@@ -26,6 +26,9 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     bool contains(std::string_view text) const;
     void clear() { lines_.clear(); }
+    // Lines written since the start, kept or not: line number n (from 0) is
+    // lines()[n - (written() - lines().size())] while it is still kept.
+    std::size_t written() const { return written_; }
 
     // Standard error echo; on by default, tests may switch it off.
     void set_echo(bool on) { echo_ = on; }
@@ -33,6 +36,7 @@ public:
 
 private:
     std::vector<std::string> lines_;
+    std::size_t written_ = 0;
     bool echo_ = true;
 };
 

@@ -25,6 +25,15 @@ const char* field_kind_name(FieldKind kind) {
     return "a value";
 }
 
+std::string describe_params(const std::vector<ParamKind>& params) {
+    std::string out;
+    for (ParamKind k : params) {
+        if (!out.empty()) out += ", ";
+        out += k == ParamKind::vec3 ? "vector [x, y, z]" : "number";
+    }
+    return out.empty() ? "nothing" : out;
+}
+
 const FieldInfo* ComponentType::field(std::string_view n) const {
     for (const auto& f : fields)
         if (f.name == n) return &f;

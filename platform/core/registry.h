@@ -11,10 +11,12 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -100,11 +102,31 @@ struct FieldInfo {
     std::function<void*(void*, std::size_t)> list_at;
 };
 
+// What a public operation takes, in order.
+enum class ParamKind { number, vec3 };
+
+// One argument of an operation: `number` or `vector`, as its ParamKind says.
+struct OperationArg {
+    float number = 0.f;
+    vec3 vector{0.f};
+};
+
 struct OperationInfo {
     std::string name;
+    std::vector<ParamKind> params;
+    // Exactly one number: what a button binding can pass (bindings take
+    // operations with no argument or one number only).
     bool takes_number = false;
-    std::function<void(Component&, float)> invoke;
+    // No argument or one number (`value` is ignored when there is none).
+    std::function<void(Component&, float value)> invoke;
+    // Any operation: one argument per entry of `params`.
+    std::function<void(Component&, std::span<const OperationArg>)> invoke_args;
+
+    bool bindable() const { return params.empty() || takes_number; }
 };
+
+// "number", "vector [x, y, z]", "number, vector [x, y, z]".
+std::string describe_params(const std::vector<ParamKind>& params);
 
 struct ComponentType {
     std::string name;
@@ -251,6 +273,23 @@ struct field_traits<std::vector<E>> {
     }
 };
 
+namespace detail {
+template <class A>
+concept operation_param =
+    std::is_arithmetic_v<std::remove_cvref_t<A>> || std::is_same_v<std::remove_cvref_t<A>, vec3>;
+
+template <class A>
+constexpr ParamKind param_kind_of() {
+    return std::is_same_v<std::remove_cvref_t<A>, vec3> ? ParamKind::vec3 : ParamKind::number;
+}
+
+template <class A>
+A param_value(const OperationArg& a) {
+    if constexpr (std::is_same_v<A, vec3>) return a.vector;
+    else return static_cast<A>(a.number);
+}
+} // namespace detail
+
 template <class T>
 class TypeBuilder {
 public:
@@ -270,21 +309,40 @@ public:
     template <class C>
         requires std::is_base_of_v<C, T>
     TypeBuilder& operation(std::string name, void (C::*fn)()) {
-        type_.operations.push_back(
-            {std::move(name), false, [fn](Component& c, float) { (static_cast<T&>(c).*fn)(); }});
+        OperationInfo op;
+        op.name = std::move(name);
+        op.invoke = [fn](Component& c, float) { (static_cast<T&>(c).*fn)(); };
+        op.invoke_args = [fn](Component& c, std::span<const OperationArg>) { (static_cast<T&>(c).*fn)(); };
+        type_.operations.push_back(std::move(op));
         return *this;
     }
 
-    template <class C, class A>
-        requires std::is_base_of_v<C, T> && std::is_arithmetic_v<A>
-    TypeBuilder& operation(std::string name, void (C::*fn)(A)) {
-        type_.operations.push_back({std::move(name), true, [fn](Component& c, float v) {
-                                        (static_cast<T&>(c).*fn)(static_cast<A>(v));
-                                    }});
+    // Numbers (any arithmetic type) and vec3s, in any order and number.
+    template <class C, class... A>
+        requires std::is_base_of_v<C, T> && (sizeof...(A) >= 1) && (detail::operation_param<A> && ...)
+    TypeBuilder& operation(std::string name, void (C::*fn)(A...)) {
+        OperationInfo op;
+        op.name = std::move(name);
+        op.params = {detail::param_kind_of<A>()...};
+        op.invoke_args = [fn](Component& c, std::span<const OperationArg> args) {
+            call_with(static_cast<T&>(c), fn, args, std::index_sequence_for<A...>{});
+        };
+        if constexpr (sizeof...(A) == 1 && (std::is_arithmetic_v<std::remove_cvref_t<A>> && ...)) {
+            op.takes_number = true;
+            op.invoke = [fn](Component& c, float v) {
+                (static_cast<T&>(c).*fn)(static_cast<std::remove_cvref_t<A>>(v)...);
+            };
+        }
+        type_.operations.push_back(std::move(op));
         return *this;
     }
 
 private:
+    template <class C, class... A, std::size_t... I>
+    static void call_with(T& c, void (C::*fn)(A...), std::span<const OperationArg> args, std::index_sequence<I...>) {
+        (c.*fn)(detail::param_value<std::remove_cvref_t<A>>(args[I])...);
+    }
+
     ComponentType& type_;
 };
 

@@ -67,6 +67,10 @@ constexpr KindName kind_names[] = {
     {"expect_opened_urls", StepKind::expect_opened_urls},
     {"expect_quit", StepKind::expect_quit},
     {"expect_raycast", StepKind::expect_raycast},
+    {"expect_time_scale", StepKind::expect_time_scale},
+    {"expect_listener_paused", StepKind::expect_listener_paused},
+    {"expect_rotation", StepKind::expect_rotation},
+    {"until", StepKind::until},
 };
 
 const KindName* find_kind(std::string_view name) {
@@ -322,7 +326,48 @@ void check_field_value(const ComponentType& t, const FieldInfo& f, const json& v
     if (!e.empty()) throw ParseError(e);
 }
 
-Step parse_step(const json& node, const std::string& path, const fs::path& folder) {
+// A call's arguments: "argument" for an operation of one parameter (a number
+// or [x, y, z]), "arguments" (a list, one per parameter) for several.
+void read_arguments(Members& m, Step& s, const std::string& path) {
+    const OperationInfo& op = *s.operation;
+    const std::string name = fmt::format("{}.{}", s.component->name, op.name);
+    const json* one = m.take("argument");
+    const json* many = m.take("arguments");
+    auto read_one = [&](const json& v, ParamKind kind, const std::string& at) {
+        OperationArg a;
+        if (kind == ParamKind::vec3) {
+            const auto f = read_floats(v, at, 3, "a vector [x, y, z]");
+            a.vector = vec3(f[0], f[1], f[2]);
+        } else {
+            a.number = static_cast<float>(read_number(v, at, -3.4e38, 3.4e38, "a number"));
+        }
+        return a;
+    };
+    if (op.params.empty()) {
+        if (one || many) fail(m.at(one ? "argument" : "arguments"), fmt::format("{} takes no argument", name));
+        return;
+    }
+    if (op.params.size() == 1) {
+        if (many) fail(m.at("arguments"), fmt::format("{} takes one argument ({}): give it as \"argument\"", name,
+                                                      describe_params(op.params)));
+        if (!one)
+            fail(path, fmt::format("{} needs a {} \"argument\"", name,
+                                   op.params[0] == ParamKind::vec3 ? "vector [x, y, z]" : "number"));
+        s.arguments.push_back(read_one(*one, op.params[0], m.at("argument")));
+        return;
+    }
+    if (one) fail(m.at("argument"), fmt::format("{} takes {} arguments ({}): give them as \"arguments\": [...]", name,
+                                                op.params.size(), describe_params(op.params)));
+    if (!many) fail(path, fmt::format("{} needs \"arguments\": [{}]", name, describe_params(op.params)));
+    if (!many->is_array() || many->size() != op.params.size())
+        fail(m.at("arguments"), fmt::format("{} takes {} arguments ({}), got {}", name, op.params.size(),
+                                            describe_params(op.params), many->dump()));
+    for (std::size_t i = 0; i < op.params.size(); ++i)
+        s.arguments.push_back(read_one((*many)[i], op.params[i], child(m.at("arguments"), i)));
+}
+
+// `number` is the step's own number (1-based) among the scenario's steps.
+Step parse_step(const json& node, const std::string& path, const fs::path& folder, std::size_t number) {
     if (!node.is_object()) fail(path, "a step must be a JSON object");
     const KindName* kind = nullptr;
     for (const auto& [key, _] : node.items()) {
@@ -404,12 +449,7 @@ Step parse_step(const json& node, const std::string& path, const fs::path& folde
         if (!s.operation)
             fail(m.at("operation"), fmt::format("{} has no operation '{}' (operations: {})", s.component->name, op,
                                                 names_of(s.component->operations)));
-        if (const json* a = m.take("argument")) {
-            if (!s.operation->takes_number) fail(m.at("argument"), fmt::format("{}.{} takes no argument", s.component->name, op));
-            s.argument = static_cast<float>(read_number(*a, m.at("argument"), -3.4e38, 3.4e38, "a number"));
-        } else if (s.operation->takes_number) {
-            fail(path, fmt::format("{}.{} needs a number \"argument\"", s.component->name, op));
-        }
+        read_arguments(m, s, path);
         break;
     }
     case StepKind::set_field:
@@ -489,7 +529,45 @@ Step parse_step(const json& node, const std::string& path, const fs::path& folde
     }
     case StepKind::expect_log:
     case StepKind::expect_no_log:
+        s.target = read_string(v, main_path, "a text to look for");
+        s.count = -1;
+        if (s.kind == StepKind::expect_log)
+            if (const json* c = m.take("count")) s.count = read_int(*c, m.at("count"), 0, 1'000'000, "a whole number >= 0");
+        if (const json* k = m.take("since_step")) {
+            if (number < 2) fail(m.at("since_step"), "the first step has no step before it to count from");
+            s.since_step = read_int(*k, m.at("since_step"), 1, static_cast<std::int64_t>(number) - 1,
+                                    fmt::format("an earlier step's number, 1 to {}", number - 1));
+        }
+        break;
     case StepKind::expect_opened_url: s.target = read_string(v, main_path, "a text to look for"); break;
+    case StepKind::expect_time_scale:
+        s.amount = read_number(v, main_path, 0.0, 100.0, "a time scale from 0 to 100");
+        s.tolerance = 1e-4;
+        if (const json* t = m.take("tolerance")) s.tolerance = read_number(*t, m.at("tolerance"), 0, 1e9, "a number >= 0");
+        break;
+    case StepKind::expect_listener_paused: s.flag = read_bool(v, main_path); break;
+    case StepKind::expect_rotation: {
+        object_path();
+        const auto r = read_floats(m.need("equals", "the expected [pitch, yaw, roll] in degrees"), m.at("equals"), 3,
+                                   "Euler degrees [pitch, yaw, roll]");
+        s.position = vec3(r[0], r[1], r[2]);
+        s.tolerance = 0.1;
+        if (const json* t = m.take("tolerance"))
+            s.tolerance = read_number(*t, m.at("tolerance"), 0, 180, "an angle in degrees from 0 to 180");
+        if (const json* l = m.take("local")) s.local = read_bool(*l, m.at("local"));
+        break;
+    }
+    case StepKind::until: {
+        if (!v.is_object()) fail(main_path, fmt::format("expects an expectation step, got {}", v.dump()));
+        Step inner = parse_step(v, main_path, folder, number);
+        if (!is_expectation(inner.kind) || inner.kind == StepKind::until)
+            fail(main_path, fmt::format("waits for an expectation (an \"expect_...\" step), not \"{}\"",
+                                        step_kind_name(inner.kind)));
+        s.inner.push_back(std::move(inner));
+        s.amount = read_number(m.need("max_seconds", "the game seconds to wait at most"), m.at("max_seconds"), 1e-9,
+                               1e6, "a positive number of seconds");
+        break;
+    }
     case StepKind::expect_recorder: {
         s.recorder = read_string(v, main_path, "a recorder name");
         const auto known = recorder_names();
@@ -537,10 +615,20 @@ void parse_top(const json& doc, const fs::path& folder, Scenario& sc) {
     if (const json* v = m.take("online")) sc.online = read_bool(*v, m.at("online"));
     if (const json* v = m.take("empty_store")) sc.empty_store = read_bool(*v, m.at("empty_store"));
     if (const json* v = m.take("prefs")) sc.prefs = read_pref_object(*v, m.at("prefs"));
+    if (const json* v = m.take("templates")) {
+        if (!v->is_object()) fail(m.at("templates"), fmt::format("expects an object of name: template, got {}", v->dump()));
+        for (const auto& [name, t] : v->items()) {
+            if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.rfind("..", 0) == 0)
+                fail(child(m.at("templates"), name), "a template name is a plain file name: no '/' or '\\', not '..'");
+            if (!t.is_object()) fail(child(m.at("templates"), name), "a template is one object, as in a template file");
+            sc.templates.emplace_back(name, t);
+        }
+    }
+    sc.template_folder = folder / "templates";
     const json& steps = m.need("steps", "a list of steps");
     if (!steps.is_array()) fail("/steps", fmt::format("expects a list of steps, got {}", steps.dump()));
     m.reject_unknown("a scenario");
-    for (std::size_t i = 0; i < steps.size(); ++i) sc.steps.push_back(parse_step(steps[i], child("/steps", i), folder));
+    for (std::size_t i = 0; i < steps.size(); ++i) sc.steps.push_back(parse_step(steps[i], child("/steps", i), folder, i + 1));
 }
 
 } // namespace

@@ -9,19 +9,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/math.h"
+#include "platform/core/registry.h"
 #include "platform/input/input.h"
 
 namespace engine {
-
-struct ComponentType;
-struct FieldInfo;
-struct OperationInfo;
 
 // A preference value, typed as its JSON literal: 750 -> int, 0.5 -> float.
 using PrefValue = std::variant<int, float, std::string>;
@@ -73,6 +71,11 @@ enum class StepKind {
     expect_opened_urls,
     expect_quit,
     expect_raycast,
+    expect_time_scale,
+    expect_listener_paused,
+    expect_rotation,
+    // Runs frames until its inner expectation holds.
+    until,
 };
 
 // The step's key as written in files ("frames", "expect_field").
@@ -99,25 +102,31 @@ struct Step {
     std::string target;
     std::string recorder;       // expect_recorder
     bool negate = false;        // expect_recorder: "not_contains"
-    std::int64_t count = 0;     // frames; expect_exists (-1: at least one); pointer_drag over_frames
-    double amount = 0.0;        // seconds, time_scale, axis value
+    // frames; expect_exists and expect_log (-1: at least one); pointer_drag over_frames
+    std::int64_t count = 0;
+    double amount = 0.0;        // seconds, time_scale, axis value, expect_time_scale, until max_seconds
     std::int64_t ticks = 0;     // set_clock, advance_clock
-    bool flag = false;          // online, expect_activity_indicator, expect_quit
+    bool flag = false;          // online, expect_activity_indicator, expect_quit, expect_listener_paused
     std::optional<bool> active_self, active_in_hierarchy; // expect_active
     InputTarget input;          // hold, release, press
     InputAxis axis = InputAxis::MouseX;
     std::optional<vec2> point;  // pointer steps (press/release: optional)
-    vec3 position{0.f};         // expect_position; expect_raycast origin
+    vec3 position{0.f};         // expect_position; expect_raycast origin; expect_rotation Euler degrees
     vec3 direction{0.f};        // expect_raycast
     // expect_raycast: the object the ray must hit (none: nothing) and, when
     // given, the object of the rigid body it belongs to (none: no body).
     std::optional<std::string> hit_path;
     std::optional<std::optional<std::string>> body_path;
-    double tolerance = 0.0;     // expect_field, expect_position, expect_pref
+    double tolerance = 0.0;     // expect_field, expect_position, expect_pref, expect_rotation (degrees), expect_time_scale
     const ComponentType* component = nullptr; // call, fields
     const FieldInfo* field = nullptr;
     const OperationInfo* operation = nullptr;
-    std::optional<float> argument; // call
+    std::vector<OperationArg> arguments; // call: one per operation parameter
+    // expect_log, expect_no_log: count only lines written after this step
+    // (1-based, before this one); none: every line.
+    std::optional<std::int64_t> since_step;
+    bool local = false;            // expect_rotation: local rather than world
+    std::vector<Step> inner;       // until: the one expectation waited for
     nlohmann::json value;          // set_field value, expect_field expected value
     std::vector<PrefSetting> prefs;   // set_prefs
     std::vector<std::string> names;   // delete_prefs keys, expect_opened_urls
@@ -138,6 +147,11 @@ struct Scenario {
     bool online = true;
     bool empty_store = false;            // delete every key before "prefs" is applied
     std::vector<PrefSetting> prefs;
+    // The scenario's own templates, found before the game's: written inline
+    // ("templates": {"Name": {...}}) and in a "templates" folder beside the
+    // scenario file (used when it exists).
+    std::vector<std::pair<std::string, nlohmann::json>> templates;
+    std::filesystem::path template_folder;
     std::vector<Step> steps;
 
     std::size_t expectation_count() const;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/core/registry.h"
@@ -56,7 +57,8 @@ std::string click_button(Engine& engine, const std::string& path) {
 
 namespace {
 
-std::string show(vec3 v) { return fmt::format("({:g}, {:g}, {:g})", v.x, v.y, v.z); }
+// (Adding 0 turns -0 into 0 for people reading the line.)
+std::string show(vec3 v) { return fmt::format("({:g}, {:g}, {:g})", v.x + 0.f, v.y + 0.f, v.z + 0.f); }
 
 std::string show(const PrefValue& v) {
     if (auto* i = std::get_if<int>(&v)) return fmt::format("int {}", *i);
@@ -137,6 +139,7 @@ public:
             } catch (const std::exception& ex) {
                 failure = fmt::format("unexpected error: {}", ex.what());
             }
+            log_marks_.push_back(e_.log().written());
             ++v.steps_run;
             if (is_expectation(s.kind)) ++v.expectations_checked;
             if (!failure.empty()) {
@@ -158,6 +161,8 @@ private:
         if (sc_.empty_store) e_.prefs().delete_all();
         for (const auto& p : sc_.prefs) write_pref(e_.prefs(), p);
 
+        if (std::string error = add_templates(); !error.empty()) return error;
+
         std::string error;
         if (sc_.inline_scene) {
             if (!e_.scenes().load_text_now(sc_.inline_scene->dump(), sc_.file + " /scene", &error))
@@ -167,6 +172,40 @@ private:
                 return fmt::format("{}: /scene: {}", sc_.file, missing);
             if (!e_.scenes().load_now(sc_.scene, &error))
                 return fmt::format("{}: /scene: scene '{}' does not load: {}", sc_.file, sc_.scene, error);
+        }
+        return {};
+    }
+
+    // The scenario's own templates, looked for before the game's. Each is
+    // loaded now, so a broken one stops the run before it starts.
+    std::string add_templates() {
+        namespace fs = std::filesystem;
+        SceneManager& scenes = e_.scenes();
+        std::vector<std::pair<std::string, std::string>> names; // name, where it is written
+        for (const auto& [name, t] : sc_.templates) {
+            const std::string where = fmt::format("{}: /templates/{}", sc_.file, name);
+            scenes.add_template_text(name, t.dump(), fmt::format("{} /templates/{}", sc_.file, name));
+            names.emplace_back(name, where);
+        }
+        std::error_code ec;
+        if (fs::is_directory(sc_.template_folder, ec)) {
+            for (const auto& entry : fs::directory_iterator(sc_.template_folder, ec)) {
+                if (entry.path().extension() != ".json") continue;
+                const std::string name = entry.path().stem().string();
+                for (const auto& [other, where] : names)
+                    if (other == name)
+                        return fmt::format("{}: template '{}' is also in {}; give one of them another name", where, name,
+                                           entry.path().string());
+                names.emplace_back(name, entry.path().string());
+            }
+            scenes.add_template_folder(sc_.template_folder);
+        }
+        for (const auto& [name, where] : names) {
+            if (fs::exists(scenes.game_template_file(name), ec))
+                return fmt::format("{}: template '{}' is also one of the game's ({}); give it another name", where, name,
+                                   scenes.game_template_file(name).string());
+            std::string error;
+            if (!scenes.find_template(name, error)) return fmt::format("{}: template does not load: {}", where, error);
         }
         return {};
     }
@@ -212,6 +251,53 @@ private:
                                    t.game_time() - start, seconds, t.time_scale(), stalled);
         }
         return {};
+    }
+
+    // Runs frames until the inner expectation holds, for at most
+    // `amount` game seconds (checked before the first frame, too).
+    std::string run_until(const Step& s) {
+        const Step& inner = s.inner.front();
+        const Time& t = e_.time();
+        const double start = t.game_time();
+        const double slack = sc_.frame_time * 0.01;
+        const std::int64_t cap = static_cast<std::int64_t>(std::ceil(s.amount / sc_.frame_time)) * 1000 + 1000;
+        std::int64_t stalled = 0;
+        for (std::int64_t n = 0;; ++n) {
+            const std::string why = run_step(inner);
+            if (why.empty()) return {};
+            if (t.game_time() - start + slack >= s.amount || n >= cap)
+                return fmt::format("still not so after {:.3f} s ({} frames): {}", t.game_time() - start, n, why);
+            if (stalled >= limits_.stall_frames)
+                return fmt::format("game time stopped at {:.3f} of {:g} s: time scale is {:g}; still not so: {}",
+                                   t.game_time() - start, s.amount, t.time_scale(), why);
+            const double before = t.game_time();
+            if (std::string f = frame(); !f.empty()) return f;
+            stalled = t.game_time() > before ? 0 : stalled + 1;
+        }
+    }
+
+    // expect_log (with its count) and expect_no_log, over every line kept or
+    // only those written after the step named by since_step.
+    std::string check_log(const Step& s) const {
+        const Log& log = e_.log();
+        const auto& lines = log.lines();
+        const std::size_t first_kept = log.written() - lines.size();
+        const std::size_t from = s.since_step ? log_marks_[static_cast<std::size_t>(*s.since_step - 1)] : 0;
+        const std::string after = s.since_step ? fmt::format(" after step {}", *s.since_step) : std::string();
+        const std::string dropped =
+            from < first_kept ? fmt::format(" (the log keeps only its most recent {} lines)", lines.size()) : "";
+        std::int64_t n = 0;
+        const std::string* first = nullptr;
+        for (std::size_t i = from > first_kept ? from - first_kept : 0; i < lines.size(); ++i)
+            if (lines[i].find(s.target) != std::string::npos) {
+                if (!first) first = &lines[i];
+                ++n;
+            }
+        if (s.kind == StepKind::expect_no_log)
+            return first ? fmt::format("a log line{} contains '{}': {}", after, s.target, *first) : std::string();
+        if (s.count < 0) return n > 0 ? std::string() : fmt::format("no log line{} contains '{}'{}", after, s.target, dropped);
+        if (n == s.count) return {};
+        return fmt::format("{} log lines{} contain '{}', expected {}{}", n, after, s.target, s.count, dropped);
     }
 
     // The object and the step's component on it, or why not.
@@ -266,6 +352,12 @@ private:
         case StepKind::pointer_drag: {
             const vec2 from = pointer_;
             in.set_pointer_held(true);
+            // The press lands in a frame of its own at the start point, so
+            // that every frame of the drag moves a pointer that is down.
+            if (!in.pointer_held()) {
+                in.set_pointer(from);
+                if (std::string f = frame(); !f.empty()) return f;
+            }
             for (std::int64_t i = 1; i <= s.count; ++i) {
                 pointer_ = from + (*s.point - from) * (static_cast<float>(i) / static_cast<float>(s.count));
                 in.set_pointer(pointer_);
@@ -295,7 +387,7 @@ private:
             Component* c = nullptr;
             if (std::string f = find_component(s, c); !f.empty()) return f;
             // As a button binding would call it: an error inside is logged.
-            e_.guarded(*c, [&] { s.operation->invoke(*c, s.argument.value_or(0.f)); });
+            e_.guarded(*c, [&] { s.operation->invoke_args(*c, s.arguments); });
             return {};
         }
         case StepKind::set_field: {
@@ -401,11 +493,33 @@ private:
             return same ? std::string() : fmt::format("preference '{}' is {}, expected {}", s.target, show(*actual), show(*s.pref));
         }
         case StepKind::expect_log:
-            return e_.log().contains(s.target) ? std::string() : fmt::format("no log line contains '{}'", s.target);
-        case StepKind::expect_no_log:
-            for (const auto& l : e_.log().lines())
-                if (l.find(s.target) != std::string::npos) return fmt::format("a log line contains '{}': {}", s.target, l);
-            return {};
+        case StepKind::expect_no_log: return check_log(s);
+        case StepKind::expect_time_scale: {
+            const float now = e_.time().time_scale();
+            if (std::fabs(now - s.amount) <= s.tolerance) return {};
+            return fmt::format("the time scale is {:g}, expected {:g}", now, s.amount);
+        }
+        case StepKind::expect_listener_paused: {
+            const AudioSystem* audio = e_.system<AudioSystem>();
+            if (!audio) return "this engine has no audio system";
+            if (audio->listener_paused() == s.flag) return {};
+            return fmt::format("the listener is {}, expected {}", audio->listener_paused() ? "paused" : "not paused",
+                               s.flag ? "paused" : "not paused");
+        }
+        case StepKind::expect_rotation: {
+            GameObject* o = e_.find_path(s.target);
+            if (!o) return fmt::format("no object at '{}'", s.target);
+            // Compared as rotations: [0, 360, 0] and [0, 0, 0] are the same turn.
+            const quat actual = s.local ? o->local_rotation() : o->rotation();
+            const quat wanted = quat_from_euler(s.position);
+            const float dot = std::min(1.f, std::fabs(glm::dot(glm::normalize(actual), wanted)));
+            const double apart = glm::degrees(2.0 * std::acos(static_cast<double>(dot)));
+            if (apart <= s.tolerance) return {};
+            return fmt::format("'{}' has {} rotation {}, expected {}: {:.3g} degrees apart (tolerance {:g})", s.target,
+                               s.local ? "local" : "world", show(euler_from_quat(actual)), show(s.position), apart,
+                               s.tolerance);
+        }
+        case StepKind::until: return run_until(s);
         case StepKind::expect_recorder: {
             std::vector<std::string> lines;
             if (!read_recorder(e_, s.recorder, lines)) return fmt::format("unknown recorder '{}'", s.recorder);
@@ -450,6 +564,7 @@ private:
     std::int64_t frames_run_ = 0;
     std::vector<InputButton> tap_releases_;
     vec2 pointer_{0.f};
+    std::vector<std::size_t> log_marks_; // log lines written by the end of each step
 };
 
 } // namespace

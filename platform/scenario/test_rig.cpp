@@ -22,7 +22,10 @@ void TestAgentDestination::on_start() {
         log().error(fmt::format("TestAgentDestination on '{}': no path to '{}'", game_object().path(), target->path()));
 }
 
-ENGINE_COMPONENT(TestCharacterMover, "TestCharacterMover") { t.field("velocity", &TestCharacterMover::velocity); }
+ENGINE_COMPONENT(TestCharacterMover, "TestCharacterMover") {
+    t.field("velocity", &TestCharacterMover::velocity);
+    t.operation("SetVelocity", &TestCharacterMover::SetVelocity);
+}
 
 ENGINE_COMPONENT(TestAgentDestination, "TestAgentDestination") { t.field("target", &TestAgentDestination::target); }
 

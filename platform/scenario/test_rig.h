@@ -17,6 +17,8 @@ public:
     vec3 velocity{0.f};
 
     void on_physics_step() override;
+    // For scenarios: a new velocity (units per second).
+    void SetVelocity(vec3 v) { velocity = v; }
 };
 
 // Sends the navigation agent on its object to `target`'s position at start-up.

@@ -163,6 +163,9 @@ std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolve
             if (!c) return fmt::format("{}: object '{}' has no {}", bp, target, type_name);
             const OperationInfo* op = type->operation(op_name);
             if (!op) return fmt::format("{}: {} has no operation '{}'", bp, type_name, op_name);
+            if (!op->bindable())
+                return fmt::format("{}: {}.{} takes {}; a binding passes one number at most", bp, type_name, op_name,
+                                   describe_params(op->params));
             Binding binding{Ref<Component>(c), op, std::nullopt, target};
             if (b.contains("argument")) {
                 if (!b["argument"].is_number()) return bp + "/argument: expects a number";

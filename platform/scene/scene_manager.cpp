@@ -118,15 +118,27 @@ TemplateRef SceneManager::find_template(const std::string& name, std::string& er
         error = fmt::format("template '{}' contains itself", name);
         return {};
     }
-    const fs::path file = engine_.assets().root() / "templates" / (name + ".json");
-    std::string text;
-    if (!fs::exists(file)) {
-        error = fmt::format("no template named '{}' ({} not found)", name, file.string());
-        return {};
+    std::string text, label;
+    if (auto it = template_texts_.find(name); it != template_texts_.end()) {
+        text = it->second.text;
+        label = it->second.label;
+    } else {
+        fs::path file;
+        for (const fs::path& folder : template_folders_)
+            if (fs::exists(folder / (name + ".json"))) {
+                file = folder / (name + ".json");
+                break;
+            }
+        if (file.empty()) file = game_template_file(name);
+        if (!fs::exists(file)) {
+            error = fmt::format("no template named '{}' ({} not found)", name, file.string());
+            return {};
+        }
+        if (!read_text_file(file.string(), text, error)) return {};
+        label = file.string();
     }
-    if (!read_text_file(file.string(), text, error)) return {};
     templates_loading_.push_back(name);
-    LoadResult r = load_template_json(engine_, text, file.string());
+    LoadResult r = load_template_json(engine_, text, label);
     templates_loading_.pop_back();
     if (!r.ok) {
         error = r.error;
@@ -135,6 +147,20 @@ TemplateRef SceneManager::find_template(const std::string& name, std::string& er
     TemplateRef t{name, Ref<GameObject>(r.roots.front())};
     templates_[name] = t;
     return t;
+}
+
+} // namespace engine
+
+namespace engine {
+
+void SceneManager::add_template_text(std::string name, std::string json_text, std::string label) {
+    template_texts_[std::move(name)] = {std::move(json_text), std::move(label)};
+}
+
+void SceneManager::add_template_folder(fs::path folder) { template_folders_.push_back(std::move(folder)); }
+
+fs::path SceneManager::game_template_file(const std::string& name) const {
+    return engine_.assets().root() / "templates" / (name + ".json");
 }
 
 } // namespace engine

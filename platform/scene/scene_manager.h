@@ -47,6 +47,13 @@ public:
     // A template by name, loaded on first use; an empty ref and `error` when
     // it is missing or broken.
     TemplateRef find_template(const std::string& name, std::string& error);
+    // Templates looked for before assets/templates (a scenario brings its
+    // own this way): JSON text under a name (`label` stands for its file in
+    // messages), and folders of <Name>.json files, in the order added.
+    void add_template_text(std::string name, std::string json_text, std::string label);
+    void add_template_folder(std::filesystem::path folder);
+    // The file of the game's own template of that name, if there is one.
+    std::filesystem::path game_template_file(const std::string& name) const;
 
     // Engine, at the end of the frame: runs a pending load. True if one ran.
     bool apply_pending();
@@ -63,6 +70,11 @@ private:
     std::map<std::string, std::filesystem::path> index_;
     std::map<std::string, TemplateRef> templates_;
     std::vector<std::string> templates_loading_; // guards template cycles
+    struct TemplateText {
+        std::string text, label;
+    };
+    std::map<std::string, TemplateText> template_texts_;
+    std::vector<std::filesystem::path> template_folders_;
 };
 
 } // namespace engine

@@ -44,6 +44,7 @@ ENGINE_COMPONENT(Probe, "CoreProbe") {
     t.field("onUse", &Probe::onUse);
     t.operation("Bump", &Probe::Bump);
     t.operation("Add", &Probe::Add);
+    t.operation("Aim", &Probe::Aim);
 }
 
 ENGINE_COMPONENT(Other, "CoreOther") { t.field("value", &Other::value); }

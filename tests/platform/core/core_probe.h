@@ -54,6 +54,7 @@ public:
     // Operations for bindings.
     void Bump() { ++count; }
     void Add(float v) { speed += v; }
+    void Aim(engine::vec3 v) { offset = v; }
 
     void note(const std::string& what) const {
         if (journal) journal->push_back(label + ":" + what);

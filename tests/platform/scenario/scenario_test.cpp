@@ -13,6 +13,8 @@
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/ui/drag_handler.h"
+#include "platform/core/core_probe.h"
 
 namespace {
 
@@ -30,6 +32,13 @@ public:
         if (input().button_down(engine::InputButton::Fire1)) ++fire_downs;
         if (input().key(engine::KeyCode::W)) ++w_frames;
         if (input().pointer_held() && input().pointer_position().x > 0.f) ++drag_frames;
+    }
+    engine::vec3 point{0.f}, normal{0.f};
+
+    void Aim(engine::vec3 p) { point = p; }
+    void Impact(engine::vec3 p, engine::vec3 n, float strength) {
+        point = p;
+        normal = n * strength;
     }
     void AddScore(float n) {
         score += static_cast<int>(n);
@@ -49,6 +58,28 @@ ENGINE_COMPONENT(ScenarioProbe, "ScenarioProbe") {
     t.field("drag_frames", &ScenarioProbe::drag_frames);
     t.operation("AddScore", &ScenarioProbe::AddScore);
     t.operation("Reset", &ScenarioProbe::Reset);
+    t.field("point", &ScenarioProbe::point);
+    t.field("normal", &ScenarioProbe::normal);
+    t.operation("Aim", &ScenarioProbe::Aim);
+    t.operation("Impact", &ScenarioProbe::Impact);
+}
+
+namespace {
+// Counts the drag events the UI delivers to its element.
+class ScenarioDragProbe : public engine::Component, public engine::DragHandler {
+public:
+    int drags = 0;
+    engine::vec3 last{0.f};
+    void on_drag(const engine::PointerEvent& e) override {
+        ++drags;
+        last = engine::vec3(e.position.x, e.position.y, 0.f);
+    }
+};
+} // namespace
+
+ENGINE_COMPONENT(ScenarioDragProbe, "ScenarioDragProbe") {
+    t.field("drags", &ScenarioDragProbe::drags);
+    t.field("last", &ScenarioDragProbe::last);
 }
 
 namespace engine {
@@ -60,11 +91,13 @@ const char* probe_scene = R"({
   "name": "Probe",
   "objects": [
     { "name": "Manager", "components": [ { "type": "ScenarioProbe" } ] },
-    { "name": "Mover", "position": [1, 2, 3], "children": [ { "name": "Tip", "position": [0, 1, 0] } ] },
+    { "name": "Mover", "position": [1, 2, 3], "rotation": [0, 90, 0],
+      "children": [ { "name": "Tip", "position": [0, 1, 0], "rotation": [30, 0, 0] } ] },
     { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
       { "name": "Add", "position": [100, 100, 0], "components": [ { "type": "RectTransform" }, { "type": "Button", "onClick": [
           { "target": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 5 } ] } ] },
       { "name": "Locked", "position": [300, 100, 0], "components": [ { "type": "RectTransform" }, { "type": "Button", "interactable": false } ] },
+      { "name": "Knob", "position": [700, 100, 0], "components": [ { "type": "RectTransform" }, { "type": "Image" }, { "type": "ScenarioDragProbe" } ] },
       { "name": "Hidden", "active": false, "children": [ { "name": "Button", "position": [500, 100, 0],
           "components": [ { "type": "RectTransform" }, { "type": "Button" } ] } ] }
     ] }
@@ -127,7 +160,7 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {s + R"({"pointer_drag": [1]}]})", "/steps/0/pointer_drag: expects a screen point"},
         {s + R"({"call": "M", "component": "Nope", "operation": "x"}]})", "/steps/0/component: unknown component type 'Nope'"},
         {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Nope"}]})",
-         "/steps/0/operation: ScenarioProbe has no operation 'Nope' (operations: AddScore, Reset)"},
+         "/steps/0/operation: ScenarioProbe has no operation 'Nope' (operations: AddScore, Reset, Aim, Impact)"},
         {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "AddScore"}]})",
          "/steps/0: ScenarioProbe.AddScore needs a number \"argument\""},
         {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Reset", "argument": 1}]})",
@@ -147,6 +180,52 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
          "/steps/0/expect_recorder: unknown recorder 'no such recorder'"},
         {s + R"({"expect_exists": "M", "count": -1}]})", "/steps/0/count: expects a whole number >= 0"},
         {s + R"({"set_clock": "tomorrow"}]})", "/steps/0/set_clock: expects a local date and time"},
+        // operations with vector and several arguments
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Aim"}]})",
+         "/steps/0: ScenarioProbe.Aim needs a vector [x, y, z] \"argument\""},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Aim", "argument": 1}]})",
+         "/steps/0/argument: expects a vector [x, y, z], got 1"},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Aim", "arguments": [[1, 2, 3]]}]})",
+         "/steps/0/arguments: ScenarioProbe.Aim takes one argument (vector [x, y, z]): give it as \"argument\""},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Impact", "argument": [1, 2, 3]}]})",
+         "/steps/0/argument: ScenarioProbe.Impact takes 3 arguments (vector [x, y, z], vector [x, y, z], number)"},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Impact"}]})",
+         "/steps/0: ScenarioProbe.Impact needs \"arguments\": [vector [x, y, z], vector [x, y, z], number]"},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Impact", "arguments": [[1, 2, 3], [0, 1, 0]]}]})",
+         "/steps/0/arguments: ScenarioProbe.Impact takes 3 arguments"},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Impact", "arguments": [[1, 2, 3], 4, 1]}]})",
+         "/steps/0/arguments/1: expects a vector [x, y, z], got 4"},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Reset", "arguments": []}]})",
+         "/steps/0/arguments: ScenarioProbe.Reset takes no argument"},
+        // log counts
+        {s + R"({"expect_log": "x", "count": -1}]})", "/steps/0/count: expects a whole number >= 0"},
+        {s + R"({"expect_log": "x", "since_step": 1}]})", "/steps/0/since_step: the first step has no step before it"},
+        {s + R"({"frames": 1}, {"expect_log": "x", "since_step": 2}]})",
+         "/steps/1/since_step: expects an earlier step's number, 1 to 1, got 2"},
+        {s + R"({"frames": 1}, {"expect_no_log": "x", "since_step": 0}]})", "/steps/1/since_step: expects an earlier"},
+        {s + R"({"expect_no_log": "x", "count": 1}]})", "/steps/0/count: unknown key in a \"expect_no_log\" step"},
+        // time scale, listener, rotation
+        {s + R"({"expect_time_scale": -1}]})", "/steps/0/expect_time_scale: expects a time scale from 0 to 100"},
+        {s + R"({"expect_listener_paused": "yes"}]})", "/steps/0/expect_listener_paused: expects true or false"},
+        {s + R"({"expect_rotation": "M"}]})", "/steps/0: needs \"equals\""},
+        {s + R"({"expect_rotation": "M", "equals": [0, 90]}]})", "/steps/0/equals: expects Euler degrees [pitch, yaw, roll]"},
+        {s + R"({"expect_rotation": "M", "equals": [0, 90, 0], "tolerance": 200}]})",
+         "/steps/0/tolerance: expects an angle in degrees from 0 to 180"},
+        {s + R"({"expect_rotation": "M", "equals": [0, 90, 0], "local": 1}]})", "/steps/0/local: expects true or false"},
+        // waiting
+        {s + R"({"until": {"expect_scene": "A"}}]})", "/steps/0: needs \"max_seconds\""},
+        {s + R"({"until": {"expect_scene": "A"}, "max_seconds": 0}]})", "/steps/0/max_seconds: expects a positive number"},
+        {s + R"({"until": {"frames": 3}, "max_seconds": 1}]})",
+         "/steps/0/until: waits for an expectation (an \"expect_...\" step), not \"frames\""},
+        {s + R"({"until": {"until": {"expect_scene": "A"}, "max_seconds": 1}, "max_seconds": 1}]})",
+         "/steps/0/until: waits for an expectation"},
+        {s + R"({"until": "expect_scene", "max_seconds": 1}]})", "/steps/0/until: expects an expectation step"},
+        {s + R"({"until": {"expect_scene": "A", "tolerance": 1}, "max_seconds": 1}]})",
+         "/steps/0/until/tolerance: unknown key in a \"expect_scene\" step"},
+        // the scenario's own templates
+        {R"({"templates": [], "steps": []})", "/templates: expects an object of name: template"},
+        {R"({"templates": {"a/b": {}}, "steps": []})", "/templates/a~1b: a template name is a plain file name"},
+        {R"({"templates": {"Box": 3}, "steps": []})", "/templates/Box: a template is one object"},
     };
     for (const auto& c : cases) {
         const ScenarioParse p = parse_scenario(c.text, "probe.json", ".");
@@ -271,6 +350,116 @@ TEST(ScenarioRun, FirstFailureStopsTheRunWithAClearVerdict) {
     // Nothing after the failing step runs.
     const RunResult stopped = run_text(scenario_text(R"([{"expect_scene": "Other"}, {"frames": 1}])"));
     EXPECT_EQ(stopped.verdict.steps_run, 1u);
+}
+
+TEST(ScenarioRun, CountsLogsWaitsAndReadsRotationsScaleAndListener) {
+    const RunResult r = run_text(scenario_text(R"([
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 1},
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 1},
+        {"expect_log": "probe score", "count": 2},
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 1},
+        {"expect_log": "probe score", "count": 1, "since_step": 3},
+        {"expect_log": "probe score 3", "since_step": 3},
+        {"expect_no_log": "probe score 1", "since_step": 3},
+        {"expect_log": "probe score", "count": 0, "since_step": 6},
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "Aim", "argument": [1, 2, 3]},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "point", "equals": [1, 2, 3]},
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "Impact", "arguments": [[4, 5, 6], [0, 1, 0], 2]},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "point", "equals": [4, 5, 6]},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "normal", "equals": [0, 2, 0]},
+        {"expect_rotation": "Mover", "equals": [0, 90, 0]},
+        {"expect_rotation": "Mover", "equals": [0, -270, 360], "tolerance": 0.01},
+        {"expect_rotation": "Mover/Tip", "equals": [30, 0, 0], "local": true},
+        {"expect_rotation": "Mover/Tip", "equals": [30, 90, 0]},
+        {"expect_time_scale": 1},
+        {"time_scale": 0.5},
+        {"expect_time_scale": 0.5},
+        {"expect_listener_paused": false},
+        {"time_scale": 1},
+        {"hold": "w"},
+        {"until": {"expect_field": "Manager", "component": "ScenarioProbe", "field": "w_frames", "equals": 3},
+         "max_seconds": 5},
+        {"release": "w"},
+        {"pointer_press": [700, 100]},
+        {"pointer_drag": [720, 110], "over_frames": 1},
+        {"expect_field": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "drags", "equals": 1},
+        {"expect_field": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "last", "equals": [720, 110, 0]},
+        {"pointer_drag": [740, 120], "over_frames": 1},
+        {"expect_field": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "drags", "equals": 2},
+        {"pointer_release": true}, {"frames": 1}
+    ])"));
+    EXPECT_EQ(r.verdict.exit_code, 0) << r.verdict.line;
+    // Waiting took the 3 frames it needed; each drag ran its frame after the press's.
+    EXPECT_NE(r.verdict.line.find(" 7 frames)"), std::string::npos) << r.verdict.line;
+
+    struct Case {
+        std::string steps;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {R"([{"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 1},
+             {"expect_log": "probe score", "count": 2}])",
+         "step 2 (expect_log): 1 log lines contain 'probe score', expected 2"},
+        {R"([{"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 1},
+             {"frames": 1}, {"expect_log": "probe score", "since_step": 1}])",
+         "step 3 (expect_log): no log line after step 1 contains 'probe score'"},
+        {R"([{"frames": 1}, {"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 1},
+             {"expect_no_log": "probe score", "since_step": 1}])",
+         "a log line after step 1 contains 'probe score': probe score 1"},
+        {R"([{"expect_rotation": "Mover", "equals": [0, 80, 0]}])",
+         "'Mover' has world rotation (0, 90, 0), expected (0, 80, 0): 10 degrees apart (tolerance 0.1)"},
+        {R"([{"expect_rotation": "Mover/Tip", "equals": [30, 90, 0], "local": true}])", "has local rotation (30, 0, 0)"},
+        {R"([{"expect_time_scale": 0}])", "the time scale is 1, expected 0"},
+        {R"([{"expect_listener_paused": true}])", "the listener is not paused, expected paused"},
+        {R"([{"until": {"expect_scene": "Other"}, "max_seconds": 0.1}])",
+         "step 1 (until): still not so after 0.100 s (5 frames): current scene is 'Probe', expected 'Other'"},
+        {R"([{"time_scale": 0}, {"until": {"expect_scene": "Other"}, "max_seconds": 1}])",
+         "step 2 (until): game time stopped at 0.000 of 1 s: time scale is 0"},
+    };
+    for (const auto& c : cases) {
+        const RunResult f = run_text(scenario_text(c.steps));
+        EXPECT_EQ(f.verdict.exit_code, 1) << c.steps;
+        EXPECT_NE(f.verdict.line.find(c.verdict), std::string::npos) << c.steps << "\n  got: " << f.verdict.line;
+    }
+}
+
+// A scenario's own templates: inline and in a folder beside it, before the
+// game's, and a name in two places is refused before the run.
+TEST(ScenarioRun, TemplatesBesideTheScenario) {
+    core_test::TempDir assets;
+    assets.write("templates/Crate.json", R"({"name": "Crate"})");
+    core_test::TempDir here;
+    here.write("templates/Target.json", R"({"name": "Target", "components": [{"type": "ScenarioProbe", "label": "t"}]})");
+    const std::string scene = R"("scene": {"objects": [{"template": "Target", "name": "T1"},
+        {"template": "Dummy", "overrides": [{"component": "ScenarioProbe", "fields": {"score": 4}}]}]})";
+    const std::string steps = R"("steps": [
+        {"expect_field": "T1", "component": "ScenarioProbe", "field": "label", "equals": "t"},
+        {"expect_field": "Dummy", "component": "ScenarioProbe", "field": "score", "equals": 4}]})";
+    auto run = [&](const std::string& templates) {
+        here.write("s.json", "{" + scene + ", " + templates + steps);
+        ScenarioParse p = load_scenario_file((here.path() / "s.json").string());
+        if (!p.ok) return ScenarioVerdict{2, p.error};
+        Engine e(EngineConfig{.prefs_path = ":memory:", .seed = 1, .assets_root = assets.path(), .log_echo = false});
+        std::ostringstream out;
+        return run_scenario(e, p.scenario, out);
+    };
+    const ScenarioVerdict ok = run(R"("templates": {"Dummy": {"name": "Dummy", "components": [{"type": "ScenarioProbe"}]}},)");
+    EXPECT_EQ(ok.exit_code, 0) << ok.line;
+
+    const ScenarioVerdict game_has_it = run(R"("templates": {"Dummy": {"name": "Dummy"}, "Crate": {"name": "Crate"}},)");
+    EXPECT_EQ(game_has_it.exit_code, 2);
+    EXPECT_NE(game_has_it.line.find("s.json: /templates/Crate: template 'Crate' is also one of the game's"),
+              std::string::npos)
+        << game_has_it.line;
+
+    const ScenarioVerdict twice = run(R"("templates": {"Dummy": {"name": "Dummy"}, "Target": {"name": "Target"}},)");
+    EXPECT_EQ(twice.exit_code, 2);
+    EXPECT_NE(twice.line.find("/templates/Target: template 'Target' is also in "), std::string::npos) << twice.line;
+
+    const ScenarioVerdict broken = run(R"("templates": {"Dummy": {"name": "Dummy", "components": [{"type": "Nope"}]}},)");
+    EXPECT_EQ(broken.exit_code, 2);
+    EXPECT_NE(broken.line.find("/templates/Dummy: template does not load: "), std::string::npos) << broken.line;
+    EXPECT_NE(broken.line.find("/components/0/type: unknown component type 'Nope'"), std::string::npos) << broken.line;
 }
 
 TEST(ScenarioRun, FrameBudgetAndBrokenSceneAreReported) {
