@@ -1,0 +1,42 @@
+#pragma once
+// WeaponManager and WeaponPickup: the inventory package's weapons.
+//
+// WeaponManager holds the weapon objects of the player's hands (usually under
+// its camera), each named after its weapon. equip(name) makes that one active
+// and the others inactive; an unknown name is one log line and changes
+// nothing. WeaponPickup is a weapon lying in the world: PickUp() equips
+// `weaponName` through the scene's weapon manager (or the one set in
+// `manager`) and removes the pick-up from the world.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/core/handle.h"
+
+namespace engine {
+
+class WeaponManager : public Component {
+public:
+    // Fields, in scene order.
+    std::vector<Ref<GameObject>> weapons;
+    std::string current; // the weapon in the hands; empty when none
+
+    void on_start() override;
+
+    bool equip(std::string_view weapon_name);
+    bool has_weapon(std::string_view weapon_name) const;
+};
+
+class WeaponPickup : public Component {
+public:
+    // Fields, in scene order.
+    std::string weaponName;
+    Ref<WeaponManager> manager; // found at start-up when not set
+
+    void on_start() override;
+    void PickUp();
+};
+
+} // namespace engine
