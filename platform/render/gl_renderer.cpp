@@ -14,6 +14,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl_ui.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -182,6 +183,8 @@ struct GlRenderer::Impl {
     std::unordered_map<const Texture*, std::pair<std::shared_ptr<const Texture>, GLuint>> textures;
     GLuint white = 0;
 
+    std::unique_ptr<GlUiPainter> ui;
+
     Target scene;   // the 3D view, possibly multisampled and scaled
     Target present; // the finished frame at the drawable size
     bool drawn = false;
@@ -208,9 +211,16 @@ struct GlRenderer::Impl {
         glGenBuffers(1, &instance_vbo);
         const std::uint8_t px[4] = {255, 255, 255, 255};
         white = upload_texture(px, 1, 1);
+        ui = std::make_unique<GlUiPainter>(
+            engine,
+            [](void* self, const std::shared_ptr<const Texture>& t) -> unsigned {
+                return static_cast<Impl*>(self)->texture_of(t);
+            },
+            this);
     }
 
     ~Impl() {
+        ui.reset();
         for (auto& [k, v] : meshes) {
             glDeleteVertexArrays(1, &v.second.vao);
             glDeleteBuffers(1, &v.second.vbo);
@@ -406,6 +416,7 @@ struct GlRenderer::Impl {
         glBlitFramebuffer(0, 0, scene.width, scene.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                           scene.width == w && scene.height == h ? GL_NEAREST : GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, present.fbo);
+        ui->paint(w, h);
         drawn = true;
     }
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/button.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 
 namespace engine {
 
@@ -13,9 +14,24 @@ bool Button::click() {
     return true;
 }
 
+vec4 Button::tint(State state) const {
+    if (!interactable) return disabledColor;
+    switch (state) {
+    case State::highlighted: return highlightedColor;
+    case State::pressed: return pressedColor;
+    case State::disabled: return disabledColor;
+    case State::normal: break;
+    }
+    return normalColor;
+}
+
 ENGINE_COMPONENT(Button, "Button") {
     t.field("interactable", &Button::interactable);
     t.field("onClick", &Button::onClick);
+    t.field("normalColor", &Button::normalColor);
+    t.field("highlightedColor", &Button::highlightedColor);
+    t.field("pressedColor", &Button::pressedColor);
+    t.field("disabledColor", &Button::disabledColor);
     t.operation("click", &Button::click_operation);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/core/bindings.h"
 #include "platform/core/component.h"
+#include "platform/core/math.h"
 
 namespace engine {
 
@@ -16,6 +17,16 @@ public:
     // Fields, in scene order.
     bool interactable = true;
     Bindings onClick;
+    // Tints multiplied into the colour of the Image on the same object, by
+    // state (see tint()).
+    vec4 normalColor{1.f, 1.f, 1.f, 1.f};
+    vec4 highlightedColor{0.92f, 0.92f, 0.92f, 1.f};
+    vec4 pressedColor{0.7f, 0.7f, 0.7f, 1.f};
+    vec4 disabledColor{0.55f, 0.55f, 0.55f, 0.6f};
+
+    enum class State { normal, highlighted, pressed, disabled };
+    // The tint for a state; not interactable is always disabled.
+    vec4 tint(State state) const;
 
     // Listeners added from code run after the scene's bindings, in the order
     // added.

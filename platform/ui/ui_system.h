@@ -27,6 +27,7 @@
 #include "platform/core/math.h"
 #include "platform/core/recorders.h"
 #include "platform/core/system.h"
+#include "platform/ui/button.h"
 
 namespace engine {
 
@@ -54,6 +55,9 @@ public:
     // The element of the press in progress (null when none or not on UI):
     // lets game code ignore presses that belong to the UI.
     GameObject* pressed() const { return press_.active ? press_.hit.get() : nullptr; }
+    // The button of the press in progress while it can still click (the
+    // pointer has not turned it into a drag), or null: drawn pressed.
+    Button* pressed_button() const { return press_.active && press_.can_click ? press_.button.get() : nullptr; }
 
     // ---- synthetic gestures (scenarios, tests) --------------------------------
     // A press and release at the centre of `o`'s rectangle, through the same
