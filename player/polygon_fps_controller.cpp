@@ -9,6 +9,9 @@
 #include "platform/core/registry.h"
 #include "platform/physics/character_controller.h"
 #include "platform/render/text_mesh.h"
+#include "weapons/assault57.h"
+#include "weapons/axe.h"
+#include "weapons/old_pistol.h"
 
 using engine::KeyCode;
 
@@ -35,6 +38,7 @@ void polygon_fps_controller::take_rifle() {
     exit_weapons();
     active_assault57->set_active(true);
     Icon_assault57->set_active(true);
+    if (auto* w = active_assault57->get_component<assault57>()) w->set_up();
     restart_animator();
 }
 
@@ -51,6 +55,7 @@ void polygon_fps_controller::take_pistol() {
     old_pistol_bool = true;
     exit_weapons();
     active_old_pistol->set_active(true);
+    if (auto* w = active_old_pistol->get_component<old_pistol>()) w->set_up();
     Icon_old_pistol->set_active(true);
     restart_animator();
 }
@@ -61,6 +66,10 @@ void polygon_fps_controller::restart_animator() {
 }
 
 void polygon_fps_controller::exit_weapons() {
+    // A slot may hold an object without its weapon (a level with fewer weapons).
+    if (auto* w = active_assault57->get_component<assault57>()) w->turn_off_weapon();
+    if (auto* w = active_fireaxe->get_component<axe>()) w->turn_off_weapon();
+    if (auto* w = active_old_pistol->get_component<old_pistol>()) w->turn_off_weapon();
     for (const auto* o : {&active_assault57, &active_fireaxe, &active_old_pistol, &Icon_assault57, &Icon_fireaxe,
                           &Icon_old_pistol})
         (*o)->set_active(false);
@@ -70,6 +79,7 @@ void polygon_fps_controller::on_physics_step() {
     walk_status();
     walk_execute();
     jumping();
+    if (input().key_down(KeyCode::E)) action_execute();
     aim_point->set_active(!input().button(engine::InputButton::Fire2));
     update_texts();
     if (input().key_down(KeyCode::L)) input().set_cursor_locked(true);
@@ -83,7 +93,20 @@ void polygon_fps_controller::update_texts() {
         shown_health_ = player_health;
         health_shown_ = true;
     }
-    if (active_fireaxe && active_fireaxe->active_self() && ammo_gui->text != " & ") ammo_gui->text = " & ";
+    // The last weapon that applies stands; with none active the text stays.
+    const firearm* shown = nullptr;
+    if (active_assault57 && active_assault57->active_self()) shown = active_assault57->get_component<assault57>();
+    const bool axe_in_hands = active_fireaxe && active_fireaxe->active_self();
+    if (axe_in_hands) shown = nullptr;
+    if (active_old_pistol && active_old_pistol->active_self()) shown = active_old_pistol->get_component<old_pistol>();
+    if (shown) {
+        char buf[32];
+        const auto end = fmt::format_to_n(buf, sizeof buf, "{} / {}", shown->magazine_current, shown->stored_bullets);
+        const std::string_view counts(buf, end.size < sizeof buf ? end.size : sizeof buf);
+        if (ammo_gui->text != counts) ammo_gui->text.assign(counts);
+    } else if (axe_in_hands && ammo_gui->text != " & ") {
+        ammo_gui->text = " & ";
+    }
 }
 
 void polygon_fps_controller::walk_status() {
@@ -292,4 +315,7 @@ ENGINE_COMPONENT(polygon_fps_controller, "polygon_fps_controller") {
     t.operation("jumping", &P::jumping);
     t.operation("head_3rd_status", &P::head_3rd_status);
     t.operation("exit_weapons", &P::exit_weapons);
+    t.operation("action_execute", &P::action_execute);
+    t.operation("check_weapon_drop", &P::check_weapon_drop);
+    t.operation("aimming", &P::aimming);
 }

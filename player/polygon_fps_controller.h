@@ -97,6 +97,7 @@ public:
 
     void on_start() override;
     void on_physics_step() override;
+    void on_after_frame() override { aimming(); }
 
     void walk_status();
     void walk_execute();
@@ -104,6 +105,15 @@ public:
     void head_3rd_status();
     // Puts every weapon away: the three weapon objects and icons go off.
     void exit_weapons();
+
+    // Use action, pick-up and drop (player/pick_up.cpp): E looks for a
+    // pick-up (tag "eq") straight ahead; `which` names a pick-up ID exactly.
+    void action_execute();
+    void picking_up(const std::string& which);
+    void Drop(const std::string& which);
+    void check_weapon_drop();
+    // Mouse look with the recoil kick of the last shot (player/aimming.cpp).
+    void aimming();
 
 private:
     void take_rifle();

@@ -30,7 +30,7 @@ std::string player_scene(bool rifle, bool axe, bool pistol) {
              "ammo_gui": "Hud/Ammo", "health_gui": "Hud/Health", "vertical_aim_bone_default": "Player/Bone",
              "ani": "Player", "controller": "Player", "walk_sound": "Player",
              "walk_clip": "beep", "run_clip": "shot", "walk_side_clip": "music_loop", "walk_duck_clip": "beep",
-             "cam": "Player/Bone", "heads": ["Player/Head"],
+             "cam": "Player/Bone", "heads": ["Player/Head"], "min_angle": -80, "max_angle": 80,
              "active_assault57": "Player/Rifle", "active_fireaxe": "Player/Axe", "active_old_pistol": "Player/Pistol",
              "Icon_assault57": "Hud/IconRifle", "Icon_fireaxe": "Hud/IconAxe", "Icon_old_pistol": "Hud/IconPistol",
              "animator_obj": "Player/Body"}],

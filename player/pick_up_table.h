@@ -1,0 +1,31 @@
+#pragma once
+// What each pick-up ID does to the firearm in the hands: which attachment
+// flag it sets, which mount it needs and which mounted attachments it
+// pushes off (dropped as pick-ups under their own names). IDs match
+// exactly, case included; an ID missing from a weapon's table is not
+// accepted by that weapon.
+#include <span>
+#include <string_view>
+
+#include "weapons/firearm.h"
+
+namespace pick_up {
+
+enum class Holder { none, sight_rail, under_barrel }; // the rifle's mounts
+
+struct Attachment {
+    std::string_view id;
+    bool firearm::*flag;
+};
+
+struct Mount {
+    Attachment what;
+    Holder holder;
+    std::span<const Attachment> displaces; // in drop order
+};
+
+// Null when the weapon does not take that ID.
+const Mount* rifle_mount(std::string_view id);
+const Mount* pistol_mount(std::string_view id);
+
+} // namespace pick_up
