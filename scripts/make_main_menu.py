@@ -1,0 +1,661 @@
+#!/usr/bin/env python3
+"""Writes the "MainMenu" scene (assets/scenes/main_menu.json), its templates
+and its generated pictures. The scene is long and regular (24 level buttons,
+shop cards, notices), so it is written from this description; edit this file
+and run it again rather than editing the JSON by hand.
+
+    python3 scripts/make_main_menu.py
+"""
+import json
+import math
+import os
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+W, H = 1280, 720  # layout size; the ad banner uses the same layout
+
+# ---- colours ---------------------------------------------------------------
+WHITE = [1, 1, 1, 1]
+DIM = [0.75, 0.78, 0.82, 1]
+DARK = [0.06, 0.07, 0.09, 0.94]
+PANEL = [0.11, 0.13, 0.17, 0.96]
+CARD = [0.17, 0.2, 0.26, 1]
+ORANGE = [0.95, 0.55, 0.1, 1]
+GREEN = [0.2, 0.66, 0.3, 1]
+BLUE = [0.2, 0.45, 0.85, 1]
+RED = [0.78, 0.2, 0.18, 1]
+GREY = [0.32, 0.35, 0.4, 1]
+GOLD = [1, 0.82, 0.2, 1]
+SHADE = [0, 0, 0, 0.6]
+
+MENU = "MenuManager"
+
+
+def call(component, operation, argument=None, target=MENU):
+    b = {"target": target, "component": component, "operation": operation}
+    if argument is not None:
+        b["argument"] = argument
+    return b
+
+
+def ui(op, arg=None):
+    return call("MainMenuUI", op, arg)
+
+
+def shop(op, arg=None):
+    return call("DeductionMoney", op, arg)
+
+
+def sel(op, arg=None):
+    return call("LevelSelection", op, arg)
+
+
+CLICK = ui("PlaySound")
+
+
+def rect(w, h):
+    return {"type": "RectTransform", "width": w, "height": h}
+
+
+def image(color, sprite=None, raycast=True):
+    c = {"type": "Image", "color": color, "raycastTarget": raycast}
+    if sprite:
+        c["sprite"] = sprite
+    return c
+
+
+def label(name, text, x, y, w, h, size=22, color=WHITE, align=4, active=True):
+    o = {"name": name, "position": [x, y, 0], "components": [
+        rect(w, h), {"type": "Text", "text": text, "fontSize": size, "color": color, "alignment": align}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def box(name, x, y, w, h, color, children=(), active=True, sprite=None, raycast=True, components=()):
+    o = {"name": name, "position": [x, y, 0],
+         "components": [rect(w, h), image(color, sprite, raycast)] + list(components)}
+    if children:
+        o["children"] = list(children)
+    if not active:
+        o["active"] = False
+    return o
+
+
+def group(name, x, y, children=(), active=True):
+    o = {"name": name, "position": [x, y, 0]}
+    if children:
+        o["children"] = list(children)
+    if not active:
+        o["active"] = False
+    return o
+
+
+def button(name, text, x, y, w, h, color, calls, size=24, active=True, interactable=True,
+           children=(), components=()):
+    """A copy of the MenuButton template: a coloured plate with a label."""
+    o = {"template": "MenuButton", "name": name, "position": [x, y, 0], "overrides": [
+        {"component": "RectTransform", "fields": {"width": w, "height": h}},
+        {"component": "Image", "fields": {"color": color}},
+        {"component": "Button", "fields": {"onClick": calls, "interactable": interactable}},
+        {"object": "Label", "component": "RectTransform", "fields": {"width": w, "height": h}},
+        {"object": "Label", "component": "Text", "fields": {"text": text, "fontSize": size}},
+    ]}
+    if children:
+        o["children"] = list(children)
+    if components:
+        o["components"] = list(components)
+    if not active:
+        o["active"] = False
+    return o
+
+
+def panel_title(text, y=640):
+    return label("Title", text, 0, y - 360, 900, 60, size=40, color=GOLD)
+
+
+# ---- pictures ------------------------------------------------------------------
+def write_png(name, size, pixel):
+    rows = b""
+    for y in range(size):
+        rows += b"\x00"
+        for x in range(size):
+            rows += bytes(int(max(0, min(1, c)) * 255) for c in pixel(x / (size - 1), 1 - y / (size - 1)))
+    def chunk(kind, data):
+        c = kind + data
+        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    with open(os.path.join(ROOT, "sprites", name + ".png"), "wb") as f:
+        f.write(png)
+
+
+def padlock(tint):
+    def px(u, v):
+        # Shackle: a ring above the body.
+        d = math.hypot(u - 0.5, v - 0.62)
+        if v > 0.62 and 0.17 < d < 0.26:
+            return [0.85, 0.87, 0.9, 1]
+        if 0.22 < u < 0.78 and 0.12 < v < 0.6:
+            hole = math.hypot(u - 0.5, v - 0.4) < 0.07 or (0.47 < u < 0.53 and 0.22 < v < 0.4)
+            return [0.1, 0.1, 0.12, 1] if hole else tint + [1]
+        return [0, 0, 0, 0]
+    return px
+
+
+def disc(color, ring):
+    def px(u, v):
+        d = math.hypot(u - 0.5, v - 0.5)
+        if d < 0.36:
+            return color + [1]
+        if d < 0.46:
+            return ring + [1]
+        return [0, 0, 0, 0]
+    return px
+
+
+def medkit(u, v):
+    if 0.1 < u < 0.9 and 0.15 < v < 0.85:
+        if (0.42 < u < 0.58 and 0.28 < v < 0.72) or (0.26 < u < 0.74 and 0.42 < v < 0.58):
+            return [0.85, 0.1, 0.1, 1]
+        return [0.95, 0.95, 0.95, 1]
+    return [0, 0, 0, 0]
+
+
+def grenade(u, v):
+    if math.hypot(u - 0.5, (v - 0.42) * 0.9) < 0.3:
+        return [0.25, 0.45, 0.2, 1] if (int(u * 8) + int(v * 8)) % 2 else [0.3, 0.52, 0.24, 1]
+    if 0.42 < u < 0.62 and 0.7 < v < 0.85:
+        return [0.6, 0.6, 0.62, 1]
+    return [0, 0, 0, 0]
+
+
+def chest(u, v):
+    if 0.1 < u < 0.9 and 0.15 < v < 0.75:
+        if 0.45 < u < 0.55 and 0.38 < v < 0.52:
+            return [1, 0.85, 0.2, 1]
+        if abs(v - 0.5) < 0.03:
+            return [0.35, 0.2, 0.08, 1]
+        return [0.62, 0.38, 0.16, 1] if int(u * 10) % 3 else [0.5, 0.3, 0.12, 1]
+    return [0, 0, 0, 0]
+
+
+def bullets(u, v):
+    for cx in (0.3, 0.5, 0.7):
+        if abs(u - cx) < 0.07 and 0.15 < v < 0.65:
+            return [0.8, 0.62, 0.2, 1]
+        if math.hypot((u - cx) / 0.07, (v - 0.65) / 0.18) < 1 and v >= 0.65:
+            return [0.72, 0.45, 0.25, 1]
+    return [0, 0, 0, 0]
+
+
+def make_pictures():
+    os.makedirs(os.path.join(ROOT, "sprites"), exist_ok=True)
+    write_png("lock", 64, padlock([0.55, 0.58, 0.62]))
+    write_png("lock_elite", 64, padlock([0.95, 0.55, 0.1]))
+    write_png("lock_royale", 64, padlock([0.25, 0.5, 0.9]))
+    write_png("lock_combat", 64, padlock([0.8, 0.22, 0.2]))
+    write_png("coin", 64, disc([1, 0.8, 0.15], [0.85, 0.6, 0.05]))
+    write_png("medkit", 64, medkit)
+    write_png("grenade", 64, grenade)
+    write_png("chest", 64, chest)
+    write_png("bullets", 64, bullets)
+
+
+# ---- materials and 3D figures --------------------------------------------------------
+MATERIALS = {
+    "menu_floor": [0.22, 0.24, 0.2, 1], "menu_wall": [0.3, 0.28, 0.26, 1], "menu_crate": [0.55, 0.4, 0.22, 1],
+    "menu_skin": [0.86, 0.68, 0.52, 1], "menu_boots": [0.12, 0.1, 0.08, 1], "menu_gun": [0.15, 0.15, 0.16, 1],
+    "menu_green_hole": [0.2, 0.95, 0.35, 1],
+    "soldier_olive": [0.33, 0.4, 0.22, 1], "soldier_desert": [0.7, 0.6, 0.4, 1], "soldier_urban": [0.35, 0.38, 0.45, 1],
+    "soldier_red": [0.6, 0.15, 0.12, 1], "soldier_black": [0.12, 0.12, 0.14, 1],
+}
+SOLDIERS = ["soldier_olive", "soldier_desert", "soldier_urban", "soldier_red", "soldier_black"]
+
+
+def make_materials():
+    os.makedirs(os.path.join(ROOT, "materials"), exist_ok=True)
+    for name, color in MATERIALS.items():
+        with open(os.path.join(ROOT, "materials", name + ".json"), "w") as f:
+            json.dump({"color": color}, f)
+            f.write("\n")
+
+
+def part(name, mesh, pos, scale, material, rotation=None):
+    o = {"name": name, "position": pos, "scale": scale,
+         "components": [{"type": "MeshRenderer", "mesh": mesh, "materials": [material]}]}
+    if rotation:
+        o["rotation"] = rotation
+    return o
+
+
+def figure_template():
+    # A low-poly soldier, 1.9 units tall, facing the camera (-z), rifle across.
+    body = "soldier_olive"
+    return {"name": "MenuSoldier", "rotation": [0, 180, 0], "children": [
+        part("LegL", "cube", [-0.14, 0.45, 0], [0.2, 0.9, 0.24], body),
+        part("LegR", "cube", [0.14, 0.45, 0], [0.2, 0.9, 0.24], body),
+        part("BootL", "cube", [-0.14, 0.06, 0.04], [0.22, 0.12, 0.32], "menu_boots"),
+        part("BootR", "cube", [0.14, 0.06, 0.04], [0.22, 0.12, 0.32], "menu_boots"),
+        part("Body", "cube", [0, 1.22, 0], [0.56, 0.7, 0.32], body),
+        part("Vest", "cube", [0, 1.25, 0.05], [0.5, 0.5, 0.3], "menu_boots"),
+        part("ArmL", "cube", [-0.36, 1.2, 0.08], [0.16, 0.62, 0.18], body, [-30, 0, 0]),
+        part("ArmR", "cube", [0.36, 1.2, 0.08], [0.16, 0.62, 0.18], body, [-30, 0, 0]),
+        part("Head", "sphere", [0, 1.74, 0], [0.34, 0.36, 0.34], "menu_skin"),
+        part("Helmet", "sphere", [0, 1.82, 0], [0.38, 0.22, 0.4], body),
+        part("Rifle", "cube", [0.05, 1.05, 0.3], [0.9, 0.1, 0.12], "menu_gun", [0, 0, 20]),
+    ]}
+
+
+def soldier(name, index, pos, active=True, yaw=180):
+    o = {"template": "MenuSoldier", "name": name, "position": pos, "rotation": [0, yaw, 0], "overrides": []}
+    mat = SOLDIERS[index]
+    for p in ("LegL", "LegR", "Body", "ArmL", "ArmR", "Helmet"):
+        o["overrides"].append({"object": p, "component": "MeshRenderer", "fields": {"materials": [mat]}})
+    if not active:
+        o["active"] = False
+    return o
+
+
+# ---- the panels ----------------------------------------------------------------------
+def top_bar():
+    def count(name, sprite, x, text_name):
+        return box(name, x, 0, 130, 44, [0, 0, 0, 0.55], raycast=False, children=[
+            box("Icon", -44, 0, 36, 36, WHITE, sprite=sprite, raycast=False),
+            label(text_name, "0", 18, 0, 84, 40, size=22, color=WHITE, align=3)])
+    return group("TopBar", 0, 688, [
+        count("Coins", "coin", 880, "TotalCoins"), count("Health", "medkit", 1020, "TotalHealth"),
+        count("Grenades", "grenade", 1160, "TotalGrenades")])
+
+
+def main_panel():
+    buttons = [
+        button("Play", "PLAY", 190, 470, 300, 84, ORANGE, [CLICK, ui("EliteMissionPan")], size=38),
+        button("Shop", "SHOP", 190, 380, 300, 64, BLUE, [CLICK, ui("ShopPan"), ui("CoinPan")]),
+        button("Weapons", "WEAPONS", 190, 306, 300, 64, BLUE, [CLICK, ui("InventoryPan"), ui("Ak47Pan")]),
+        button("Characters", "SOLDIERS", 190, 232, 300, 64, BLUE, [CLICK, ui("SelectTeamPan")]),
+        button("DailyBonus", "DAILY BONUS", 190, 158, 300, 64, GREEN, [CLICK, ui("DailyBonusPan")]),
+        button("Arena", "LOW POLY ARENA", 190, 84, 300, 64, RED,
+               [CLICK, call("LoadSceneButton", "Load", target="Canvas/MainmenuPanel/Arena")],
+               components=[{"type": "LoadSceneButton", "sceneName": "Low Poly Arena"}]),
+    ]
+    small = [("Settings", "SETTINGS", [CLICK, ui("SettingOn")]), ("Info", "HOW TO PLAY", [CLICK, ui("iInfoPanOn")]),
+             ("NoAds", "NO ADS", [CLICK, ui("No_Ads_Panel")]), ("Rate", "RATE US", [ui("btn_rate_Now")]),
+             ("MoreFun", "MORE GAMES", [ui("btn_More_Fun")]), ("Exit", "EXIT", [CLICK, ui("ExitPan")])]
+    for i, (name, text, calls) in enumerate(small):
+        buttons.append(button(name, text, 560 + i * 122, 40, 114, 48, GREY, calls, size=16))
+    stage = {"name": "Stage", "position": [-640, -360, 0], "children": [
+        soldier("MainMenuCharacter%d" % (n + 1), n, [1.6, 0, 0], active=(n == 0), yaw=200) for n in range(5)]}
+    return group("MainmenuPanel", 640, 360, [
+        label("GameTitle", "LAST OUTPOST", -450 + 640 - 640, 230, 520, 70, size=52, color=GOLD),
+        label("Tagline", "hold the line against the horde", -450 + 640 - 640, 186, 520, 30, size=20, color=DIM),
+        stage] + [dict(b, position=[b["position"][0] - 640, b["position"][1] - 360, 0]) for b in buttons])
+
+
+def mission_screen():
+    modes = [("EliteMissionPanel", "ELITE MISSION", 1, ORANGE), ("RoyaleBattlePanel", "ROYALE BATTLE", 9, BLUE),
+             ("CombatFieldPanel", "COMBAT FIELD", 17, RED)]
+    tabs, panels = [], []
+    for i, (name, title, first, color) in enumerate(modes):
+        op = name.replace("Panel", "Pan")
+        tabs.append(button("Tab" + name[:5], title, -330 + i * 250, 200, 236, 56, color, [CLICK, ui(op)], size=20))
+        grid = []
+        for k in range(8):
+            n = first + k
+            grid.append({"template": "LevelButton", "name": "Level%d" % n,
+                         "position": [-330 + (k % 4) * 220, 50 - (k // 4) * 170, 0], "overrides": [
+                             {"component": "Image", "fields": {"color": color}},
+                             {"component": "Button", "fields": {"onClick": [CLICK, sel("btnSelectLevel", n)]}},
+                             {"object": "Number", "component": "Text", "fields": {"text": str(n)}}]})
+        panels.append(group(name, 0, 0, grid, active=(i == 0)))
+    start = start_mission()
+    return box("MissionsPanel", 640, 360, W, H, DARK, active=False, children=[
+        panel_title("SELECT MISSION")] + tabs + panels + [
+        button("Arena", "DEATHMATCH ARENA", 380, 200, 260, 56, GREEN,
+               [CLICK, sel("TDMMode")], size=18),
+        button("Back", "BACK", -540, -310, 160, 56, GREY, [CLICK, sel("btn_back")]),
+        start])
+
+
+MISSION_TEXT = {
+    1: "Clear the outpost yard of the first wave.", 2: "Hold the gate until the dead stop coming.",
+    3: "Sweep the barracks room by room.", 4: "Retake the fuel depot.", 5: "Night patrol: nothing gets past.",
+    6: "Break through the overrun checkpoint.", 7: "Secure the radio tower.", 8: "Survive the last stand.",
+}
+
+
+def start_mission():
+    missions = []
+    for n in range(1, 25):
+        mode = "ELITE MISSION" if n <= 8 else "ROYALE BATTLE" if n <= 16 else "COMBAT FIELD"
+        missions.append(group("Mission%d" % n, 0, 0, [
+            label("Name", "MISSION %d" % n, 0, 150, 600, 60, size=44, color=GOLD),
+            label("Mode", mode, 0, 100, 600, 36, size=22, color=DIM)], active=False))
+    infos = []
+    for n in range(1, 9):
+        infos.append(group("Info%d" % n, 0, 0, [
+            label("Text", MISSION_TEXT[n], 0, 30, 600, 80, size=24, color=WHITE)], active=False))
+    return box("StartMission", 0, 0, 720, 460, PANEL, active=False,
+               components=[{"type": "Animator"}],
+               children=[group("Missions", 0, 0, missions), group("Infos", 0, 0, infos),
+                         label("Reward", "Each kill pays 100 to 199 coins", 0, -40, 600, 36, size=20, color=DIM),
+                         button("Start", "START", 120, -160, 220, 70, ORANGE,
+                                [CLICK, sel("startDialog"), sel("playbutton")], size=30),
+                         button("Back", "BACK", -140, -160, 180, 70, GREY, [CLICK, sel("btn_back")])])
+
+
+def pack_card(name, sprite, title, price, x):
+    return box(name, x, 20, 220, 260, CARD, children=[
+        box("Icon", 0, 60, 90, 90, WHITE, sprite=sprite, raycast=False),
+        label("What", title, 0, -20, 200, 40, size=24),
+        button("Buy", "%d" % price, 0, -90, 180, 56, GREEN, [CLICK, shop("DeductCoin", price)],
+               children=[box("Coin", -70, 0, 28, 28, WHITE, sprite="coin", raycast=False)])])
+
+
+def free_card(name, sprite, title, timer_type, press, watch, grant, notice, x):
+    calls = [call(timer_type, press, target="Canvas/ShopPanel/%s/Free/Watch" % name), shop(watch), ui(grant)]
+    if notice:
+        calls.append(ui(notice))
+    return box("Free", x, 20, 220, 260, [0.22, 0.18, 0.1, 1], children=[
+        box("Icon", 0, 60, 90, 90, WHITE, sprite=sprite, raycast=False),
+        label("What", title, 0, -20, 200, 40, size=22, color=GOLD),
+        button("Watch", "WATCH ADS", 0, -90, 190, 56, ORANGE, calls, size=20, components=[
+            {"type": timer_type, "chestTimer": "Canvas/ShopPanel/%s/Free/Watch/Label" % name}])])
+
+
+def shop_panel():
+    tabs = [("CoinTab", "COINS", "CoinPan"), ("HealthTab", "HEALTH", "HealthPan"),
+            ("GrenadeTab", "GRENADES", "GrenadePan"), ("BulletsTab", "BULLETS", "BulletsPan")]
+    tab_buttons = [button(n, t, -390 + i * 200, 200, 188, 56, BLUE, [CLICK, ui(op)], size=22)
+                   for i, (n, t, op) in enumerate(tabs)]
+    coin = group("CoinPanel", 0, 0, [
+        free_card("CoinPanel", "coin", "+1000 COINS", "TimerCoin", "ButtonClick2", "WatchAddforCoin",
+                  "OnClickBuyButton", "Thousndcoin", -130),
+        box("Earn", 130, 20, 220, 260, CARD, children=[
+            box("Icon", 0, 60, 90, 90, WHITE, sprite="chest", raycast=False),
+            label("What", "MORE COINS", 0, -20, 200, 40, size=22),
+            button("How", "HOW?", 0, -90, 180, 56, GREEN, [CLICK, ui("OnClickBuyCoinsBtn")])]),
+        box("CoinOffer", 0, 0, 640, 380, PANEL, active=False, children=[
+            label("Title", "EARNING COINS", 0, 140, 600, 50, size=34, color=GOLD),
+            label("Text", "Every kill in a mission pays 100 to 199 coins.\nA video pays 1000 coins every 4 hours.\n"
+                  "The daily chest gives 100 coins, a health kit and a grenade.", 0, 10, 580, 180, size=22),
+            button("Cross", "X", 280, 150, 56, 56, RED, [CLICK, ui("cross")])])])
+    health = group("HealthPanel", 0, 0, [
+        pack_card("Pack2", "medkit", "2 HEALTH KITS", 5000, -390), pack_card("Pack3", "medkit", "3 HEALTH KITS", 7000, -130),
+        pack_card("Pack4", "medkit", "4 HEALTH KITS", 10000, 130),
+        free_card("HealthPanel", "medkit", "+1 HEALTH KIT", "TimerHealth", "ButtonClick", "WatchAddforHealth",
+                  "OnClickBuyHealth", "OneHEALTH", 390)], active=False)
+    grenades = group("GrenadePanel", 0, 0, [
+        pack_card("Pack2", "grenade", "2 GRENADES", 5000, -390), pack_card("Pack3", "grenade", "3 GRENADES", 7000, -130),
+        pack_card("Pack4", "grenade", "4 GRENADES", 10000, 130),
+        free_card("GrenadePanel", "grenade", "+1 GRENADE", "ButtonTimerScript", "ButtonClick", "WatchAddforGrendae",
+                  "OnClickBuyGrenade", "OneGrenade", 390)], active=False)
+    bullets = group("BulletsPanel", 0, 0, [
+        pack_card("Pack200", "bullets", "200 BULLETS", 5000, -390),
+        pack_card("Pack300", "bullets", "300 BULLETS", 7000, -130),
+        pack_card("Pack400", "bullets", "400 BULLETS", 10000, 130),
+        free_card("BulletsPanel", "bullets", "+1 BULLET", "BulletTimer", "ButtonClick3", "WatchAddforBullets",
+                  "OnClickBuyBullets", None, 390)], active=False)
+    return box("ShopPanel", 640, 360, W, H, DARK, active=False, children=[
+        panel_title("SHOP"), *tab_buttons, coin, health, grenades, bullets,
+        button("Close", "BACK", -540, -310, 160, 56, GREY, [CLICK, ui("ShopBacktoMainMenuPan")])])
+
+
+WEAPONS = [  # info panel, list label, buy field, equipped field, price, stats
+    ("Ak47InfoPanel", "AK-47", None, None, 0, "Damage 32   Fire rate 600/min   Magazine 30"),
+    ("MachineGunInfoPanel", "MACHINE GUN", "MachineBuy", "MachineEquiped", 5000,
+     "Damage 22   Fire rate 900/min   Magazine 40"),
+    ("PistolInfoPanel", "PISTOL", "PistolBuy", "PistolEquiped", 1000, "Damage 18   Fire rate 300/min   Magazine 12"),
+    ("M416InfoPanel", "M416", "M416Buy", "M416Equiped", 4000, "Damage 28   Fire rate 750/min   Magazine 30"),
+    ("ShotgunInfoPanel", "SHOTGUN", "ShotgunBuy", "ShotgunEquiped", 7000, "Damage 8 x 9   Fire rate 70/min   Shells 8"),
+    ("SniperInfoPanel", "SNIPER", "SniperBuy", "SniperEquiped", 8000, "Damage 120   Fire rate 40/min   Magazine 5"),
+]
+INFO_OPS = ["Ak47Pan", "MachineGunPan", "PistolPan", "M416Pan", "ShotgunPan", "Sniper"]
+
+
+def inventory_panel():
+    rows, infos = [], []
+    for i, (info, title, buy, equipped, price, stats) in enumerate(WEAPONS):
+        rows.append(button("Pick%d" % i, title, -440, 170 - i * 72, 280, 60, BLUE, [CLICK, ui(INFO_OPS[i])], size=22))
+        kids = [label("Name", title, 0, 150, 600, 60, size=44, color=GOLD),
+                box("Gun", 0, 40, 420, 70, [0.15, 0.15, 0.16, 1], raycast=False, children=[
+                    box("Stock", -180, -12, 80, 40, [0.45, 0.3, 0.15, 1], raycast=False),
+                    box("Grip", -60, -40, 30, 50, [0.15, 0.15, 0.16, 1], raycast=False),
+                    box("Barrel", 240, 8, 120, 16, [0.2, 0.2, 0.22, 1], raycast=False)]),
+                label("Stats", stats, 0, -60, 600, 40, size=22, color=DIM)]
+        if buy:
+            kids.append(button(buy, "BUY  %d" % price, 0, -150, 240, 64, GREEN, [CLICK, shop("DeductCoin", price)],
+                               children=[box("Coin", -95, 0, 28, 28, WHITE, sprite="coin", raycast=False)]))
+            kids.append(box(equipped, 0, -150, 240, 64, [0.1, 0.35, 0.15, 1], active=False, children=[
+                label("Label", "EQUIPPED", 0, 0, 240, 64, size=24)]))
+        else:
+            kids.append(box("Owned", 0, -150, 240, 64, [0.1, 0.35, 0.15, 1], children=[
+                label("Label", "EQUIPPED", 0, 0, 240, 64, size=24)]))
+        infos.append(box(info, 180, -10, 700, 480, CARD, children=kids, active=(i == 0)))
+    return box("InventoryPanel", 640, 360, W, H, DARK, active=False, children=[
+        panel_title("WEAPONS"), *rows, *infos,
+        button("Back", "BACK", -540, -310, 160, 56, GREY, [CLICK, ui("BacktoMainMenuPan")])])
+
+
+def select_team_panel():
+    names = ["RANGER", "SCOUT", "TROOPER", "RAIDER", "SHADOW"]
+    stage = {"name": "Stage", "position": [-640, -360, 0], "children": []}
+    for n in range(5):
+        stage["children"].append(soldier("Character%d" % (n + 1), n, [0, 0, 0], active=(n == 0)))
+        hole = part("GreenHole%d" % (n + 1), "sphere", [0, 0.01, 0], [1.4, 0.02, 1.4], "menu_green_hole")
+        if n:
+            hole["active"] = False
+        stage["children"].append(hole)
+    return box("SelectTeamPanel", 640, 360, W, H, [0, 0, 0, 0], active=False, children=[
+        panel_title("CHOOSE YOUR SOLDIER"),
+        label("Names", " - ".join(names), 0, -230, 900, 40, size=22, color=DIM),
+        button("Previous", "<", -330, 0, 90, 90, BLUE, [CLICK, ui("BackwardCharacterCheck", 1)], size=44),
+        button("Next", ">", 330, 0, 90, 90, BLUE, [CLICK, ui("ForwareCharacterCheck", 1)], size=44),
+        button("Select", "SELECT", 0, -290, 240, 64, ORANGE, [CLICK, ui("CharacterSelect")], size=28),
+        button("Back", "BACK", -540, -310, 160, 56, GREY, [CLICK, ui("BacktoMainMenuPan")]),
+        stage])
+
+
+def daily_bonus_panel():
+    def chest_card(name, title, kind, wait, x, note):
+        return box(name + "Card", x, 0, 300, 360, CARD, children=[
+            label("Title", title, 0, 140, 280, 40, size=28, color=GOLD),
+            box("Icon", 0, 40, 140, 140, WHITE, sprite="chest", raycast=False),
+            label("Gift", "100 coins + 1 health kit + 1 grenade", 0, -60, 280, 40, size=16, color=DIM),
+            button(name, "OPEN", 0, -130, 220, 64, GREEN,
+                   [CLICK, call(kind, "ChestClick", target="Canvas/DaiyBonusPanel/%sCard/%s" % (name, name))],
+                   components=[{"type": kind, "MsToWait": wait,
+                                "ChestTimer": "Canvas/DaiyBonusPanel/%sCard/%s/Label" % (name, name)}]),
+            label("Note", note, 0, -190, 280, 30, size=16, color=DIM)])
+    return box("DaiyBonusPanel", 640, 360, W, H, DARK, active=False, children=[
+        panel_title("DAILY BONUS"),
+        chest_card("DailyChest", "DAILY CHEST", "DailyReward", 86400000, -180, "once a day"),
+        chest_card("BonusChest", "WELCOME GIFT", "DailyReward1", 5000, 180, "once per visit"),
+        button("Back", "BACK", -540, -310, 160, 56, GREY, [CLICK, ui("BacktoMainMenuPan")])])
+
+
+def settings_panel():
+    def quality(name, text, op, x, marker, on):
+        return button(name, text, x, 100, 200, 60, BLUE, [CLICK, call("SetQualityLevel", op)], children=[
+            box(marker, 0, -42, 160, 8, GOLD, raycast=False, active=on)])
+    return box("settingPanel", 640, 360, 820, 560, PANEL, active=False, children=[
+        label("Title", "SETTINGS", 0, 230, 600, 60, size=40, color=GOLD),
+        label("QualityTitle", "GRAPHICS", 0, 165, 600, 36, size=24, color=DIM),
+        quality("Low", "LOW", "LowQ", -220, "onl", False),
+        quality("Medium", "MEDIUM", "MedQ", 0, "onm", False),
+        quality("High", "HIGH", "HighQ", 220, "onh", True),
+        label("MusicTitle", "MUSIC", 0, 10, 600, 36, size=24, color=DIM),
+        button("MusicOn", "ON", -110, -50, 200, 60, GREEN, [CLICK, ui("SoundOn")]),
+        button("MusicOff", "OFF", 110, -50, 200, 60, RED, [CLICK, ui("SoundOff")]),
+        button("Controls", "CUSTOMISE CONTROLS", 0, -140, 360, 60, BLUE, [CLICK, ui("CustomizationOn")], size=22),
+        button("Back", "BACK", 0, -230, 200, 60, GREY, [ui("SetingBack")])])
+
+
+CONTROLS = [  # name, label, position on a 1280 x 720 screen, size
+    ("Movement", "MOVE", 170, 170, 220), ("Fire", "FIRE", 1130, 200, 130), ("Zoom", "AIM", 1000, 330, 90),
+    ("Jump", "JUMP", 1180, 350, 90), ("Reload", "R", 1010, 120, 80), ("Run", "RUN", 380, 120, 80),
+    ("Crouch", "C", 1180, 470, 80), ("Gernade", "G", 880, 120, 80), ("GunChange", "SWAP", 1180, 590, 80),
+    ("GunPickup", "TAKE", 640, 200, 80), ("GunDrop", "DROP", 760, 200, 80),
+]
+
+
+def customization_panel():
+    controls = []
+    for name, text, x, y, size in CONTROLS:
+        path = "Canvas/customizationPanel/%s" % name
+        controls.append(box(name, x - 640, y - 360, size, size, [1, 1, 1, 0.25], children=[
+            label("Label", text, 0, 0, size, size, size=18)], components=[
+            {"type": name + "_Drag", name: path}]))
+    return box("customizationPanel", 640, 360, W, H, [0.05, 0.08, 0.12, 0.9], active=False, children=[
+        label("Title", "DRAG THE CONTROLS WHERE YOUR THUMBS REST", 0, 300, 1000, 50, size=28, color=GOLD),
+        *controls,
+        button("Save", "SAVE", 0, -300, 200, 60, GREEN, [ui("CustomizationSave")])])
+
+
+def info_panel():
+    return box("iInfoPanel", 640, 360, 900, 560, PANEL, active=False, children=[
+        label("Title", "HOW TO PLAY", 0, 230, 600, 60, size=40, color=GOLD),
+        label("Text", "Move with the left stick, aim by dragging on the right.\nFire, reload, jump, crouch and throw "
+              "grenades with the buttons.\nKills pay coins: spend them in the shop on weapons,\nhealth kits, grenades "
+              "and bullets.\nFinish a mission to open the next one.", 0, 20, 840, 300, size=22),
+        button("Close", "CLOSE", 0, -230, 200, 60, GREY, [CLICK, ui("iInfoPanOff")])])
+
+
+def yes_no(name, title, text, yes, no, color):
+    return box(name, 640, 360, 640, 360, PANEL, active=False, children=[
+        label("Title", title, 0, 120, 600, 60, size=36, color=GOLD),
+        label("Text", text, 0, 30, 580, 80, size=22),
+        button("Yes", "YES", -120, -110, 200, 64, color, yes),
+        button("No", "NO", 120, -110, 200, 64, GREY, no)])
+
+
+def notices():
+    items = [("ADSNotAvailable", "NO VIDEO RIGHT NOW", "Try again in a moment."),
+             ("InternetNotConnected", "NO CONNECTION", "Connect to the internet and try again."),
+             ("ThousandCoinsGets", "+1000 COINS", "Thanks for watching!"),
+             ("OneHealthGets", "+1 HEALTH KIT", "Thanks for watching!"),
+             ("OneGrenadeGets", "+1 GRENADE", "Thanks for watching!")]
+    out = [box(name, 640, 380, 560, 260, PANEL, active=False, children=[
+        label("Title", title, 0, 60, 520, 60, size=36, color=GOLD), label("Text", text, 0, 0, 520, 40, size=22)])
+        for name, title, text in items]
+    out.append(button("Backbt", "OK", 640, 290, 200, 60, GREEN, [CLICK, ui("backOffromPanel")], active=False))
+    return out
+
+
+def menu_fields():
+    f = {"BtnClickClip": "beep", "storePageUrl": "https://lastoutpost.example/store"}
+    top = ["MainmenuPanel", "ShopPanel", "InventoryPanel", "SelectTeamPanel", "DaiyBonusPanel", "MissionsPanel",
+           "iInfoPanel", "settingPanel", "customizationPanel", "NoadsPanel", "ExitPanel", "ADSNotAvailable",
+           "InternetNotConnected", "ThousandCoinsGets", "OneHealthGets", "OneGrenadeGets", "Backbt"]
+    for t in top:
+        f[t] = "Canvas/" + t
+    for p in ("CoinPanel", "HealthPanel", "GrenadePanel", "BulletsPanel"):
+        f[p] = "Canvas/ShopPanel/" + p
+    f["CoinPanel1"] = f["coin11"] = "Canvas/ShopPanel/CoinPanel/CoinOffer"
+    for m in ("EliteMissionPanel", "RoyaleBattlePanel", "CombatFieldPanel"):
+        f[m] = "Canvas/MissionsPanel/" + m
+    for info, _, buy, equipped, _, _ in WEAPONS:
+        f[info] = "Canvas/InventoryPanel/" + info
+        if buy:
+            f[buy] = "Canvas/InventoryPanel/%s/%s" % (info, buy)
+            f[equipped] = "Canvas/InventoryPanel/%s/%s" % (info, equipped)
+    for t, c in (("TotalCoins", "Coins"), ("TotalHealth", "Health"), ("TotalGrenades", "Grenades")):
+        f[t] = "Canvas/TopBar/%s/%s" % (c, t)
+    f["Play"] = "Canvas/MainmenuPanel/Play"
+    f["Music"] = "MenuMusic"
+    for n in range(1, 6):
+        f["GreenHole%d" % n] = "Canvas/SelectTeamPanel/Stage/GreenHole%d" % n
+        f["Character%d" % n] = "Canvas/SelectTeamPanel/Stage/Character%d" % n
+        f["MainMenuCharacter%d" % n] = "Canvas/MainmenuPanel/Stage/MainMenuCharacter%d" % n
+    f["Watch3DoBjectsCamera"] = "MenuCamera"
+    f["smoke"] = "Smoke"
+    return f
+
+
+def level_fields():
+    levels, locks, missions, infos = [], [], [], []
+    for n in range(1, 25):
+        mode = ("EliteMissionPanel", "lock_elite") if n <= 8 else ("RoyaleBattlePanel", "lock_royale") if n <= 16 \
+            else ("CombatFieldPanel", "lock_combat")
+        levels.append("Canvas/MissionsPanel/%s/Level%d" % (mode[0], n))
+        locks.append(mode[1])
+        missions.append("Canvas/MissionsPanel/StartMission/Missions/Mission%d" % n)
+    for n in range(1, 9):
+        infos.append("Canvas/MissionsPanel/StartMission/Infos/Info%d" % n)
+    return {"BtnClickClip": "beep", "levels": levels, "lockSprite": "lock", "multipleLocks": True,
+            "multipleLockSprite": locks, "startmission": "Canvas/MissionsPanel/StartMission",
+            "MissionsSelection": missions, "MissionsSelectionInfo": infos}
+
+
+def scene():
+    world = {"name": "World", "children": [
+        part("Floor", "plane", [0, 0, 4], [3, 1, 3], "menu_floor"),
+        part("BackWall", "cube", [0, 3, 12], [30, 6, 0.5], "menu_wall"),
+        part("CrateA", "cube", [3.6, 0.5, 2.5], [1, 1, 1], "menu_crate", [0, 20, 0]),
+        part("CrateB", "cube", [3.4, 1.5, 2.7], [0.9, 0.9, 0.9], "menu_crate", [0, -10, 0]),
+        part("CrateC", "cube", [-3.5, 0.5, 5], [1, 1, 1], "menu_crate", [0, 40, 0]),
+        part("Barrier", "cube", [0.5, 0.4, 6], [4, 0.8, 0.4], "menu_wall"),
+    ]}
+    canvas = {"name": "Canvas", "components": [{"type": "Canvas", "referenceWidth": W, "referenceHeight": H}],
+              "children": [main_panel(), mission_screen(), shop_panel(), inventory_panel(), select_team_panel(),
+                           daily_bonus_panel(), settings_panel(), customization_panel(), info_panel(),
+                           yes_no("NoadsPanel", "NO ADS", "Play without the video advert after a lost match?",
+                                  [CLICK, ui("NoAds"), ui("BacktoMainMenuPan")], [CLICK, ui("BacktoMainMenuPan")],
+                                  GREEN),
+                           yes_no("ExitPanel", "QUIT", "Leave the outpost for now?", [ui("ExitYes")],
+                                  [CLICK, ui("ExitNo")], RED),
+                           top_bar()] + notices()}
+    return {"name": "MainMenu", "objects": [
+        {"name": "Music", "components": [{"type": "DontDestroyOnLoad"}]},
+        {"name": "MenuMusic", "components": [
+            {"type": "AudioSource", "clip": "music_loop", "loop": True, "volume": 0.4, "playOnAwake": True}]},
+        {"name": "MenuCamera", "tag": "MainCamera", "position": [0, 1.5, -5], "rotation": [6, 0, 0],
+         "components": [{"type": "Camera", "fieldOfView": 50}, {"type": "AudioListener"}]},
+        world,
+        {"name": "Smoke", "position": [0, 0.1, 3], "components": [
+            {"type": "ParticleSystem", "looping": True, "startLifetime": 6, "startSpeed": 0.25, "startSize": 1.6,
+             "startColor": [0.6, 0.62, 0.65, 0.18], "maxParticles": 40, "emissionRate": 5,
+             "gravityModifier": -0.01, "shapeAngle": 80}]},
+        {"name": MENU, "components": [
+            dict({"type": "MainMenuUI"}, **menu_fields()),
+            {"type": "DeductionMoney", "GrenadesPanel": "Canvas/ShopPanel/GrenadePanel",
+             "HealthPanel": "Canvas/ShopPanel/HealthPanel", "GunPanel": "Canvas/InventoryPanel",
+             "BulletsPanel": "Canvas/ShopPanel/BulletsPanel"},
+            dict({"type": "LevelSelection"}, **level_fields()),
+            {"type": "SetQualityLevel", "onl": "Canvas/settingPanel/Low/onl", "onm": "Canvas/settingPanel/Medium/onm",
+             "onh": "Canvas/settingPanel/High/onh"}]},
+        canvas]}
+
+
+TEMPLATES = {
+    "MenuButton": {"name": "MenuButton", "components": [
+        rect(200, 60), image(BLUE), {"type": "Button"}], "children": [
+        {"name": "Label", "components": [
+            rect(200, 60), {"type": "Text", "text": "BUTTON", "fontSize": 24, "color": WHITE, "alignment": 4}]}]},
+    "LevelButton": {"name": "LevelButton", "components": [
+        rect(150, 140), image(ORANGE), {"type": "Button"}], "children": [
+        {"name": "Number", "position": [0, 10, 0], "components": [
+            rect(150, 100), {"type": "Text", "text": "1", "fontSize": 56, "color": WHITE, "alignment": 4}]},
+        {"name": "Caption", "position": [0, -46, 0], "components": [
+            rect(150, 30), {"type": "Text", "text": "MISSION", "fontSize": 16, "color": WHITE, "alignment": 4}]},
+        {"name": "lock", "components": [rect(150, 140), image([0, 0, 0, 0.7], "lock", raycast=False)]}]},
+}
+
+
+def main():
+    make_pictures()
+    make_materials()
+    os.makedirs(os.path.join(ROOT, "templates"), exist_ok=True)
+    TEMPLATES["MenuSoldier"] = figure_template()
+    for name, t in TEMPLATES.items():
+        with open(os.path.join(ROOT, "templates", name + ".json"), "w") as f:
+            json.dump(t, f, indent=1)
+            f.write("\n")
+    with open(os.path.join(ROOT, "scenes", "main_menu.json"), "w") as f:
+        json.dump(scene(), f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
