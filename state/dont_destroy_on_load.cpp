@@ -7,7 +7,9 @@ bool DontDestroyOnLoad::created = false;
 void DontDestroyOnLoad::on_created() {
     log().info("Dont destroy : " + game_object().name());
     if (created) {
-        engine().destroy(game_object());
+        // At once, not at the end of the frame: its object's other components
+        // must never start.
+        engine().destroy_now(game_object());
         return;
     }
     engine().dont_destroy_on_load(game_object());

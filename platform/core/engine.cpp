@@ -190,7 +190,12 @@ void Engine::refresh_active(GameObject& o) {
         }
         if (i < o.components_.size() && o.components_[i].get() == &c) ++i;
     }
-    for (std::size_t i = 0; i < o.children_.size(); ++i) refresh_active(*o.children_[i]);
+    // A created hook may destroy its object at once, taking it out of this list.
+    for (std::size_t i = 0; i < o.children_.size();) {
+        GameObject* child = o.children_[i];
+        refresh_active(*child);
+        if (i < o.children_.size() && o.children_[i] == child) ++i;
+    }
 }
 
 void Engine::update_enabled(Component& c) {
@@ -448,6 +453,8 @@ std::vector<GameObject*> Engine::root_objects() const {
 std::size_t Engine::object_count() const { return live_objects_; }
 
 // ---- the frame ----------------------------------------------------------------------
+void Engine::run_start_ups() { run_pending_starts(); }
+
 void Engine::run_pending_starts() {
     // Two buffers swapped back and forth, so a warm game allocates nothing here.
     while (!pending_start_.empty()) {
@@ -488,9 +495,12 @@ void Engine::step(float real_seconds) {
     time_.real_time_ += real_seconds;
     ++time_.frame_count_;
     input_.begin_frame();
+    // Start-ups before the UI routes the pointer: no click or drag reaches a
+    // component that has not started.
+    run_pending_starts();
     for (auto& s : systems_) s->begin_frame();
 
-    // 1. start-up
+    // 1. start-up (of anything begin_frame work made)
     run_pending_starts();
 
     // 2. physics steps

@@ -2,7 +2,7 @@
 // Engine: the runtime of one game. It owns the scene objects, the services
 // (time, input, random, log, device, preferences, scenes, assets) and the
 // systems, and runs the frame in this order:
-//   0. input latched; systems' begin_frame (UI pointer routing)
+//   0. input latched; pending start-ups; systems' begin_frame (UI pointer routing)
 //   1. start-up of components that have not started (again before 2, 3, 6)
 //   2. physics steps: physics-step hooks, simulation, collision hooks
 //   3. frame hooks, then systems' frame work (crowds)
@@ -115,6 +115,10 @@ public:
     void run_frames(int frames, float real_seconds) {
         for (int i = 0; i < frames; ++i) step(real_seconds);
     }
+    // Runs pending start-ups now, between frames: the scenario runner does
+    // before it clicks, calls an operation or writes a field, as a frame
+    // does before it routes input.
+    void run_start_ups();
 
     // ---- systems ----------------------------------------------------------------
     template <class T>

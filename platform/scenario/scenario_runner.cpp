@@ -44,6 +44,7 @@ bool json_matches(const json& a, const json& b, double tolerance) {
 }
 
 std::string click_button(Engine& engine, const std::string& path) {
+    engine.run_start_ups(); // as a frame does before routing the pointer
     GameObject* o = engine.find_path(path);
     if (!o) return fmt::format("no object at '{}'", path);
     Button* b = o->get_component<Button>();
@@ -384,6 +385,7 @@ private:
         case StepKind::online: e_.device().set_internet_reachable(s.flag); return {};
         case StepKind::click: return click_button(e_, s.target);
         case StepKind::call: {
+            e_.run_start_ups(); // nothing is called before its start-up
             Component* c = nullptr;
             if (std::string f = find_component(s, c); !f.empty()) return f;
             // As a button binding would call it: an error inside is logged.
@@ -391,6 +393,7 @@ private:
             return {};
         }
         case StepKind::set_field: {
+            e_.run_start_ups(); // a start-up would overwrite the value otherwise
             Component* c = nullptr;
             if (std::string f = find_component(s, c); !f.empty()) return f;
             LiveRefs refs(e_);

@@ -64,15 +64,39 @@ TEST_F(SceneFlow, OneSurvivorForTheLifeOfTheProcess) {
     EXPECT_EQ(logged, 3);
 }
 
-TEST_F(SceneFlow, SecondCarrierInTheSameSceneIsDestroyedAndLogsFirst) {
+// A later carrier goes before any start-up, so its other components (here a
+// LoadingScene, whose start-up would leave for the gameplay scene) never start.
+TEST_F(SceneFlow, SecondCarrierGoesBeforeAnyStartUpInEveryLoadPath) {
     ASSERT_TRUE(e.scenes().load_text_now(R"({"objects": [
         {"name": "First", "components": [{"type": "DontDestroyOnLoad"}]},
-        {"name": "Second", "components": [{"type": "DontDestroyOnLoad"}]}]})",
+        {"name": "Holder", "children": [
+            {"name": "Second", "components": [{"type": "DontDestroyOnLoad"}, {"type": "LoadingScene"}]}]},
+        {"name": "After", "components": [{"type": "DontDestroyOnLoad"}]}]})",
                                          "two carriers"));
-    frames(1);
-    EXPECT_NE(e.find("First"), nullptr);
-    EXPECT_EQ(e.find("Second"), nullptr);
+    // Gone during the load itself, and its sibling after it was not skipped.
+    EXPECT_EQ(e.find_path("Holder/Second"), nullptr);
+    EXPECT_EQ(e.find_path("After"), nullptr);
     EXPECT_TRUE(e.log().contains("Dont destroy : Second"));
+    EXPECT_TRUE(e.log().contains("Dont destroy : After"));
+    frames(2);
+    EXPECT_NE(e.find("First"), nullptr);
+    EXPECT_NE(e.find("Holder"), nullptr);
+    EXPECT_FALSE(e.log().contains("Load scene requested"));
+    EXPECT_EQ(e.scenes().current_scene(), "two carriers");
+
+    // Made from a template at run time.
+    e.scenes().add_template_text(
+        "Carrier", R"({"name": "Carrier", "components": [{"type": "DontDestroyOnLoad"}, {"type": "LoadingScene"}]})",
+        "carrier.json");
+    std::string error;
+    const engine::TemplateRef carrier = e.scenes().find_template("Carrier", error);
+    ASSERT_TRUE(carrier) << error;
+    e.instantiate(carrier, engine::vec3(0.f), engine::quat_identity);
+    EXPECT_EQ(e.find("Carrier"), nullptr);
+    frames(2);
+    EXPECT_FALSE(e.log().contains("Load scene requested"));
+    EXPECT_FALSE(e.device().activity_indicator_running());
+    EXPECT_TRUE(e.log().contains("Dont destroy : Carrier"));
 }
 
 TEST_F(SceneFlow, MissingSceneKeepsTheCurrentOne) {

@@ -27,7 +27,9 @@ public:
     int fire_downs = 0;
     int w_frames = 0;
     int drag_frames = 0;
+    int score_at_start = -1;
 
+    void on_start() override { score_at_start = score; }
     void on_frame() override {
         if (input().button_down(engine::InputButton::Fire1)) ++fire_downs;
         if (input().key(engine::KeyCode::W)) ++w_frames;
@@ -56,6 +58,7 @@ ENGINE_COMPONENT(ScenarioProbe, "ScenarioProbe") {
     t.field("fire_downs", &ScenarioProbe::fire_downs);
     t.field("w_frames", &ScenarioProbe::w_frames);
     t.field("drag_frames", &ScenarioProbe::drag_frames);
+    t.field("score_at_start", &ScenarioProbe::score_at_start);
     t.operation("AddScore", &ScenarioProbe::AddScore);
     t.operation("Reset", &ScenarioProbe::Reset);
     t.field("point", &ScenarioProbe::point);
@@ -495,6 +498,35 @@ TEST(ScenarioRun, SettingsReachTheEngineBeforeTheScene) {
     ASSERT_EQ(run_scenario(e2, p.scenario, out).exit_code, 0);
     EXPECT_EQ(e2.device().local_ticks(), ticks_from_civil(2026, 12, 23, 11, 0, 0));
     EXPECT_TRUE(e2.device().internet_reachable());
+}
+
+// No click, call or field write reaches a component before its start-up,
+// from a scenario step or from the pointer in a frame.
+TEST(StartUps, RunBeforeClicksCallsWritesAndPointerRouting) {
+    for (const char* first : {R"({"click": "Canvas/Add"})",
+                              R"({"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 5})",
+                              R"({"set_field": "Manager", "component": "ScenarioProbe", "field": "score", "value": 5})"}) {
+        const RunResult r = run_text(scenario_text(std::string("[") + first + R"(,
+            {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score_at_start", "equals": 0},
+            {"frames": 1},
+            {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "equals": 5}])"));
+        EXPECT_EQ(r.verdict.exit_code, 0) << first << "\n  " << r.verdict.line;
+    }
+
+    Engine e(EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false});
+    ASSERT_TRUE(e.scenes().load_text_now(probe_scene, "probe"));
+    auto* probe = e.find("Manager")->get_component<ScenarioProbe>();
+    probe->set_enabled(false); // not started yet
+    e.input().set_pointer({100.f, 100.f});
+    e.input().set_pointer_held(true);
+    e.step(0.02f);
+    // Enabled between the press and the release: its start-up is pending
+    // when the release's click is routed.
+    probe->set_enabled(true);
+    e.input().set_pointer_held(false);
+    e.step(0.02f);
+    EXPECT_EQ(probe->score, 5);
+    EXPECT_EQ(probe->score_at_start, 0);
 }
 
 TEST(ClickButton, ReactsOnlyWhenActiveAndInteractable) {
