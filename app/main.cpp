@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/data_location.h"
 #include "platform/prefs/preference_store.h"
@@ -58,6 +59,10 @@ std::unique_ptr<engine::Window> open_window(const engine::AppOptions& o, engine:
     if (!w) {
         failed = o.screenshot.has_value();
         std::fprintf(stderr, "fps: %s%s\n", error.c_str(), failed ? "" : "; running headless");
+    } else if (!o.screenshot) {
+        // Played in a window: sound goes to the device (silent with one line
+        // when there is none). Screenshot runs stay on the recorder.
+        e.system<engine::AudioSystem>()->use_sound_device();
     }
     return w;
 }
@@ -94,6 +99,8 @@ int run_scenario_file(const engine::AppOptions& o, engine::EngineConfig config) 
     config.prefs_path = o.prefs_path ? engine::resolve_preferences_path(o.prefs_path) : ":memory:";
     config.seed = sc.seed;
     engine::Engine e(config);
+    // One copy of the game per save; the store has said so in the log.
+    if (e.prefs().locked_by_other_copy()) return 2;
     bool window_failed = false;
     auto window = open_window(o, e, window_failed);
     if (window_failed) return 2;
@@ -149,6 +156,8 @@ int play_in_window(const engine::AppOptions& o, engine::Engine& e, engine::Windo
 int play(const engine::AppOptions& o, engine::EngineConfig config) {
     config.prefs_path = engine::resolve_preferences_path(o.prefs_path);
     engine::Engine e(config);
+    // One copy of the game per save; the store has said so in the log.
+    if (e.prefs().locked_by_other_copy()) return 2;
     e.device().set_internet_reachable(!o.offline);
     const std::string start = o.scene ? *o.scene : e.scenes().first_scene();
     if (start.empty())

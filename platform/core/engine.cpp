@@ -376,6 +376,8 @@ void Engine::destroy_now(Component& c) {
 
 void Engine::notify_scene_loaded() {
     for (auto& s : systems_) s->scene_loaded();
+    // A scene change is a pause the player expects: write the journal back.
+    prefs_->request_checkpoint();
 }
 
 void Engine::dont_destroy_on_load(GameObject& object) { object.root().survives_loads_ = true; }

@@ -5,13 +5,23 @@
 #include <fmt/core.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace engine {
 
@@ -24,11 +34,25 @@ namespace fs = std::filesystem;
 // Stored in the file: never renumber.
 enum Kind : int { kind_int = 1, kind_float = 2, kind_string = 3 };
 
-// Frame flushes never wait on another process's lock (that would stall the
-// frame): they fail at once and retry next frame. Opening and save() are
-// rare and may wait a little.
-constexpr int open_busy_ms = 1000;
-constexpr int save_busy_ms = 1000;
+// Frame flushes barely wait on another connection's lock (that would stall
+// the frame): they give up after a millisecond and retry next frame.
+// Opening, save() and the last flush at exit are rare and wait longer.
+constexpr int frame_busy_ms = 1;
+constexpr int open_busy_ms = 2000;
+constexpr int save_busy_ms = 2000;
+
+// The journal is written back on pauses, scene changes and at exit. In
+// between, only a journal this long (pages of 4 KiB: 32 MiB) is written back
+// during play: the write-back's disk syncs slow the frame's own journal
+// writes on the same file, so it is kept for play that writes without pause.
+// The journal file keeps its size once grown: growing it again is what costs.
+constexpr int checkpoint_pages = 8192;
+
+// SQLite takes a name that begins with "file:" as a URI (with options that
+// can switch off locking or keep nothing); the store's path is a file name.
+std::string literal_file_name(const std::string& path) {
+    return path.rfind("file:", 0) == 0 ? "./" + path : path;
+}
 
 // Runs fixed SQL (never built from input), keeping the first column of the
 // first row when asked.
@@ -75,18 +99,19 @@ void bind_text(sqlite3_stmt* stmt, int index, std::string_view text) {
 // What the file's content says about a failure: damage is kept aside and
 // replaced; anything else (no permission, locked, no space, missing folder)
 // leaves the file alone.
+// Only the library's own word for damage counts: a busy, locked or
+// half-created file of another copy is never taken for a damaged one.
 bool is_damage(int rc) {
     switch (rc & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-    case SQLITE_ERROR:  // our fixed schema statements fail only on a foreign schema
-    case SQLITE_SCHEMA:
-    case SQLITE_MISMATCH:
         return true;
     default:
         return false;
     }
 }
+
+int on_wal_commit(void* store, sqlite3*, const char*, int pages);
 
 std::string timestamp() {
     std::time_t now = std::time(nullptr);
@@ -107,6 +132,74 @@ constexpr const char* companions[] = {"-wal", "-shm", "-journal"};
 
 } // namespace
 
+// Writes the journal back into the main file on its own connection, so the
+// page copies and disk syncs of a checkpoint never land in a frame. A passive
+// checkpoint never waits for, nor blocks, the frame's own commits.
+class PreferenceStore::Checkpointer {
+public:
+    explicit Checkpointer(std::string file) : file_(std::move(file)), thread_([this] { run(); }) {}
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    void request() {
+        {
+            std::lock_guard lock(mutex_);
+            requested_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return requested_ || stop_; });
+            if (stop_) break;
+            requested_ = false;
+            lock.unlock();
+            // A failure (another connection reading old pages) is retried on
+            // the next request; nothing is lost by it.
+            if (db) {
+                // A connection knows the file is in WAL mode only once it has
+                // read it; until then a checkpoint does nothing.
+                sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close_v2(db);
+    }
+
+    std::string file_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+    bool stop_ = false;
+    std::thread thread_; // last: starts once the rest is ready
+};
+
+namespace {
+int on_wal_commit(void* store, sqlite3*, const char*, int pages) {
+    if (pages >= checkpoint_pages) static_cast<PreferenceStore*>(store)->request_checkpoint();
+    return SQLITE_OK;
+}
+} // namespace
+
+void PreferenceStore::request_checkpoint() {
+    if (checkpointer_) checkpointer_->request();
+}
+
 PreferenceStore::PreferenceStore(std::string path, Log& log)
     : path_(std::move(path)), log_(log), in_memory_path_(path_ == ":memory:") {
     std::string folder_error;
@@ -119,9 +212,43 @@ PreferenceStore::PreferenceStore(std::string path, Log& log)
         }
     }
 
+    if (!in_memory_path_ && !take_lock()) {
+        locked_ = true;
+        log_.error(fmt::format("preferences: {} is in use by another copy of the game; close it first, or start "
+                               "with --prefs :memory: to play without saving",
+                               path_));
+        return;
+    }
+
     std::string error;
-    const OpenResult result = open_database(error);
-    if (result == OpenResult::ok) return;
+    OpenResult result = open_database(error);
+    if (result == OpenResult::foreign) {
+        // Never touch it; our own file goes beside it.
+        const std::string theirs = path_;
+        path_ += ".fps-prefs";
+        std::string fresh_error;
+        result = open_database(fresh_error);
+        if (result == OpenResult::ok) {
+            log_.warning(fmt::format("preferences: {} is another program's database ({}); left it untouched and "
+                                     "keeping the game's preferences in {}",
+                                     theirs, error, path_));
+            start_checkpointer();
+            return;
+        }
+        log_.error(fmt::format("preferences: {} is another program's database ({}) and {} cannot be used either "
+                               "({}); changes will not be saved this session",
+                               theirs, error, path_, fresh_error));
+        close_database();
+        return;
+    }
+    if (result == OpenResult::ok) {
+        start_checkpointer();
+        return;
+    }
+    if (result == OpenResult::read_only) {
+        open_read_only(error);
+        return;
+    }
     if (result == OpenResult::unavailable) {
         log_.error(fmt::format("preferences: cannot open {} ({}{}); changes will not be saved this session", path_,
                                error, folder_error));
@@ -136,10 +263,11 @@ PreferenceStore::PreferenceStore(std::string path, Log& log)
         return;
     }
     std::string fresh_error;
-    if (open_database(fresh_error) == OpenResult::ok)
+    if (open_database(fresh_error) == OpenResult::ok) {
         log_.error(fmt::format("preferences: {} is damaged ({}); kept it as {} and started with empty preferences",
                                path_, error, copy));
-    else
+        start_checkpointer();
+    } else
         log_.error(fmt::format("preferences: {} is damaged ({}); kept it as {}, but a fresh file could not be "
                                "created ({}); changes will not be saved this session",
                                path_, error, copy, fresh_error));
@@ -147,11 +275,66 @@ PreferenceStore::PreferenceStore(std::string path, Log& log)
 
 PreferenceStore::~PreferenceStore() {
     if (db_) {
+        // The last changes may wait for another connection's lock.
+        sqlite3_busy_timeout(db_, save_busy_ms);
         std::string error;
         if (!flush(error))
             log_.error(fmt::format("preferences: could not write the last changes to {} ({})", path_, error));
     }
+    // The worker's connection closes first, so closing ours, the last one,
+    // writes the journal back and removes it.
+    checkpointer_.reset();
     close_database();
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+bool PreferenceStore::take_lock() {
+    if (path_.empty()) return true;
+    const std::string lock_path = path_ + ".lock";
+    lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_fd_ < 0) {
+        // A folder we cannot write to: the file will be read-only or
+        // unusable anyway, so there is nothing for a second copy to spoil.
+        return true;
+    }
+    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    const bool held = errno == EWOULDBLOCK;
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    return !held;
+}
+
+void PreferenceStore::start_checkpointer() {
+    if (in_memory_path_ || !db_) return;
+    sqlite3_wal_hook(db_, on_wal_commit, this);
+    checkpointer_ = std::make_unique<Checkpointer>(literal_file_name(path_));
+}
+
+// Reads everything, then keeps it in memory only: the file stays as it is.
+void PreferenceStore::open_read_only(std::string& error) {
+    close_database();
+    int rc = sqlite3_open_v2(literal_file_name(path_).c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    std::string check;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db_, open_busy_ms);
+        std::string tables;
+        rc = run(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", error, &tables);
+        if (rc == SQLITE_OK && tables != "0") rc = load_rows(error);
+    } else {
+        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    }
+    close_database();
+    if (rc != SQLITE_OK) {
+        table_.clear();
+        log_.error(fmt::format("preferences: {} is read-only and could not be read ({}); changes will not be saved "
+                               "this session",
+                               path_, error));
+        return;
+    }
+    read_only_ = true;
+    log_.warning(fmt::format("preferences: {} is read-only: its progress is loaded, but nothing will be kept this "
+                             "session",
+                             path_));
 }
 
 // ---- reads ----------------------------------------------------------------
@@ -323,7 +506,7 @@ bool PreferenceStore::checkpoint(std::string& error) {
     int copied = -1;
     sqlite3_busy_timeout(db_, save_busy_ms);
     const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, &wal_frames, &copied);
-    sqlite3_busy_timeout(db_, 0);
+    sqlite3_busy_timeout(db_, frame_busy_ms);
     if (rc != SQLITE_OK) {
         error = sqlite3_errmsg(db_);
         return false;
@@ -341,7 +524,10 @@ bool PreferenceStore::save() {
         return false;
     }
     std::string error;
-    if (!flush(error)) {
+    sqlite3_busy_timeout(db_, save_busy_ms);
+    const bool flushed = flush(error);
+    sqlite3_busy_timeout(db_, frame_busy_ms);
+    if (!flushed) {
         log_.error(fmt::format("preferences: save to {} failed ({}); changes are kept in memory", path_, error));
         write_failing_ = true;
         return false;
@@ -356,8 +542,9 @@ bool PreferenceStore::save() {
 }
 
 PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
-    // No SQLITE_OPEN_URI: the path is taken literally, whatever it contains.
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // No SQLITE_OPEN_URI, and no name that looks like one: the path is a file.
+    int rc = sqlite3_open_v2(literal_file_name(path_).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
     auto fail = [&](int code) {
         close_database();
         return is_damage(code) ? OpenResult::damaged : OpenResult::unavailable;
@@ -371,6 +558,10 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
     // Until the file checks out, closing must not write back or delete a
     // journal found beside it: a damaged file is kept aside as it was.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (!in_memory_path_ && sqlite3_db_readonly(db_, "main") == 1) {
+        close_database();
+        return OpenResult::read_only;
+    }
 
     // Everything up to the journal mode switch only reads. The file is small;
     // a full structural check now beats finding damage in the middle of a game.
@@ -381,14 +572,38 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
         close_database();
         return OpenResult::damaged;
     }
+    // Anything but our one table (and its key index) is another program's.
+    std::string others;
+    if ((rc = run(db_,
+                  "SELECT group_concat(name, ', ') FROM sqlite_master WHERE NOT (type = 'table' AND name = 'prefs') "
+                  "AND NOT (type = 'index' AND name = 'sqlite_autoindex_prefs_1')",
+                  error, &others)) != SQLITE_OK)
+        return fail(rc);
+    if (!others.empty()) {
+        error = "its tables: " + others;
+        close_database();
+        return OpenResult::foreign;
+    }
     std::string tables;
     if ((rc = run(db_, "SELECT count(*) FROM sqlite_master WHERE name = 'prefs'", error, &tables)) != SQLITE_OK)
         return fail(rc);
     const bool had_table = tables != "0";
-    if (had_table && (rc = prepare_statements(error)) != SQLITE_OK) return fail(rc);
+    if (had_table && (rc = prepare_statements(error)) != SQLITE_OK) {
+        // A table of that name but not of our making.
+        if ((rc & 0xff) != SQLITE_ERROR) return fail(rc);
+        error = "a 'prefs' table of another shape: " + error;
+        close_database();
+        return OpenResult::foreign;
+    }
 
     std::string mode;
-    if ((rc = run(db_, "PRAGMA journal_mode=WAL", error, &mode)) != SQLITE_OK) return fail(rc);
+    if ((rc = run(db_, "PRAGMA journal_mode=WAL", error, &mode)) != SQLITE_OK) {
+        if ((rc & 0xff) == SQLITE_READONLY) {
+            close_database();
+            return OpenResult::read_only;
+        }
+        return fail(rc);
+    }
     if (!in_memory_path_ && mode != "wal")
         log_.warning(fmt::format("preferences: {} runs in journal mode '{}' instead of WAL", path_, mode));
     if ((rc = run(db_, "PRAGMA synchronous=NORMAL", error)) != SQLITE_OK) return fail(rc);
@@ -406,7 +621,7 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
         return fail(rc);
     }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    sqlite3_busy_timeout(db_, 0);
+    sqlite3_busy_timeout(db_, frame_busy_ms);
     return OpenResult::ok;
 }
 

@@ -4,13 +4,25 @@
 //
 // Reads and writes touch only the in-memory table, so they are cheap and see
 // each other at once. end_frame() sends the frame's changes to the database
-// in one transaction; save() also makes them durable before returning. A
-// damaged file is kept aside and replaced by an empty one; a file that cannot
-// be used at all leaves the store working in memory only. Nothing here throws
-// at the caller or refuses to start.
+// in one transaction; save() also makes them durable before returning.
+// Writing the journal back into the main file (a checkpoint) never happens
+// inside a frame: a worker thread with its own connection does it when the
+// journal has grown, when asked (pause, scene change), and the last
+// connection does it at exit.
+//
+// Only one copy of the game uses a file at a time (an exclusive lock on
+// <path>.lock); a second copy keeps its changes in memory and is told so.
+// The path is always a file name, never an SQLite URI. A damaged file (the
+// library says corrupt or not a database, or the integrity check fails) is
+// kept aside and replaced by an empty one; a read-only file is read and
+// played with nothing kept; a database of another program (tables we did not
+// make) is never changed: <path>.fps-prefs beside it is used instead. A file
+// that cannot be used at all leaves the store working in memory only.
+// Nothing here throws at the caller or refuses to start.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,9 +73,19 @@ public:
     // runs in memory only because its file could not be opened.
     bool save();
 
+    // Asks the worker to write the journal back into the main file now; it
+    // returns at once. For pauses and scene changes.
+    void request_checkpoint();
+
+    // The file in use (the fallback beside a foreign database, when used).
     const std::string& path() const { return path_; }
     // False when the file could not be opened and changes are not kept.
     bool persistent() const { return db_ != nullptr; }
+    // Another copy of the game holds the file: nothing was read or is kept.
+    bool locked_by_other_copy() const { return locked_; }
+    // The file could be read but not written: its values are here, changes
+    // are not kept.
+    bool read_only() const { return read_only_; }
 
 private:
     // monostate marks a key deleted in memory whose delete is not yet written.
@@ -79,13 +101,16 @@ private:
     };
     using Table = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
 
-    enum class OpenResult { ok, damaged, unavailable };
+    enum class OpenResult { ok, damaged, unavailable, read_only, foreign };
 
     const Value* find(std::string_view key) const;
     Entry& entry_for_write(std::string_view key);
     void mark_dirty(Table::value_type& item);
 
+    bool take_lock();
     OpenResult open_database(std::string& error);
+    void open_read_only(std::string& error);
+    void start_checkpointer();
     // These two return an SQLite result code.
     int prepare_statements(std::string& error);
     int load_rows(std::string& error);
@@ -98,6 +123,11 @@ private:
     std::string path_;
     Log& log_;
     bool in_memory_path_ = false;
+    bool locked_ = false;
+    bool read_only_ = false;
+    int lock_fd_ = -1;
+    class Checkpointer;
+    std::unique_ptr<Checkpointer> checkpointer_;
 
     Table table_;
     std::vector<Table::value_type*> dirty_;  // element pointers survive rehashing

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/audio/audio_system.h"
+#include "platform/prefs/preference_store.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -109,6 +110,8 @@ struct Window::Impl {
         in.release_all();
         if (auto* audio = engine.system<AudioSystem>())
             audio->output().set_listener_paused(on ? audio->listener_paused() : true);
+        // A pause is the moment to write the save's journal back.
+        if (!on) engine.prefs().request_checkpoint();
         engine.log().info(on ? "window: focus back, game resumed" : "window: focus lost, game paused");
     }
 

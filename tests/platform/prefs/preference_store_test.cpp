@@ -5,10 +5,15 @@
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -18,11 +23,15 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace engine {
 namespace {
@@ -42,7 +51,7 @@ void write_bytes(const fs::path& p, const std::string& bytes) {
 // A second, independent connection: what another process would see on disk.
 class RawDb {
 public:
-    explicit RawDb(const fs::path& p, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+    explicit RawDb(const std::string& p, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
         EXPECT_EQ(sqlite3_open_v2(p.c_str(), &db_, flags, nullptr), SQLITE_OK);
     }
     ~RawDb() { sqlite3_close_v2(db_); }
@@ -279,11 +288,6 @@ TEST_F(PreferenceFileTest, DamagedFileIsKeptAsideAndReplaced) {
              write_bytes(p, bytes);
              write_bytes(p.string() + "-wal", "a leftover journal");  // must go with it
          }},
-        {"another program's table",
-         [](const fs::path& p) {
-             RawDb raw(p);
-             raw.exec("CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('x', x'00ff')");
-         }},
         {"overwritten table page",
          [this](const fs::path& p) {
              {
@@ -397,6 +401,261 @@ TEST_F(PreferenceFileTest, FailedWritesStayPendingAndAreLoggedOnce) {
     p.end_frame();
     EXPECT_TRUE(log.contains("works again"));
     EXPECT_EQ(RawDb(db).rows(), (std::map<std::string, std::string>{{"score", "42"}, {"name", "ann"}}));
+}
+
+// ---- beside other copies and other programs ------------------------------------
+
+// What is in the main file alone, leaving out the journal: what a checkpoint
+// has written back.
+std::map<std::string, std::string> main_file_rows(const fs::path& p) {
+    RawDb raw("file:" + p.string() + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    return raw.rows();
+}
+
+TEST_F(PreferenceFileTest, ASecondCopyNeitherReadsNorTouchesTheSave) {
+    PreferenceStore first(db.string(), log);
+    first.set_int("score", 7);
+    ASSERT_TRUE(first.save());
+    const std::string before = read_bytes(db);
+    {
+        Log other;
+        other.set_echo(false);
+        PreferenceStore second(db.string(), other);
+        EXPECT_TRUE(second.locked_by_other_copy());
+        EXPECT_FALSE(second.persistent());
+        EXPECT_FALSE(second.has_key("score"));
+        ASSERT_EQ(other.lines().size(), 1u);
+        EXPECT_NE(other.lines()[0].find("another copy of the game"), std::string::npos) << other.lines()[0];
+        second.set_int("score", 99);
+        second.end_frame();
+    }
+    EXPECT_EQ(read_bytes(db), before);
+    EXPECT_TRUE(damaged_copies().empty());
+    first.set_int("score", 8);
+    EXPECT_TRUE(first.save());
+}
+
+TEST_F(PreferenceFileTest, TwoCopiesStartingOnANewFileNeverCostTheSave) {
+    for (int round = 0; round < 20; ++round) {
+        fs::remove_all(db.parent_path());
+        Log la, lb;
+        la.set_echo(false);
+        lb.set_echo(false);
+        std::unique_ptr<PreferenceStore> a, b;
+        std::thread ta([&] { a = std::make_unique<PreferenceStore>(db.string(), la); });
+        std::thread tb([&] { b = std::make_unique<PreferenceStore>(db.string(), lb); });
+        ta.join();
+        tb.join();
+        ASSERT_NE(a->persistent(), b->persistent()) << "round " << round;
+        EXPECT_NE(a->locked_by_other_copy(), b->locked_by_other_copy());
+        PreferenceStore& winner = a->persistent() ? *a : *b;
+        winner.set_int("kept", round);
+        EXPECT_TRUE(winner.save());
+        EXPECT_TRUE(damaged_copies().empty());
+        a.reset();
+        b.reset();
+        EXPECT_EQ(RawDb(db).rows(), (std::map<std::string, std::string>{{"kept", std::to_string(round)}}));
+    }
+}
+
+TEST_F(PreferenceFileTest, TheLastFlushWaitsForALockHeldElsewhere) {
+    auto p = std::make_unique<PreferenceStore>(db.string(), log);
+    p->set_int("before", 1);
+    p->end_frame();
+    p->set_int("last", 2);
+    std::atomic<bool> held{false};
+    std::thread other([&] {
+        RawDb locker(db);
+        locker.exec("BEGIN IMMEDIATE");
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        locker.exec("COMMIT");
+    });
+    while (!held) std::this_thread::yield();
+    p.reset(); // exit while the other connection writes
+    other.join();
+    EXPECT_EQ(error_lines(), 0u);
+    EXPECT_EQ(RawDb(db).rows(), (std::map<std::string, std::string>{{"before", "1"}, {"last", "2"}}));
+}
+
+TEST_F(PreferenceFileTest, AnotherProgramsDatabaseIsLeftAsItWas) {
+    struct Case {
+        const char* name;
+        const char* sql;
+    } cases[] = {
+        {"tables of its own", "CREATE TABLE scores(player TEXT, points INTEGER); INSERT INTO scores VALUES('ann', 3)"},
+        {"a 'prefs' table of another shape",
+         "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('x', x'00ff')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(db.parent_path());
+        fs::create_directories(db.parent_path());
+        RawDb(db).exec(c.sql);
+        const std::string theirs = read_bytes(db);
+        log.clear();
+        {
+            PreferenceStore p(db.string(), log);
+            EXPECT_TRUE(p.persistent());
+            EXPECT_EQ(p.path(), db.string() + ".fps-prefs");
+            ASSERT_EQ(error_lines(), 1u);
+            EXPECT_NE(log.lines()[0].find("another program"), std::string::npos) << log.lines()[0];
+            p.set_int("score", 5);
+        }
+        EXPECT_EQ(read_bytes(db), theirs);
+        EXPECT_FALSE(fs::exists(db.string() + "-wal"));
+        EXPECT_TRUE(damaged_copies().empty());
+        PreferenceStore again(db.string(), log);
+        EXPECT_EQ(again.get_int("score"), 5);
+    }
+}
+
+TEST_F(PreferenceFileTest, AReadOnlySaveIsPlayedWithNothingKept) {
+    {
+        PreferenceStore p(db.string(), log);
+        p.set_int("level", 4);
+    }
+    // Root writes through file modes; the immutable flag stops it too.
+    if (std::system(fmt::format("chattr +i '{}' 2>/dev/null", db.string()).c_str()) != 0)
+        GTEST_SKIP() << "cannot make a read-only file here";
+    struct Unlock {
+        std::string path;
+        ~Unlock() { [[maybe_unused]] int rc = std::system(fmt::format("chattr -i '{}'", path).c_str()); }
+    } unlock{db.string()};
+    const std::string before = read_bytes(db);
+    log.clear();
+    PreferenceStore p(db.string(), log);
+    EXPECT_TRUE(p.read_only());
+    EXPECT_FALSE(p.persistent());
+    EXPECT_EQ(p.get_int("level"), 4);
+    ASSERT_EQ(error_lines(), 1u);
+    EXPECT_NE(log.lines()[0].find("read-only"), std::string::npos) << log.lines()[0];
+    p.set_int("level", 5);
+    p.end_frame();
+    EXPECT_EQ(p.get_int("level"), 5);
+    EXPECT_EQ(read_bytes(db), before);
+    EXPECT_TRUE(damaged_copies().empty());
+}
+
+TEST_F(PreferenceFileTest, PathsThatLookLikeUrisAreFileNames) {
+    const fs::path old_cwd = fs::current_path();
+    fs::current_path(dir);
+    for (const char* name : {"file:prefs.db?mode=memory", "file:prefs.db?vfs=unix-none"}) {
+        SCOPED_TRACE(name);
+        {
+            PreferenceStore p(name, log);
+            EXPECT_TRUE(p.persistent());
+            p.set_int("kept", 1);
+        }
+        EXPECT_TRUE(fs::is_regular_file(dir / name));
+        PreferenceStore p(name, log);
+        EXPECT_EQ(p.get_int("kept"), 1);
+    }
+    fs::current_path(old_cwd);
+    EXPECT_EQ(error_lines(), 0u);
+}
+
+// ---- the journal ----------------------------------------------------------------
+
+TEST_F(PreferenceFileTest, TheJournalIsWrittenBackOffTheFrameWhenAsked) {
+    PreferenceStore p(db.string(), log);
+    for (int frame = 1; frame <= 20; ++frame) {
+        p.set_int("frame", frame);
+        p.end_frame();
+    }
+    EXPECT_FALSE(main_file_rows(db).contains("frame")); // frames only append to the journal
+    p.request_checkpoint();
+    std::map<std::string, std::string> rows;
+    for (int i = 0; i < 500 && rows["frame"] != "20"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        rows = main_file_rows(db);
+    }
+    EXPECT_EQ(rows["frame"], "20");
+}
+
+TEST_F(PreferenceFileTest, TheJournalStaysBoundedWhenPlayNeverPauses) {
+    PreferenceStore p(db.string(), log);
+    const std::string pages(5 * 4096, 'x'); // five journal pages a frame
+    for (int frame = 0; frame < 2500; ++frame) {
+        p.set_string("big", pages + std::to_string(frame));
+        p.end_frame();
+    }
+    // Without write-backs this would be over 50 MB.
+    EXPECT_LT(fs::file_size(db.string() + "-wal"), 40u << 20);
+}
+
+// ---- kill -9 ---------------------------------------------------------------------
+
+// Run only in a child copy of this test binary: writes frames until killed,
+// reporting each finished frame on the descriptor in FPS_PREFS_KILL_FD.
+TEST(PreferenceKillChild, DISABLED_WritesFramesUntilKilled) {
+    const char* path = std::getenv("FPS_PREFS_KILL_DB");
+    const char* fd = std::getenv("FPS_PREFS_KILL_FD");
+    if (!path || !fd) GTEST_SKIP() << "run by KillMidFlushKeepsEveryFinishedFrame";
+    Log log;
+    log.set_echo(false);
+    PreferenceStore p(path, log);
+    const int out = std::atoi(fd);
+    for (std::int32_t frame = p.get_int("frame") + 1;; ++frame) {
+        p.set_int("frame", frame);
+        p.set_int("a", frame * 3);
+        p.set_string("b", std::to_string(frame));
+        p.set_float("c", static_cast<float>(frame) / 2.f);
+        if (frame % 7 == 0) p.delete_key("gone");
+        else p.set_int("gone", frame);
+        p.end_frame();
+        if (write(out, &frame, sizeof frame) != sizeof frame) return;
+    }
+}
+
+TEST_F(PreferenceFileTest, KillMidFlushKeepsEveryFinishedFrame) {
+    std::mt19937 rng(7);
+    std::int32_t last_reported = 0;
+    for (int round = 0; round < 8; ++round) {
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        const std::string db_env = "FPS_PREFS_KILL_DB=" + db.string();
+        const std::string fd_env = "FPS_PREFS_KILL_FD=" + std::to_string(pipe_fds[1]);
+        std::vector<std::string> env_strings = {db_env, fd_env};
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).rfind("FPS_PREFS_KILL_", 0) != 0) env_strings.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env_strings) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=PreferenceKillChild.DISABLED_WritesFramesUntilKilled";
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        close(pipe_fds[1]);
+
+        const std::int32_t kill_after = last_reported + 20 + static_cast<std::int32_t>(rng() % 400);
+        std::int32_t frame = 0;
+        while (read(pipe_fds[0], &frame, sizeof frame) == sizeof frame) {
+            last_reported = frame;
+            if (frame >= kill_after) break;
+        }
+        kill(pid, SIGKILL);
+        while (read(pipe_fds[0], &frame, sizeof frame) == sizeof frame) last_reported = frame;
+        close(pipe_fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself in round " << round;
+
+        PreferenceStore p(db.string(), log);
+        const std::int32_t got = p.get_int("frame");
+        // Every finished frame is there; at most the one being flushed is more.
+        EXPECT_GE(got, last_reported) << "round " << round;
+        EXPECT_LE(got, last_reported + 1) << "round " << round;
+        EXPECT_EQ(p.get_int("a"), got * 3);
+        EXPECT_EQ(p.get_string("b"), std::to_string(got));
+        EXPECT_EQ(p.get_float("c"), static_cast<float>(got) / 2.f);
+        EXPECT_EQ(p.has_key("gone"), got % 7 != 0);
+        last_reported = got;
+    }
+    EXPECT_TRUE(damaged_copies().empty());
+    EXPECT_EQ(error_lines(), 0u);
 }
 
 // ---- where the file lives --------------------------------------------------------
