@@ -18,8 +18,8 @@ W, H = 1280, 720  # layout size; the ad banner uses the same layout
 # ---- colours ---------------------------------------------------------------
 WHITE = [1, 1, 1, 1]
 DIM = [0.75, 0.78, 0.82, 1]
-DARK = [0.06, 0.07, 0.09, 0.94]
-PANEL = [0.11, 0.13, 0.17, 0.96]
+DARK = [0.06, 0.07, 0.09, 1]
+PANEL = [0.11, 0.13, 0.17, 1]
 CARD = [0.17, 0.2, 0.26, 1]
 ORANGE = [0.95, 0.55, 0.1, 1]
 GREEN = [0.2, 0.66, 0.3, 1]
@@ -288,18 +288,20 @@ def main_panel():
     stage = {"name": "Stage", "position": [-640, -360, 0], "children": [
         soldier("MainMenuCharacter%d" % (n + 1), n, [1.6, 0, 0], active=(n == 0), yaw=200) for n in range(5)]}
     return group("MainmenuPanel", 640, 360, [
-        label("GameTitle", "LAST OUTPOST", -450 + 640 - 640, 230, 520, 70, size=52, color=GOLD),
-        label("Tagline", "hold the line against the horde", -450 + 640 - 640, 186, 520, 30, size=20, color=DIM),
+        box("Column", 190 - 640, 0, 380, H, [0, 0, 0, 0.35], raycast=False),
+        label("GameTitle", "LAST OUTPOST", 300 - 640, 230, 520, 70, size=50, color=GOLD, align=3),
+        label("Tagline", "hold the line against the horde", 300 - 640, 186, 520, 30, size=20, color=DIM, align=3),
         stage] + [dict(b, position=[b["position"][0] - 640, b["position"][1] - 360, 0]) for b in buttons])
 
 
 def mission_screen():
-    modes = [("EliteMissionPanel", "ELITE MISSION", 1, ORANGE), ("RoyaleBattlePanel", "ROYALE BATTLE", 9, BLUE),
-             ("CombatFieldPanel", "COMBAT FIELD", 17, RED)]
+    modes = [("EliteMissionPanel", "EliteTab", "ELITE MISSION", 1, ORANGE),
+             ("RoyaleBattlePanel", "RoyaleTab", "ROYALE BATTLE", 9, BLUE),
+             ("CombatFieldPanel", "CombatTab", "COMBAT FIELD", 17, RED)]
     tabs, panels = [], []
-    for i, (name, title, first, color) in enumerate(modes):
+    for i, (name, tab, title, first, color) in enumerate(modes):
         op = name.replace("Panel", "Pan")
-        tabs.append(button("Tab" + name[:5], title, -330 + i * 250, 200, 236, 56, color, [CLICK, ui(op)], size=20))
+        tabs.append(button(tab, title, -450 + i * 250, 200, 236, 56, color, [CLICK, ui(op)], size=20))
         grid = []
         for k in range(8):
             n = first + k
@@ -336,13 +338,12 @@ def start_mission():
     for n in range(1, 9):
         infos.append(group("Info%d" % n, 0, 0, [
             label("Text", MISSION_TEXT[n], 0, 30, 600, 80, size=24, color=WHITE)], active=False))
-    return box("StartMission", 0, 0, 720, 460, PANEL, active=False,
-               components=[{"type": "Animator"}],
-               children=[group("Missions", 0, 0, missions), group("Infos", 0, 0, infos),
+    return box("StartMission", 0, 0, W, H, SHADE, active=False, components=[{"type": "Animator"}], children=[
+        box("Card", 0, 0, 720, 460, PANEL, children=[group("Missions", 0, 0, missions), group("Infos", 0, 0, infos),
                          label("Reward", "Each kill pays 100 to 199 coins", 0, -40, 600, 36, size=20, color=DIM),
                          button("Start", "START", 120, -160, 220, 70, ORANGE,
                                 [CLICK, sel("startDialog"), sel("playbutton")], size=30),
-                         button("Back", "BACK", -140, -160, 180, 70, GREY, [CLICK, sel("btn_back")])])
+                         button("Back", "BACK", -140, -160, 180, 70, GREY, [CLICK, sel("btn_back")])])])
 
 
 def pack_card(name, sprite, title, price, x):
@@ -459,15 +460,15 @@ def select_team_panel():
 
 def daily_bonus_panel():
     def chest_card(name, title, kind, wait, x, note):
-        return box(name + "Card", x, 0, 300, 360, CARD, children=[
-            label("Title", title, 0, 140, 280, 40, size=28, color=GOLD),
+        return box(name + "Card", x, 0, 300, 400, CARD, children=[
+            label("Title", title, 0, 160, 280, 40, size=28, color=GOLD),
             box("Icon", 0, 40, 140, 140, WHITE, sprite="chest", raycast=False),
-            label("Gift", "100 coins + 1 health kit + 1 grenade", 0, -60, 280, 40, size=16, color=DIM),
+            label("Gift", "100 coins, 1 health kit, 1 grenade", 0, -60, 290, 40, size=15, color=DIM),
             button(name, "OPEN", 0, -130, 220, 64, GREEN,
                    [CLICK, call(kind, "ChestClick", target="Canvas/DaiyBonusPanel/%sCard/%s" % (name, name))],
                    components=[{"type": kind, "MsToWait": wait,
                                 "ChestTimer": "Canvas/DaiyBonusPanel/%sCard/%s/Label" % (name, name)}]),
-            label("Note", note, 0, -190, 280, 30, size=16, color=DIM)])
+            label("Note", note, 0, -182, 280, 30, size=16, color=DIM)])
     return box("DaiyBonusPanel", 640, 360, W, H, DARK, active=False, children=[
         panel_title("DAILY BONUS"),
         chest_card("DailyChest", "DAILY CHEST", "DailyReward", 86400000, -180, "once a day"),
@@ -507,8 +508,9 @@ def customization_panel():
         controls.append(box(name, x - 640, y - 360, size, size, [1, 1, 1, 0.25], children=[
             label("Label", text, 0, 0, size, size, size=18)], components=[
             {"type": name + "_Drag", name: path}]))
-    return box("customizationPanel", 640, 360, W, H, [0.05, 0.08, 0.12, 0.9], active=False, children=[
-        label("Title", "DRAG THE CONTROLS WHERE YOUR THUMBS REST", 0, 300, 1000, 50, size=28, color=GOLD),
+    return box("customizationPanel", 640, 360, W, H, [0.05, 0.08, 0.12, 1], active=False, children=[
+        label("Title", "DRAG THE CONTROLS", -40, 90, 600, 50, size=32, color=GOLD),
+        label("Hint", "put each one where your thumbs rest, then save", -40, 50, 600, 30, size=18, color=DIM),
         *controls,
         button("Save", "SAVE", 0, -300, 200, 60, GREEN, [ui("CustomizationSave")])])
 
@@ -580,9 +582,9 @@ def level_fields():
             else ("CombatFieldPanel", "lock_combat")
         levels.append("Canvas/MissionsPanel/%s/Level%d" % (mode[0], n))
         locks.append(mode[1])
-        missions.append("Canvas/MissionsPanel/StartMission/Missions/Mission%d" % n)
+        missions.append("Canvas/MissionsPanel/StartMission/Card/Missions/Mission%d" % n)
     for n in range(1, 9):
-        infos.append("Canvas/MissionsPanel/StartMission/Infos/Info%d" % n)
+        infos.append("Canvas/MissionsPanel/StartMission/Card/Infos/Info%d" % n)
     return {"BtnClickClip": "beep", "levels": levels, "lockSprite": "lock", "multipleLocks": True,
             "multipleLockSprite": locks, "startmission": "Canvas/MissionsPanel/StartMission",
             "MissionsSelection": missions, "MissionsSelectionInfo": infos}
