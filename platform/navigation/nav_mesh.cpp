@@ -36,17 +36,46 @@ protected:
     }
 };
 
-std::string check_settings(const NavMeshSettings& s) {
-    auto bad = [](const char* what, float v) { return fmt::format("navigation setting {} = {} is out of range", what, v); };
-    if (!(s.cell_size > 0.f)) return bad("cell_size", s.cell_size);
-    if (!(s.cell_height > 0.f)) return bad("cell_height", s.cell_height);
-    if (!(s.agent_radius >= 0.f)) return bad("agent_radius", s.agent_radius);
-    if (!(s.agent_height > 0.f)) return bad("agent_height", s.agent_height);
-    if (!(s.agent_climb >= 0.f)) return bad("agent_climb", s.agent_climb);
-    if (!(s.agent_max_slope >= 0.f && s.agent_max_slope < 90.f)) return bad("agent_max_slope", s.agent_max_slope);
-    if (s.tile_size < 16 || s.tile_size > 1024) return bad("tile_size", static_cast<float>(s.tile_size));
-    return {};
+} // namespace
+
+void clamp_settings(NavMeshSettings& s, std::vector<std::string>& notes) {
+    const NavMeshSettings defaults;
+    const auto limit = [&](const char* name, float& v, float lo, float hi, float fallback) {
+        const float was = v;
+        if (!std::isfinite(v)) v = fallback;
+        else v = std::clamp(v, lo, hi);
+        if (v != was || std::isnan(was)) notes.push_back(fmt::format("{} = {} (limit {} ... {}; {} used)", name, was, lo, hi, v));
+    };
+    const auto limit_int = [&](const char* name, int& v, int lo, int hi) {
+        const int was = v;
+        v = std::clamp(v, lo, hi);
+        if (v != was) notes.push_back(fmt::format("{} = {} (limit {} ... {}; {} used)", name, was, lo, hi, v));
+    };
+    limit("agent_radius", s.agent_radius, 0.f, 4.f, defaults.agent_radius);
+    limit("agent_height", s.agent_height, 0.1f, 20.f, defaults.agent_height);
+    limit("agent_climb", s.agent_climb, 0.f, 5.f, defaults.agent_climb);
+    limit("agent_max_slope", s.agent_max_slope, 0.f, 85.f, defaults.agent_max_slope);
+    limit("cell_size", s.cell_size, 0.05f, 2.f, defaults.cell_size);
+    limit("cell_height", s.cell_height, 0.02f, 2.f, defaults.cell_height);
+    limit_int("tile_size", s.tile_size, 16, 1024);
+    limit("min_region_size", s.min_region_size, 0.f, 100.f, defaults.min_region_size);
+    limit("merge_region_size", s.merge_region_size, 0.f, 100.f, defaults.merge_region_size);
+    limit("edge_max_length", s.edge_max_length, 0.f, 100.f, defaults.edge_max_length);
+    limit("edge_max_error", s.edge_max_error, 0.1f, 10.f, defaults.edge_max_error);
+    // Under 0.9 cells (0, "off", included) the detail builder writes past its buffers.
+    limit("detail_sample_distance", s.detail_sample_distance, 0.9f, 32.f, defaults.detail_sample_distance);
+    limit("detail_sample_max_error", s.detail_sample_max_error, 0.f, 16.f, defaults.detail_sample_max_error);
+    limit_int("max_agents", s.max_agents, 1, 1024);
+    limit("destination_refresh_distance", s.destination_refresh_distance, 0.f, 10.f, defaults.destination_refresh_distance);
+    limit("near_distance", s.near_distance, 0.f, 1e4f, defaults.near_distance);
+    limit_int("distant_update_interval", s.distant_update_interval, 1, 30);
+    for (int i = 0; i < 3; ++i) {
+        limit("agent_snap_extent", s.agent_snap_extent[i], 0.01f, 50.f, defaults.agent_snap_extent[i]);
+        limit("destination_extent", s.destination_extent[i], 0.01f, 50.f, defaults.destination_extent[i]);
+    }
 }
+
+namespace {
 
 struct Tri {
     float min_x, min_z, max_x, max_z;
@@ -70,7 +99,7 @@ public:
         cfg_.borderSize = cfg_.walkableRadius + 3;
         cfg_.width = cfg_.tileSize + cfg_.borderSize * 2;
         cfg_.height = cfg_.width;
-        cfg_.detailSampleDist = s.detail_sample_distance < 0.9f ? 0.f : cfg_.cs * s.detail_sample_distance;
+        cfg_.detailSampleDist = cfg_.cs * s.detail_sample_distance;
         cfg_.detailSampleMaxError = cfg_.ch * s.detail_sample_max_error;
         bmin_ = bmin;
         bmax_ = bmax;
@@ -281,10 +310,14 @@ NavMesh::~NavMesh() = default;
 
 std::unique_ptr<NavMesh> NavMesh::build(const NavMeshInput& input, const NavMeshSettings& s, std::string& error) {
     error.clear();
-    if (std::string e = check_settings(s); !e.empty()) {
-        error = e;
-        return nullptr;
-    }
+    // The caller clamps and reports; clamped here again so no value reaches Recast out of range.
+    NavMeshSettings clamped = s;
+    std::vector<std::string> ignored;
+    clamp_settings(clamped, ignored);
+    return build_checked(input, clamped, error);
+}
+
+std::unique_ptr<NavMesh> NavMesh::build_checked(const NavMeshInput& input, const NavMeshSettings& s, std::string& error) {
     if (input.walkable.size() * 3 != input.indices.size() ||
         std::any_of(input.indices.begin(), input.indices.end(), [&](std::uint32_t i) { return i >= input.vertices.size(); }) ||
         std::any_of(input.solids.begin(), input.solids.end(),
@@ -299,7 +332,21 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavMeshInput& input, const NavMesh
         bmin = glm::min(bmin, input.vertices[i]);
         bmax = glm::max(bmax, input.vertices[i]);
     }
+    const float reach = std::max({-bmin.x, -bmin.y, -bmin.z, bmax.x, bmax.y, bmax.z});
+    if (!(reach <= nav_max_coordinate)) {
+        error = fmt::format("the level reaches {:.0f} m from the origin, beyond the limit of {:.0f} m", reach,
+                            nav_max_coordinate);
+        return nullptr;
+    }
     bmax.y += s.agent_height; // headroom above the highest ground
+    const double cells = std::ceil((static_cast<double>(bmax.x) - bmin.x) / s.cell_size) *
+                         std::ceil((static_cast<double>(bmax.z) - bmin.z) / s.cell_size);
+    if (cells > static_cast<double>(nav_max_cells)) {
+        error = fmt::format("the level is {:.0f} x {:.0f} m, {:.0f} cells at a cell size of {} m, beyond the limit of {} "
+                            "cells",
+                            bmax.x - bmin.x, bmax.z - bmin.z, cells, s.cell_size, nav_max_cells);
+        return nullptr;
+    }
     int gw = 0, gh = 0;
     rcCalcGridSize(dt_ptr(bmin), dt_ptr(bmax), s.cell_size, &gw, &gh);
     const int tw = (gw + s.tile_size - 1) / s.tile_size, th = (gh + s.tile_size - 1) / s.tile_size;

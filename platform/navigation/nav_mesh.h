@@ -34,7 +34,9 @@ public:
 
     // Builds the mesh. Null with `error` empty when the input has no
     // walkable ground (nothing to build); null with `error` set when the
-    // build fails or leaves no walkable area.
+    // build fails, leaves no walkable area, or the level is beyond the
+    // limits (nav_max_coordinate, nav_max_cells). Settings out of range are
+    // used clamped (see clamp_settings; the caller says so).
     static std::unique_ptr<NavMesh> build(const NavMeshInput& input, const NavMeshSettings& settings,
                                           std::string& error);
 
@@ -59,6 +61,8 @@ public:
 
 private:
     explicit NavMesh(std::unique_ptr<Impl> impl);
+    static std::unique_ptr<NavMesh> build_checked(const NavMeshInput& input, const NavMeshSettings& settings,
+                                                  std::string& error);
     std::unique_ptr<Impl> impl_;
 };
 

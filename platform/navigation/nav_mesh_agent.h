@@ -20,6 +20,8 @@ class NavigationWorld;
 
 class NavMeshAgent : public Component {
 public:
+    // Limits (beyond them the value is clamped, with one log line): radius
+    // and height 4 and 20 m, speed 50 m/s, acceleration 500 m/s^2.
     float speed = 3.5f;           // top speed, m/s; 0 halts the agent where it is
     float angularSpeed = 120.f;   // turning, degrees/s
     float acceleration = 8.f;     // m/s^2
@@ -68,7 +70,8 @@ private:
     bool arrived_ = false;
     bool halted_ = false;       // stopped (isStopped or speed 0) in the crowd
     bool off_mesh_logged_ = false;
-    bool crowd_full_ = false;   // not placed for want of room; retried when an agent leaves
+    bool crowd_full_ = false;
+    bool limits_logged_ = false;   // not placed for want of room; retried when an agent leaves
     vec3 requested_{0.f};       // the target last planned for, before snapping to the mesh
     vec3 latest_{0.f};          // the target last asked for
     bool refresh_waiting_ = false; // latest_ was held back as too close to requested_

@@ -1,9 +1,18 @@
 #pragma once
 // NavMeshSettings: how the navigation mesh is built from the level. Lengths
 // are metres, angles degrees. Changes take effect at the next build.
+#include <string>
+#include <vector>
+
 #include "platform/core/math.h"
 
 namespace engine {
+
+// How big a level the mesh is built for: beyond these the build is refused
+// with one line (a walkable box far away or huge would otherwise stall the
+// load for minutes or break the rasteriser).
+inline constexpr float nav_max_coordinate = 100'000.f;  // m, any vertex of the input
+inline constexpr long long nav_max_cells = 2048LL * 2048LL; // voxel columns over the level
 
 struct NavMeshSettings {
     // ---- the agent the mesh is made for ----------------------------------
@@ -22,7 +31,7 @@ struct NavMeshSettings {
     float merge_region_size = 20.f; // cells; regions smaller than size^2 merge into neighbours
     float edge_max_length = 12.f;
     float edge_max_error = 1.3f;    // cells
-    float detail_sample_distance = 6.f;  // cells
+    float detail_sample_distance = 6.f;  // cells, 0.9 ... 32 (less breaks the detail builder)
     float detail_sample_max_error = 1.f; // cell heights
 
     // ---- crowd and queries ---------------------------------------------------
@@ -42,5 +51,10 @@ struct NavMeshSettings {
     // Half extents of the box searched around a requested destination.
     vec3 destination_extent{4.f, 4.f, 4.f};
 };
+
+// Brings every setting into the range the builder and the crowd work in (a
+// value that is not a number goes back to its default); one note per
+// setting changed, "name = value (limit ...)".
+void clamp_settings(NavMeshSettings& s, std::vector<std::string>& notes);
 
 } // namespace engine

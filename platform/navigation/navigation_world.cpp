@@ -8,6 +8,7 @@
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "platform/core/engine.h"
 #include "platform/core/recorders.h"
@@ -67,6 +68,13 @@ constexpr float separation_end = 2.f;
 // Separation weight of the least important agent; the most important has none.
 constexpr float separation_max = 2.5f;
 
+// What an agent may ask of the crowd: a radius of kilometres makes every
+// agent a neighbour of every other and stalls the frame.
+constexpr float agent_max_radius = 4.f;          // m
+constexpr float agent_max_height = 20.f;         // m
+constexpr float agent_max_speed = 50.f;          // m/s
+constexpr float agent_max_acceleration = 500.f;  // m/s^2
+
 float dist_2d(const float* a, const float* b) { return dtVdist2D(a, b); }
 
 bool planning(unsigned char state) {
@@ -119,6 +127,9 @@ bool NavigationWorld::rebuild() {
 bool NavigationWorld::build_from(const NavMeshInput& input) {
     built_ = true;
     built_load_ = engine_.scenes().load_count();
+    std::vector<std::string> notes;
+    clamp_settings(settings_, notes);
+    if (!notes.empty()) engine_.log().warning(fmt::format("Navigation settings out of range: {}", fmt::join(notes, "; ")));
     const auto start = std::chrono::steady_clock::now();
     std::string error;
     std::unique_ptr<NavMesh> mesh = NavMesh::build(input, settings_, error);
@@ -217,8 +228,28 @@ void NavigationWorld::detach(NavMeshAgent& agent) {
     agent.world_ = nullptr;
 }
 
+void NavigationWorld::keep_in_limits(NavMeshAgent& agent) {
+    const NavMeshAgent defaults;
+    std::string said;
+    const auto limit = [&](const char* name, float& v, float hi, float fallback) {
+        if (std::isfinite(v) && v <= hi) return;
+        said += fmt::format("{}{} {} (limit {}; {} used)", said.empty() ? "" : ", ", name, v, hi,
+                            std::isfinite(v) ? hi : fallback);
+        v = std::isfinite(v) ? hi : fallback;
+    };
+    limit("radius", agent.radius, agent_max_radius, defaults.radius);
+    limit("height", agent.height, agent_max_height, defaults.height);
+    limit("speed", agent.speed, agent_max_speed, defaults.speed);
+    limit("acceleration", agent.acceleration, agent_max_acceleration, defaults.acceleration);
+    if (!said.empty() && !agent.limits_logged_) {
+        agent.limits_logged_ = true;
+        engine_.log().warning(fmt::format("NavMeshAgent on '{}': {}", agent.game_object().path(), said));
+    }
+}
+
 bool NavigationWorld::place(NavMeshAgent& agent, vec3 position) {
     GameObject& o = agent.game_object();
+    keep_in_limits(agent);
     unplace(agent);
     vec3 snapped;
     if (!crowd_ || !mesh_->nearest_point(position, settings_.agent_snap_extent, snapped)) {
@@ -373,6 +404,7 @@ void NavigationWorld::update_params(NavMeshAgent& agent, bool full_update) {
         if (agent.has_destination_ && !agent.arrived_) agent.target_dirty_ = true;
     }
 
+    keep_in_limits(agent);
     dtCrowdAgentParams p = ag->params;
     p.radius = std::max(agent.radius, 0.01f);
     p.height = std::max(agent.height, 0.01f);

@@ -93,6 +93,8 @@ private:
     bool place(NavMeshAgent& agent, vec3 position);
     void unplace(NavMeshAgent& agent);
     void update_params(NavMeshAgent& agent, bool full_update = true);
+    // Clamps the agent's sizes and speeds to what the crowd copes with (once logged).
+    void keep_in_limits(NavMeshAgent& agent);
     void issue_target(NavMeshAgent& agent);
     void halt(NavMeshAgent& agent);
     void write_back(NavMeshAgent& agent, float dt);

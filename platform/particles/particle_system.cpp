@@ -113,7 +113,12 @@ void ParticleSystem::burst(Random& random) {
 
 int ParticleSystem::emit_now(int count, Random& random) {
     if (startLifetime <= 0.f) return 0;
-    const int room = std::max(0, maxParticles - static_cast<int>(particles_.size()));
+    if (maxParticles > particle_limit && !warned_limit_) {
+        warned_limit_ = true;
+        engine().log().warning(fmt::format("ParticleSystem on '{}': maxParticles {} is beyond the limit of {}; {} used",
+                                           game_object().path(), maxParticles, particle_limit, particle_limit));
+    }
+    const int room = std::max(0, std::min(maxParticles, particle_limit) - static_cast<int>(particles_.size()));
     count = std::min(count, room);
     if (count <= 0) return 0;
     const GameObject& o = game_object();

@@ -52,6 +52,11 @@ struct ParticleCollisionEvent {
 
 class ParticleSystem : public Component {
 public:
+    // Living particles one system may hold, whatever maxParticles says
+    // (more is clamped, with one log line): a burst of billions would
+    // otherwise take gigabytes.
+    static constexpr int particle_limit = 10'000;
+
     // Fields, in scene order.
     float duration = 5.f;         // seconds per emission cycle
     bool looping = true;
@@ -60,7 +65,7 @@ public:
     float startSpeed = 5.f;       // metres per second
     float startSize = 1.f;        // metres
     color startColor{1.f};
-    int maxParticles = 1000;      // emission stops at this many living particles
+    int maxParticles = 1000;      // emission stops at this many living particles (at most particle_limit)
     float emissionRate = 10.f;    // particles per second while emitting
     int burstCount = 0;           // particles at the start of each cycle
     float gravityModifier = 0.f;  // times the physics world's gravity (9.81 m/s² down)
@@ -112,6 +117,7 @@ private:
     bool emitting_ = false;
     bool awake_pending_ = false;
     bool warned_inactive_ = false;
+    bool warned_limit_ = false;
 };
 
 } // namespace engine

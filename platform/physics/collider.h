@@ -20,6 +20,11 @@ struct Mesh;
 
 enum class ColliderShapeKind { box, sphere, capsule, mesh };
 
+// The largest collider physics takes, m: half a box's edge, a radius, half a
+// capsule's height, a mesh's scale times its farthest vertex. Beyond it the
+// shape is clamped (one log line): the broad phase cannot hold bigger ones.
+inline constexpr float collider_max_extent = 5'000.f;
+
 // A collider's shape in world space: what the physics world builds and what
 // bounds, triangles and closest points are computed from.
 struct ColliderShape {

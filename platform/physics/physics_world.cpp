@@ -230,6 +230,7 @@ struct ColliderEntry : Proxy {
     bool in_world = false;
     bool warned_convex = false;
     bool warned_broken = false;
+    bool warned_size = false;
     vec3 placed_position{0.f}; // the pose the standalone object was last given
     quat placed_rotation{1.f, 0.f, 0.f, 0.f};
 };
@@ -829,6 +830,37 @@ struct PhysicsWorld::Impl {
         return nullptr;
     }
 
+    // Shapes beyond the size limit are clamped, said once per collider.
+    void keep_in_limits(ColliderEntry& e) {
+        ColliderShape& d = e.desc;
+        const float m = collider_max_extent;
+        bool clamped = false;
+        const auto clamp = [&](float& v) {
+            if (std::abs(v) <= m) return;
+            v = std::copysign(m, v);
+            clamped = true;
+        };
+        for (int i = 0; i < 3; ++i) clamp(d.half_extents[i]);
+        clamp(d.radius);
+        if (std::abs(d.height) > 2.f * m) {
+            d.height = std::copysign(2.f * m, d.height);
+            clamped = true;
+        }
+        if (d.kind == ColliderShapeKind::mesh && d.mesh) {
+            const vec3 far = glm::max(glm::abs(d.mesh->bounds_min()), glm::abs(d.mesh->bounds_max()));
+            const float reach = max_abs_component(far * glm::abs(d.scale));
+            if (reach > m) {
+                d.scale *= m / reach;
+                clamped = true;
+            }
+        }
+        if (clamped && !e.warned_size) {
+            e.warned_size = true;
+            engine.log().warning(fmt::format("{} on '{}': larger than the limit of {} m; clamped to it",
+                                             e.collider->type_name(), e.collider->game_object().path(), m));
+        }
+    }
+
     // ---- sync: objects -> world ---------------------------------------------------------
     void sync(float step_seconds, bool stepping) {
         // Colliders: which body they belong to, their shapes and poses.
@@ -854,6 +886,7 @@ struct PhysicsWorld::Impl {
                 e.owner = nullptr;
                 continue;
             }
+            keep_in_limits(e);
             // Most level geometry never moves: its frame is only worked out when it did.
             if (!e.in_world || e.owner || e.desc.position != e.placed_position || e.desc.rotation != e.placed_rotation)
                 e.frame = shape_frame(e);

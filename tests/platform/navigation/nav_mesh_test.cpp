@@ -131,10 +131,64 @@ TEST(NavMesh, NothingToBuildOrBadSettingsGiveNoMesh) {
     EXPECT_FALSE(NavMesh::build(small, {}, error));
     EXPECT_NE(error.find("no walkable area"), std::string::npos) << error;
 
-    NavMeshSettings bad;
-    bad.cell_size = 0.f;
-    EXPECT_FALSE(NavMesh::build(ground_with({}), bad, error));
-    EXPECT_NE(error.find("cell_size"), std::string::npos) << error;
+}
+
+TEST(NavMesh, SettingsThatWouldBreakTheBuilderAreClampedAndNamed) {
+    struct Case {
+        const char* name;
+        void (*set)(NavMeshSettings&);
+        const char* note; // empty: nothing to say
+    };
+    const Case cases[] = {
+        {"no cells", [](NavMeshSettings& s) { s.cell_size = 0.f; }, "cell_size = 0"},
+        {"not a number", [](NavMeshSettings& s) { s.cell_height = std::numeric_limits<float>::quiet_NaN(); }, "cell_height = nan"},
+        {"fine detail", [](NavMeshSettings& s) { s.detail_sample_distance = 0.5f; }, "detail_sample_distance = 0.5"},
+        {"no detail", [](NavMeshSettings& s) { s.detail_sample_distance = 0.f; }, "detail_sample_distance = 0 "},
+        {"tiny tiles", [](NavMeshSettings& s) { s.tile_size = 4; }, "tile_size = 4"},
+        {"huge regions", [](NavMeshSettings& s) { s.merge_region_size = 1e6f; }, "merge_region_size = 1000000"},
+        {"huge agent", [](NavMeshSettings& s) { s.agent_radius = 1e4f; }, "agent_radius = 10000"},
+        {"crowd of millions", [](NavMeshSettings& s) { s.max_agents = 1 << 30; }, "max_agents = 1073741824"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavMeshSettings s;
+        c.set(s);
+        NavMeshSettings clamped = s;
+        std::vector<std::string> notes;
+        clamp_settings(clamped, notes);
+        if (*c.note) {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].rfind(c.note, 0), 0u) << notes[0];
+        } else {
+            EXPECT_TRUE(notes.empty());
+        }
+        // The builder takes the raw settings too, and copes.
+        NavMeshInput in;
+        in.add_ground_rect(-10.f, -10.f, 10.f, 10.f);
+        std::string error;
+        EXPECT_TRUE(NavMesh::build(in, s, error)) << error;
+    }
+}
+
+TEST(NavMesh, LevelsBeyondTheLimitsAreRefusedWithOneLine) {
+    struct Case {
+        const char* name;
+        float min_x, max_x, y;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"far away", 5e6f, 5e6f + 2.f, 0.f, "beyond the limit of 100000 m"},
+        {"far down", -1.f, 1.f, -3e7f, "beyond the limit of 100000 m"},
+        {"a square kilometre", -500.f, 500.f, 0.f, "beyond the limit of 4194304 cells"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavMeshInput in;
+        in.add_ground_rect(c.min_x, c.min_x, c.max_x, c.max_x, c.y);
+        std::string error;
+        EXPECT_FALSE(NavMesh::build(in, {}, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
 }
 
 TEST(NavMesh, BrokenTrianglesAreDropped) {

@@ -8,6 +8,7 @@
 #include "platform/core/recorders.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/navigation_world.h"
+#include "platform/physics/box_collider.h"
 #include "platform/scene/scene_manager.h"
 
 namespace engine {
@@ -93,14 +94,18 @@ TEST_F(NavSceneTest, TheSceneAgentWalksAroundTheWallToThePlayer) {
 TEST_F(NavSceneTest, AFailedBuildSaysSoAndLeavesNoMesh) {
     load();
     ASSERT_TRUE(world().has_mesh());
-    world().settings().cell_size = -1.f;
+    // Ground placed absurdly far off makes the level too big to build.
+    GameObject& far = e.create_object("Far");
+    far.set_position({0.f, 0.f, 3e5f});
+    far.add_component<BoxCollider>()->walkable = true;
     EXPECT_FALSE(world().rebuild());
     EXPECT_FALSE(world().has_mesh());
-    EXPECT_TRUE(e.log().contains("Navigation mesh not built: navigation setting cell_size = -1 is out of range"));
+    EXPECT_TRUE(e.log().contains("Navigation mesh not built: the level reaches 300000 m from the origin, beyond the "
+                                 "limit of 100000 m"));
     e.run_frames(5, 0.02f); // agents idle, nothing breaks
     EXPECT_FALSE(e.find("Bunny")->get_component<NavMeshAgent>()->is_on_nav_mesh());
 
-    world().settings() = NavMeshSettings{};
+    e.destroy_now(far);
     EXPECT_TRUE(world().rebuild());
     EXPECT_TRUE(e.find("Bunny")->get_component<NavMeshAgent>()->is_on_nav_mesh());
 }
