@@ -224,6 +224,7 @@ GameObject* Engine::clone_tree(const GameObject& src, GameObject* parent,
     o.local_position_ = src.local_position_;
     o.local_rotation_ = src.local_rotation_;
     o.local_scale_ = src.local_scale_;
+    o.touch_transform();
     for (const auto& sc : src.components_) {
         if (sc->destroying_) continue;
         const ComponentType& t = *sc->type_;
@@ -280,8 +281,8 @@ GameObject& Engine::clone_staged(const GameObject& original, GameObject* parent)
 
 GameObject* Engine::instantiate(const GameObject& original, vec3 position, quat rotation, GameObject* parent) {
     GameObject* root = &clone_staged(original, nullptr);
-    root->local_position_ = position;
-    root->local_rotation_ = glm::normalize(rotation);
+    root->set_local_position(position);
+    root->set_local_rotation(rotation);
     if (parent) root->set_parent(parent, true);
     adopt({root});
     return root;

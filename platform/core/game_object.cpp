@@ -10,7 +10,9 @@
 namespace engine {
 
 GameObject::GameObject(Engine& engine, std::string name, bool is_template)
-    : engine_(&engine), name_(std::move(name)), is_template_(is_template) {}
+    : engine_(&engine), name_(std::move(name)), is_template_(is_template) {
+    touch_transform();
+}
 
 GameObject::~GameObject() = default;
 
@@ -25,31 +27,44 @@ void GameObject::set_active(bool active) {
     engine_->refresh_active(*this);
 }
 
-glm::mat4 GameObject::local_to_world() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.f), local_position_) * glm::mat4_cast(local_rotation_) *
-                  glm::scale(glm::mat4(1.f), local_scale_);
-    return parent_ ? parent_->local_to_world() * m : m;
+const GameObject::WorldCache& GameObject::world() const {
+    const std::uint64_t now = transform_stamp();
+    if (world_.stamp == now) return world_;
+    const glm::mat4 local = glm::translate(glm::mat4(1.f), local_position_) * glm::mat4_cast(local_rotation_) *
+                            glm::scale(glm::mat4(1.f), local_scale_);
+    if (parent_) {
+        const WorldCache& p = parent_->world();
+        world_.matrix = p.matrix * local;
+        world_.rotation = glm::normalize(p.rotation * local_rotation_);
+        world_.scale = p.scale * local_scale_;
+    } else {
+        world_.matrix = local;
+        world_.rotation = local_rotation_;
+        world_.scale = local_scale_;
+    }
+    world_.stamp = now;
+    return world_;
 }
 
 vec3 GameObject::position() const {
     if (!parent_) return local_position_;
-    return vec3(parent_->local_to_world() * vec4(local_position_, 1.f));
+    return vec3(world().matrix[3]);
 }
 
 void GameObject::set_position(vec3 p) {
     local_position_ = parent_ ? vec3(glm::inverse(parent_->local_to_world()) * vec4(p, 1.f)) : p;
+    touch_transform();
 }
 
-quat GameObject::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * local_rotation_) : local_rotation_;
-}
+quat GameObject::rotation() const { return parent_ ? world().rotation : local_rotation_; }
 
 void GameObject::set_rotation(quat q) {
     q = glm::normalize(q);
     local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+    touch_transform();
 }
 
-vec3 GameObject::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_; }
+vec3 GameObject::lossy_scale() const { return parent_ ? world().scale : local_scale_; }
 
 vec3 GameObject::transform_point(vec3 local) const { return vec3(local_to_world() * vec4(local, 1.f)); }
 
@@ -81,12 +96,14 @@ void GameObject::set_parent(GameObject* parent, bool keep_world_pose) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    touch_transform();
     if (keep_world_pose) {
         set_position(wp);
         set_rotation(wr);
         const vec3 ps = parent_ ? parent_->lossy_scale() : vec3(1.f);
         local_scale_ = vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
     }
+    touch_transform();
     engine_->refresh_active(*this);
 }
 

@@ -2,6 +2,8 @@
 // GameObject: a scene object with a name, tag, layer, active flags, a
 // transform in a hierarchy and an ordered list of components. Objects are
 // owned by the engine; game code holds them through Ref<GameObject>.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,15 +43,28 @@ public:
 
     // ---- transform: local -------------------------------------------------
     vec3 local_position() const { return local_position_; }
-    void set_local_position(vec3 p) { local_position_ = p; }
+    void set_local_position(vec3 p) {
+        local_position_ = p;
+        touch_transform();
+    }
     quat local_rotation() const { return local_rotation_; }
-    void set_local_rotation(quat q) { local_rotation_ = glm::normalize(q); }
+    void set_local_rotation(quat q) {
+        local_rotation_ = glm::normalize(q);
+        touch_transform();
+    }
     vec3 local_euler_angles() const { return euler_from_quat(local_rotation_); }
-    void set_local_euler_angles(vec3 degrees) { local_rotation_ = quat_from_euler(degrees); }
+    void set_local_euler_angles(vec3 degrees) {
+        local_rotation_ = quat_from_euler(degrees);
+        touch_transform();
+    }
     vec3 local_scale() const { return local_scale_; }
-    void set_local_scale(vec3 s) { local_scale_ = s; }
+    void set_local_scale(vec3 s) {
+        local_scale_ = s;
+        touch_transform();
+    }
 
     // ---- transform: world -------------------------------------------------
+    // World values are cached until the object or an ancestor moves.
     vec3 position() const;
     void set_position(vec3 p);
     quat rotation() const;
@@ -58,7 +73,15 @@ public:
     void set_euler_angles(vec3 degrees) { set_rotation(quat_from_euler(degrees)); }
     // Product of the scales up the chain (ignores skew, as game code expects).
     vec3 lossy_scale() const;
-    glm::mat4 local_to_world() const;
+    glm::mat4 local_to_world() const { return world().matrix; }
+    // Changes (grows) whenever the world transform may have changed: when
+    // this object or an ancestor is moved, turned, scaled or reparented.
+    // Systems that mirror transforms compare it with the one they last saw.
+    std::uint64_t transform_stamp() const {
+        std::uint64_t s = stamp_;
+        for (const GameObject* o = parent_; o; o = o->parent_) s = std::max(s, o->stamp_);
+        return s;
+    }
 
     vec3 forward() const { return rotation() * vec3_forward; }
     vec3 right() const { return rotation() * vec3_right; }
@@ -149,6 +172,17 @@ private:
 
     GameObject(Engine& engine, std::string name, bool is_template);
 
+    // One clock for every object: a stamp taken later is always larger.
+    static inline std::atomic<std::uint64_t> transform_clock_{0};
+    void touch_transform() { stamp_ = transform_clock_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    struct WorldCache {
+        glm::mat4 matrix{1.f};
+        quat rotation = quat_identity;
+        vec3 scale{1.f};
+        std::uint64_t stamp = 0; // transform_stamp() it was worked out at; 0 never
+    };
+    const WorldCache& world() const;
+
     Engine* engine_;
     std::string name_;
     std::string tag_ = "Untagged";
@@ -163,6 +197,8 @@ private:
     vec3 local_position_{0.f};
     quat local_rotation_ = quat_identity;
     vec3 local_scale_{1.f};
+    std::uint64_t stamp_ = 0;
+    mutable WorldCache world_;
 
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;

@@ -229,7 +229,10 @@ void NavigationWorld::detach(NavMeshAgent& agent) {
 }
 
 void NavigationWorld::keep_in_limits(NavMeshAgent& agent) {
-    const NavMeshAgent defaults;
+    // The component's own defaults (a component made here would cost an allocation every frame).
+    struct {
+        float radius = 0.5f, height = 2.f, speed = 3.5f, acceleration = 8.f;
+    } const defaults;
     std::string said;
     const auto limit = [&](const char* name, float& v, float hi, float fallback) {
         if (std::isfinite(v) && v <= hi) return;
@@ -461,7 +464,7 @@ void NavigationWorld::check_arrival(NavMeshAgent& agent) {
     agent.arrived_ = true;
     crowd_->crowd->resetMoveTarget(agent.crowd_index_);
     dtVset(crowd_->crowd->getEditableAgent(agent.crowd_index_)->vel, 0.f, 0.f, 0.f);
-    record(fmt::format("agent {} arrived", agent.game_object().name()));
+    recorded_.add_format("agent {} arrived", agent.game_object().name());
 }
 
 void NavigationWorld::write_back(NavMeshAgent& agent, float dt) {

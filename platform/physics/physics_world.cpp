@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -198,6 +197,12 @@ std::shared_ptr<MeshData> build_mesh_data(const std::shared_ptr<const Mesh>& mes
     return d;
 }
 
+bool same_shape(const ColliderShape& a, const ColliderShape& b) {
+    return a.kind == b.kind && a.position == b.position && a.rotation == b.rotation && a.half_extents == b.half_extents &&
+           a.radius == b.radius && a.height == b.height && a.axis == b.axis && a.mesh == b.mesh && a.scale == b.scale &&
+           a.convex == b.convex;
+}
+
 // ---- registered things -------------------------------------------------------------
 struct BodyEntry;
 
@@ -231,8 +236,11 @@ struct ColliderEntry : Proxy {
     bool warned_convex = false;
     bool warned_broken = false;
     bool warned_size = false;
+    ColliderShape seen_shape; // world_shape() at the last sync, before limits
     vec3 placed_position{0.f}; // the pose the standalone object was last given
     quat placed_rotation{1.f, 0.f, 0.f, 0.f};
+    std::uint64_t seen_stamp = 0; // the object's transform stamp at the last sync
+    bool seen_trigger = false;
 };
 
 struct BodyEntry : Proxy {
@@ -256,6 +264,12 @@ struct BodyEntry : Proxy {
     vec3 impact_velocity{0.f};
     int depth = 0;
     bool written_this_step = false; // moved by the last step, written back to its object
+    std::vector<ColliderEntry*> owned; // every collider whose owner this is (members and riders)
+    std::uint64_t seen_stamp = 0;      // the object's transform stamp when last synced or written
+    // Settings as last given to Bullet.
+    float drag = -1.f, angular_drag = -1.f;
+    bool use_gravity = false;
+    vec3 gravity{0.f};
 };
 
 struct JointEntry {
@@ -347,9 +361,10 @@ struct PhysicsWorld::Impl {
     std::vector<std::pair<PairKey, std::size_t>> fresh; // pairs begun this step -> index in events
     std::vector<PendingEvent> events;
     std::vector<PendingEvent> delivering; // the batch being delivered (kept for its capacity)
-    std::deque<std::string> recorded;
+    RecordedLines recorded{max_recorded_lines};
 
     bool structure_changed = true;
+    bool quiet = false; // the last sync found nothing awake, moving or changed: a step would do nothing
     std::int64_t synced_frame = -1;
     std::int64_t synced_step = -1;
     std::int64_t steps = 0;
@@ -427,6 +442,7 @@ struct PhysicsWorld::Impl {
         if (it == collider_index.end()) return;
         ColliderEntry* e = it->second;
         leave_standalone(*e);
+        set_owner(*e, nullptr);
         if (BodyEntry* b = e->member) {
             std::erase(b->children, e);
             e->member = nullptr;
@@ -452,6 +468,7 @@ struct PhysicsWorld::Impl {
         if (it == collider_index.end()) return;
         ColliderEntry* e = it->second;
         leave_standalone(*e);
+        set_owner(*e, nullptr);
         if (BodyEntry* b = e->member) {
             if (b->compound && e->shape) b->compound->removeChildShape(e->shape.get());
             if (b->direct && b->body) b->body->setCollisionShape(&b->empty);
@@ -493,13 +510,13 @@ struct PhysicsWorld::Impl {
         }
         b->in_world = false;
         // Its colliders fall back to the next body up, or become static, at the next sync.
-        for (auto& c : colliders) {
-            if (c->owner != b) continue;
+        for (ColliderEntry* c : b->owned) {
             c->owner = nullptr;
             if (c->member == b) c->member = nullptr;
             leave_standalone(*c);
             c->has_key = false;
         }
+        b->owned.clear();
         const std::size_t slot = b->slot;
         body_index.erase(it);
         if (slot + 1 != bodies.size()) {
@@ -540,16 +557,18 @@ struct PhysicsWorld::Impl {
     }
 
     // Sleeping bodies near a change of the solid world would otherwise hang in the air.
+    // Asks the broad phase, so taking a scene apart is not quadratic.
     void wake_around(btVector3 lo, btVector3 hi) {
         const btVector3 pad(0.05f, 0.05f, 0.05f);
-        lo -= pad;
-        hi += pad;
-        for (auto& b : bodies) {
-            if (!b->body || !b->in_world || b->kinematic) continue;
-            btVector3 blo, bhi;
-            b->body->getAabb(blo, bhi);
-            if (TestAabbAgainstAabb2(lo, hi, blo, bhi)) b->body->activate(true);
-        }
+        struct Wake : btBroadphaseAabbCallback {
+            bool process(const btBroadphaseProxy* proxy) override {
+                auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+                const Proxy* p = proxy_of(o);
+                if (p && p->is_body && !static_cast<const BodyEntry*>(p)->kinematic) o->activate(true);
+                return true;
+            }
+        } wake;
+        broadphase.aabbTest(lo - pad, hi + pad, wake);
     }
     void wake_around(const btCollisionObject& o) {
         btVector3 lo, hi;
@@ -753,9 +772,18 @@ struct PhysicsWorld::Impl {
                 if (j->a == &b || j->b == &b) drop_constraint(*j);
     }
 
+    static bool settings_changed(const BodyEntry& b, const Rigidbody& rb, vec3 gravity) {
+        return rb.drag != b.drag || rb.angularDrag != b.angular_drag || rb.useGravity != b.use_gravity ||
+               gravity != b.gravity;
+    }
+
     void apply_settings(BodyEntry& b) {
         Rigidbody& rb = *b.rb;
         btRigidBody& body = *b.body;
+        b.drag = rb.drag;
+        b.angular_drag = rb.angularDrag;
+        b.use_gravity = rb.useGravity;
+        b.gravity = self.gravity;
         // Damping per second: drag D slows by 1 / (1 + D dt) a step, close to exp(-D t).
         const auto damping = [](float d) { return std::clamp(1.f - std::exp(-std::max(0.f, d)), 0.f, 1.f); };
         body.setDamping(damping(rb.drag), damping(rb.angularDrag));
@@ -817,6 +845,13 @@ struct PhysicsWorld::Impl {
         e.placed_rotation = e.desc.rotation;
     }
 
+    static void set_owner(ColliderEntry& e, BodyEntry* owner) {
+        if (e.owner == owner) return;
+        if (e.owner) std::erase(e.owner->owned, &e);
+        if (owner) owner->owned.push_back(&e);
+        e.owner = owner;
+    }
+
     // Collider::attached_rigidbody() without a dynamic cast per component:
     // this runs for every collider every step.
     BodyEntry* attached_entry(const Collider& c) const {
@@ -864,10 +899,23 @@ struct PhysicsWorld::Impl {
     // ---- sync: objects -> world ---------------------------------------------------------
     void sync(float step_seconds, bool stepping) {
         // Colliders: which body they belong to, their shapes and poses.
+        quiet = !structure_changed && joints.empty();
         for (auto& up : colliders) {
             ColliderEntry& e = *up;
             Collider& c = *e.collider;
-            e.desc = c.world_shape();
+            // What did not move and was not changed costs a look, no more.
+            const std::uint64_t stamp = c.game_object().transform_stamp();
+            const bool same_place = !structure_changed && e.has_key && stamp == e.seen_stamp && c.isTrigger == e.seen_trigger;
+            ColliderShape now = c.world_shape();
+            if (same_place && same_shape(now, e.seen_shape)) {
+                if (e.in_world && e.group != g_static && e.group != g_trigger_static) quiet = false; // moves by itself
+                continue;
+            }
+            quiet = false;
+            e.seen_stamp = stamp;
+            e.seen_trigger = c.isTrigger;
+            e.seen_shape = now;
+            e.desc = std::move(now);
             e.trigger = c.isTrigger && !e.character;
             if (!finite(e.desc.position) || !finite(e.desc.rotation) || !finite(e.desc.half_extents) ||
                 !std::isfinite(e.desc.radius) || !std::isfinite(e.desc.height) || !finite(e.desc.scale)) {
@@ -883,7 +931,7 @@ struct PhysicsWorld::Impl {
                     e.member = nullptr;
                     take_out(*b);
                 }
-                e.owner = nullptr;
+                set_owner(e, nullptr);
                 continue;
             }
             keep_in_limits(e);
@@ -902,7 +950,7 @@ struct PhysicsWorld::Impl {
             }
             e.concave = wants_concave && !forced_convex;
             BodyEntry* member = owner && !e.trigger && !e.concave ? owner : nullptr;
-            e.owner = owner;
+            set_owner(e, owner);
 
             const ShapeKey key = key_of(e.desc, e.concave);
             const bool reshape = !e.has_key || !(key == e.key);
@@ -938,13 +986,21 @@ struct PhysicsWorld::Impl {
             BodyEntry& b = *up;
             Rigidbody& rb = *b.rb;
             const GameObject& o = rb.game_object();
+            const std::uint64_t stamp = o.transform_stamp();
+            // A sleeping body nobody touched costs nothing more than this look.
+            if (!structure_changed && b.body && b.in_world && !b.dirty && !b.kinematic && !b.body->isActive() &&
+                stamp == b.seen_stamp && rb.velocity == b.written_vel && rb.angularVelocity == b.written_ang &&
+                !rb.isKinematic && rb.mass == b.mass && !settings_changed(b, rb, self.gravity) && rb.pending_.empty() &&
+                !rb.wake_)
+                continue;
+            quiet = false;
             if (!finite(o.position()) || !finite(o.rotation())) continue; // its colliders are out too
             if (!finite(rb.velocity)) rb.velocity = b.written_vel;
             if (!finite(rb.angularVelocity)) rb.angularVelocity = b.written_ang;
             if (b.dirty || !b.body || rb.isKinematic != b.kinematic || rb.mass != b.mass) {
                 rebuild_body(b);
             } else {
-                apply_settings(b);
+                if (settings_changed(b, rb, self.gravity)) apply_settings(b);
                 sync_children(b);
                 sync_pose(b);
             }
@@ -968,6 +1024,7 @@ struct PhysicsWorld::Impl {
                 body.activate(true);
                 rb.wake_ = false;
             }
+            b.seen_stamp = o.transform_stamp();
         }
 
         for (auto& j : joints) sync_joint(*j);
@@ -1092,13 +1149,23 @@ struct PhysicsWorld::Impl {
         if (b) b->body->activate(true);
     }
 
+    // The world counts as in sync after its step: the first ray of a frame
+    // does not go over every collider again. Colliders added or removed
+    // since are taken in; sync_transforms() takes in everything.
     void ensure_synced() {
-        if (structure_changed || synced_frame != engine.time().frame_count() || synced_step != steps) sync(0.f, false);
+        if (structure_changed) sync(0.f, false);
     }
 
     // ---- the step -------------------------------------------------------------------------
     void simulate(float dt) {
         sync(dt, true);
+        if (quiet) {
+            // Everything asleep and untouched: the step would move nothing and
+            // begin no contact.
+            ++steps;
+            synced_step = steps;
+            return;
+        }
         for (auto& b : bodies)
             if (b->body && !b->kinematic) b->impact_velocity = gl(b->body->getLinearVelocity());
         world.stepSimulation(dt, 0, dt);
@@ -1140,6 +1207,7 @@ struct PhysicsWorld::Impl {
             o.set_position(gl(t.getOrigin()) - r * b->com);
             b->written_pos = o.position();
             b->written_rot = o.rotation();
+            b->seen_stamp = o.transform_stamp();
             b->written_vel = b->rb->velocity = gl(body.getLinearVelocity());
             b->written_ang = b->rb->angularVelocity = gl(body.getAngularVelocity());
             // The broad phase would otherwise hold the pre-step box until the next step.
@@ -1227,18 +1295,15 @@ struct PhysicsWorld::Impl {
     }
 
     void record(bool trigger, const ColliderEntry& a, const ColliderEntry& b) {
-        std::string line;
         if (trigger) {
             const ColliderEntry& t = a.trigger ? a : b;
             const ColliderEntry& o = &t == &a ? b : a;
-            line = fmt::format("trigger {} {}", t.collider->game_object().name(), o.collider->game_object().name());
-        } else {
-            const std::string& x = a.collider->game_object().name();
-            const std::string& y = b.collider->game_object().name();
-            line = x <= y ? fmt::format("collision {} {}", x, y) : fmt::format("collision {} {}", y, x);
+            recorded.add_format("trigger {} {}", t.collider->game_object().name(), o.collider->game_object().name());
+            return;
         }
-        if (recorded.size() >= max_recorded_lines) recorded.pop_front();
-        recorded.push_back(std::move(line));
+        const std::string& x = a.collider->game_object().name();
+        const std::string& y = b.collider->game_object().name();
+        recorded.add_format("collision {} {}", x <= y ? x : y, x <= y ? y : x);
     }
 
     // ---- delivery -------------------------------------------------------------------------
@@ -1682,7 +1747,7 @@ vec3 PhysicsWorld::capsule_depenetration(vec3 p1, vec3 p2, float radius, const Q
 void PhysicsWorld::sync_transforms() { impl_->sync(0.f, false); }
 
 std::vector<std::string> PhysicsWorld::recorded() const {
-    return {impl_->recorded.begin(), impl_->recorded.end()};
+    return impl_->recorded.lines();
 }
 
 void PhysicsWorld::simulate(float step_seconds) {

@@ -23,9 +23,14 @@
 // Hooks run after the step, so they may destroy, move or switch anything;
 // events whose colliders are gone by then are skipped.
 //
-// Queries see the world as of the last step, brought up to date with the
-// transforms at the first query after a step or frame change and after any
-// collider was added or removed; sync_transforms() forces that.
+// Queries see the world as of the last step (colliders added or removed
+// since are taken in at the next query); an object moved by code after the
+// step is met where it stands after sync_transforms() or the next step.
+//
+// What costs what: a collider or body that did not move and was not changed
+// costs one look per step (its transform stamp, its fields); a world where
+// every body sleeps and nothing moved skips the simulation. Removing a body
+// or collider is constant time, so unloading a big scene is linear.
 #include <limits>
 #include <memory>
 #include <string>
