@@ -21,7 +21,7 @@
 #include "platform/prefs/data_location.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/render/render_system.h"
-#include "platform/scenario/app_options.h"
+#include "app/app_options.h"
 #include "platform/scenario/scenario.h"
 #include "platform/scenario/scenario_runner.h"
 #include "platform/scene/scene_manager.h"

@@ -23,23 +23,22 @@ std::string readable_type_name(const char* mangled);
 
 [[noreturn]] void throw_missing_reference(const char* mangled_type, bool was_set);
 
+// The target's own pointer is kept beside its life token, so reading a
+// handle needs no cast: a Ref<T> works where T is only forward-declared
+// (only making one from a T* needs the whole type).
 template <class T>
 class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* target) : token_(target ? target->life_token() : nullptr) {}
-    Ref(T& target) : token_(target.life_token()) {}
+    Ref(T* target) : token_(target ? target->life_token() : nullptr), target_(target) {}
+    Ref(T& target) : token_(target.life_token()), target_(&target) {}
     template <class U>
         requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : token_(other.token()) {}
+    Ref(const Ref<U>& other) : token_(other.token()), target_(other.target_unchecked()) {}
 
     // The target, or nullptr when unset or destroyed.
-    T* get() const {
-        if (!token_ || !token_->target) return nullptr;
-        if constexpr (std::is_same_v<T, Object>) return token_->target;
-        else return static_cast<T*>(token_->target);
-    }
+    T* get() const { return token_ && token_->target ? target_ : nullptr; }
     T* operator->() const { return &checked(); }
     T& operator*() const { return checked(); }
     T& checked() const {
@@ -53,11 +52,17 @@ public:
     friend bool operator==(const Ref& a, const Ref<U>& b) { return a.get() == b.get(); }
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
-    void reset() { token_.reset(); }
+    void reset() {
+        token_.reset();
+        target_ = nullptr;
+    }
     const std::shared_ptr<LifeToken>& token() const { return token_; }
+    // The pointer it was made with, destroyed or not: for conversions only.
+    T* target_unchecked() const { return target_; }
 
 private:
     std::shared_ptr<LifeToken> token_;
+    T* target_ = nullptr;
 };
 
 // Downcast a handle; null when the target is not a U.

@@ -13,6 +13,29 @@ using engine::Ref;
 
 struct Handles : ::testing::Test, EngineFixture {};
 
+// Read through a handle while its type is only declared: what a header that
+// forward-declares the types it refers to does.
+class Later;
+struct HoldsLater {
+    Ref<Later> later;
+    bool gone() const { return later == nullptr || !later; }
+    Later* raw() const { return later.get(); }
+};
+class Later : public engine::Component {};
+
+TEST_F(Handles, WorkWithATypeDeclaredLater) {
+    GameObject& o = e.create_object("Holder");
+    HoldsLater h;
+    EXPECT_TRUE(h.gone());
+    h.later = o.add_component<Later>();
+    EXPECT_FALSE(h.gone());
+    EXPECT_EQ(h.raw(), o.get_component<Later>());
+    Ref<engine::Component> as_base = h.later;
+    e.destroy_now(o);
+    EXPECT_TRUE(h.gone());
+    EXPECT_TRUE(as_base == nullptr);
+}
+
 struct DestroyCase {
     const char* name;
     bool component; // else the object

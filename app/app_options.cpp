@@ -1,4 +1,4 @@
-#include "platform/scenario/app_options.h"
+#include "app/app_options.h"
 
 #include <charconv>
 #include <string_view>
