@@ -1,0 +1,89 @@
+#pragma once
+// FpsPlayer: the first-person framework's player. It walks (W A S D or the
+// arrows), runs (left shift), looks (mouse axes), jumps (space), fires the
+// drawn weapon (Fire1), throws a grenade (G), switches among owned weapons
+// (Q, or 1 to 5), has hit points, takes damage and dies. Its object needs a
+// CharacterController and the tag "Player"; `eyes` is the camera object the
+// player looks through, and the weapon objects sit under it.
+//
+// Contract with the game:
+//   - Start-up: remembers the starting hit points; initialises the ad
+//     service, shows its top banner and, when consent has been recorded,
+//     initialises it once more.
+//   - Every frame: shows "GiveHealth" in `healthKitText`; below 1 hit point,
+//     reports the game over (MatchCalls::game_over) every frame; at 20 hit
+//     points or below, unless dismissed in this scene, shows `healthPanel`
+//     and sets the game-time scale to 0.
+//   - UseHealthKit: below the starting hit points and with "GiveHealth" at 1
+//     or more, restores them and writes "GiveHealth" - 1.
+//   - HealthPanelResume: asks for a rewarded video (its end does nothing),
+//     scale 1, the health panel dismissed for the scene, hidden.
+//   - WatchVideoHealth, WatchVideoAmmo: only ask for a rewarded video.
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+
+namespace engine {
+class GameObject;
+class Text;
+class CharacterController;
+} // namespace engine
+
+namespace fps {
+
+class FpsWeapon;
+
+class FpsPlayer : public engine::Component {
+public:
+    // Fields, in scene order.
+    int hitPoints = 100;
+    float walkSpeed = 4.f;    // m/s
+    float runSpeed = 7.f;     // m/s
+    float jumpSpeed = 5.f;    // m/s upward at take-off
+    float lookSpeed = 2.f;    // degrees per unit of mouse axis
+    engine::Ref<engine::GameObject> eyes;
+    std::vector<engine::Ref<engine::GameObject>> weapons; // switch order
+    engine::Ref<FpsWeapon> grenade;
+    engine::Ref<engine::Text> healthKitText;
+    engine::Ref<engine::Text> healthText; // optional: hit points shown
+    engine::Ref<engine::GameObject> healthPanel;
+    bool healthPanelDismissed = false;
+
+    void on_start() override;
+    void on_physics_step() override;
+    void on_frame() override;
+
+    void take_damage(int amount);
+    bool dead() const { return hitPoints < 1; }
+    int starting_hit_points() const { return start_hit_points_; }
+
+    // ---- operations (buttons) ----------------------------------------------
+    void UseHealthKit();
+    void HealthPanelResume();
+    void WatchVideoHealth();
+    void WatchVideoAmmo();
+    void NextWeapon();
+    void SelectWeapon(float index); // 0-based place in `weapons`
+    void Fire();
+    void ThrowGrenade();
+    void Jump();
+
+    // The drawn weapon (the active one of `weapons`), or null.
+    FpsWeapon* drawn_weapon() const;
+
+private:
+    void request_video();
+    void draw(std::size_t index);
+    engine::vec3 aim_origin() const;
+    engine::vec3 aim_direction() const;
+
+    int start_hit_points_ = 100;
+    float pitch_ = 0.f;
+    float vertical_speed_ = 0.f;
+    bool jump_queued_ = false;
+    engine::Ref<engine::CharacterController> body_;
+};
+
+} // namespace fps
