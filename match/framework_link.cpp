@@ -1,0 +1,39 @@
+// Connects the first-person framework and the inventory package's NPC
+// enemies to the match logic: their calls land on the static instances.
+// A missing instance makes the call do nothing; an error inside the match
+// component is logged as that component's and the caller goes on.
+#include "match/enemy_left.h"
+#include "match/game_manager.h"
+#include "match/score_script.h"
+#include "match/zombies_manager.h"
+#include "platform/core/engine.h"
+#include "platform/fps/match_calls.h"
+#include "state/preferences.h"
+
+namespace {
+
+template <class T, class F>
+void on_instance(const engine::Ref<T>& instance, F&& f) {
+    if (T* t = instance.get()) t->engine().guarded(*t, [&] { f(*t); });
+}
+
+const bool linked = [] {
+    fps::MatchCalls calls;
+    calls.game_over = [] { on_instance(GameManager::instance, [](GameManager& g) { g.GameOver(); }); };
+    calls.enemy_killed = [] { on_instance(ScoreScript::instance, [](ScoreScript& s) { s.NewRandomObject(); }); };
+    calls.enemy_dead = [] { on_instance(ZombiesManager::instance, [](ZombiesManager& z) { z.ZombieDied(true); }); };
+    calls.counted_enemy_died = [] { on_instance(EnemyLeft::instance, [](EnemyLeft& e) { e.myenemiesleft -= 1; }); };
+    calls.head_shot = [] { on_instance(ScoreScript::instance, [](ScoreScript& s) { s.HeadsShot(); }); };
+    calls.level = []() -> int {
+        // Any live match component gives the store to read "level" from.
+        engine::Component* c = GameManager::instance.get();
+        if (!c) c = ScoreScript::instance.get();
+        if (!c) c = EnemyLeft::instance.get();
+        if (!c) c = ZombiesManager::instance.get();
+        return c ? Preferences::Instance(c->prefs()).Level() : 1;
+    };
+    fps::set_match_calls(std::move(calls));
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,50 @@
+#include "match/level_manager.h"
+
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/navigation/navigation_world.h"
+#include "state/preferences.h"
+
+engine::Ref<LevelManager> LevelManager::instance;
+
+void LevelManager::on_created() { instance = *this; }
+
+void LevelManager::on_start() {
+    auto& store = prefs();
+    if (testLevel) {
+        curLevel = testLevelNum;
+        Preferences::Instance(store).Level(testLevelNum);
+    } else {
+        curLevel = Preferences::Instance(store).Level();
+    }
+    const int index = curLevel - 1;
+    if (curLevel < 1 || curLevel > level_count()) {
+        log().error("level " + std::to_string(curLevel) + " is not a level of this scene (1 to " +
+                    std::to_string(level_count()) + "); no level activated");
+        return;
+    }
+    if (Player != nullptr && respawnPlayer) {
+        if (index < static_cast<int>(playerSpawns.size()) && playerSpawns[index] != nullptr) {
+            Player->set_position(playerSpawns[index]->position());
+            Player->set_rotation(playerSpawns[index]->rotation());
+        } else {
+            log().error("level " + std::to_string(curLevel) + " has no player spawn point; the player stays put");
+        }
+    }
+    Levels[index]->set_active(true);
+    // The level's ground was inactive when the scene's mesh was built.
+    if (auto* nav = engine().system<engine::NavigationWorld>()) nav->rebuild();
+    log().info("level " + std::to_string(Preferences::Instance(store).Level()));
+}
+
+ENGINE_COMPONENT(LevelManager, "LevelManager") {
+    t.field("Levels", &LevelManager::Levels);
+    t.field("Player", &LevelManager::Player);
+    t.field("respawnPlayer", &LevelManager::respawnPlayer);
+    t.field("playerSpawns", &LevelManager::playerSpawns);
+    t.field("curLevel", &LevelManager::curLevel);
+    t.field("testLevel", &LevelManager::testLevel);
+    t.field("testLevelNum", &LevelManager::testLevelNum);
+}

@@ -1,0 +1,139 @@
+#include "platform/inventory/npc_enemy.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/fps/fps_framework.h"
+#include "platform/fps/fps_player.h"
+#include "platform/fps/match_calls.h"
+#include "platform/inventory/sight.h"
+#include "platform/navigation/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+
+namespace inventory {
+
+using namespace engine;
+
+namespace {
+constexpr float eye_height = 1.5f;
+constexpr float repath_seconds = 0.3f;
+} // namespace
+
+void NpcEnemy::on_enabled() { fps::framework(engine()).add_target(*this); }
+void NpcEnemy::on_disabled() { fps::framework(engine()).remove_target(*this); }
+
+void NpcEnemy::on_start() {
+    for (Component* c : game_object().get_components_in_children<Component>(true))
+        if (auto* s = dynamic_cast<Sight*>(c)) {
+            sight_ = s;
+            sight_owner_ = *c;
+            break;
+        }
+    if (GameObject* p = engine().find_with_tag("Player")) {
+        player_ = *p;
+        player_body_ = p->get_component<fps::FpsPlayer>();
+    }
+    agent_ = game_object().get_component<NavMeshAgent>();
+    if (agent_ != nullptr) agent_->speed = speed;
+}
+
+void NpcEnemy::apply_damage(const fps::Hit& hit) {
+    if (dying_) return;
+    health -= hit.damage;
+    if (!alerted) chase_to_ = hit.from;
+    alerted = true;
+}
+
+void NpcEnemy::on_frame() {
+    if (health <= 0) {
+        if (deathmatchNPC) fps::call_enemy_dead();
+        else fps::call_counted_enemy_died();
+        fps::call_enemy_killed();
+        if (minimapMarker != nullptr) engine().destroy(*minimapMarker);
+        die();
+        return;
+    }
+    GameObject* player = player_.get();
+    if (!player) return;
+    const bool sees = sight_owner_ != nullptr && sight_->player_visible();
+    if (sees) {
+        alerted = true;
+        chase_to_ = player->position();
+    }
+    if (!alerted) return;
+    if (player_body_ != nullptr && player_body_->dead()) {
+        if (agent_ != nullptr) agent_->isStopped = true;
+        return;
+    }
+    const vec3 me = game_object().position();
+    vec3 flat = player->position() - me;
+    flat.y = 0.f;
+    const double now = time().game_time();
+    if (sees && glm::length(flat) <= attackRange) {
+        if (agent_ != nullptr) agent_->isStopped = true;
+        if (glm::length(flat) > 1e-3f) game_object().look_at(me + flat);
+        if (now >= next_attack_) {
+            next_attack_ = now + attackInterval;
+            attack(me + vec3{0.f, eye_height, 0.f}, *player);
+        }
+        return;
+    }
+    if (agent_ != nullptr) {
+        agent_->isStopped = false;
+        if (now >= next_path_) {
+            next_path_ = now + repath_seconds;
+            agent_->set_destination(chase_to_);
+        }
+    }
+}
+
+void NpcEnemy::attack(vec3 eye, GameObject& player) {
+    if (player_body_ == nullptr) return;
+    if (shoots()) {
+        // The shot must reach the player: cover protects.
+        RaycastHit hit;
+        const vec3 to = player.position() - eye;
+        if (!raycast(engine(), eye, to, hit, attackRange * 2.f)) return;
+        if (!hit.body_object || !hit.body_object->compare_tag("Player")) return;
+        if (random().value() > accuracy) return;
+    }
+    player_body_->take_damage(attackDamage);
+}
+
+void NpcEnemy::die() {
+    dying_ = true;
+    set_enabled(false);
+    if (agent_ != nullptr) agent_->set_enabled(false);
+    for (Collider* c : game_object().get_components_in_children<Collider>()) c->set_enabled(false);
+    const vec3 at = game_object().position();
+    const int level = fps::current_level();
+    if (level >= 17 && level <= 24) {
+        if (smokeTemplate) engine().instantiate(smokeTemplate, at, smokeTemplate.root->rotation());
+        if (deathTemplate) engine().instantiate(deathTemplate, at, deathTemplate.root->rotation());
+    }
+    game_object().rotate({-90.f, 0.f, 0.f});
+    engine().destroy(game_object(), npc_removal_seconds);
+}
+
+} // namespace inventory
+
+namespace {
+template <class T>
+void describe_npc(engine::TypeBuilder<T>& t) {
+    using N = inventory::NpcEnemy;
+    t.field("health", &N::health);
+    t.field("deathmatchNPC", &N::deathmatchNPC);
+    t.field("speed", &N::speed);
+    t.field("attackRange", &N::attackRange);
+    t.field("attackDamage", &N::attackDamage);
+    t.field("attackInterval", &N::attackInterval);
+    t.field("accuracy", &N::accuracy);
+    t.field("smokeTemplate", &N::smokeTemplate);
+    t.field("deathTemplate", &N::deathTemplate);
+    t.field("minimapMarker", &N::minimapMarker);
+    t.field("alerted", &N::alerted);
+}
+} // namespace
+
+ENGINE_COMPONENT(inventory::NpcShooter, "NpcShooter") { describe_npc(t); }
+ENGINE_COMPONENT(inventory::NpcZombie, "NpcZombie") { describe_npc(t); }

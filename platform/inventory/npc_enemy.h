@@ -1,0 +1,97 @@
+#pragma once
+// NpcEnemy: the inventory package's NPC enemy, in two kinds: NpcShooter
+// fights from a distance with ray-cast shots, NpcZombie runs in and hits. It
+// waits where it stands until its Sight (NPCVision on the NPC or a child)
+// spots the player, or until it is shot; from then on it chases the player
+// (to the last place it saw it) on the navigation mesh and fights it in range.
+//
+// Contract with the game:
+//   - Every frame with `health` at 0 or below: a deathmatch NPC
+//     (`deathmatchNPC`) reports a death (MatchCalls::enemy_dead), any other
+//     one a counted kill (MatchCalls::counted_enemy_died); then it pays for
+//     the kill (MatchCalls::enemy_killed), removes its minimap marker and
+//     dies. Dying switches its update off, so this happens once.
+//   - On dying in levels 17 to 24, its smoke and second death templates are
+//     made at its position, each with its template's own rotation; its object
+//     goes 1.5 seconds later in every level.
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/core/template_ref.h"
+#include "platform/fps/damage.h"
+
+namespace engine {
+class GameObject;
+class NavMeshAgent;
+} // namespace engine
+
+namespace fps {
+class FpsPlayer;
+}
+
+namespace inventory {
+
+class Sight;
+
+inline constexpr float npc_removal_seconds = 1.5f;
+
+class NpcEnemy : public engine::Component, public fps::Damageable {
+public:
+    // Fields, in scene order.
+    int health = 100;
+    bool deathmatchNPC = false;
+    float speed = 3.f;           // m/s
+    float attackRange = 12.f;    // metres
+    int attackDamage = 5;        // per hit
+    float attackInterval = 1.f;  // game seconds between attacks
+    float accuracy = 0.6f;       // chance a shot that reaches the player hurts it
+    engine::TemplateRef smokeTemplate;
+    engine::TemplateRef deathTemplate;
+    engine::Ref<engine::GameObject> minimapMarker;
+    bool alerted = false;        // has spotted the player (or been shot)
+
+    void on_enabled() override;
+    void on_disabled() override;
+    void on_start() override;
+    void on_frame() override;
+
+    void apply_damage(const fps::Hit& hit) override;
+    bool dying() const { return dying_; }
+
+protected:
+    virtual bool shoots() const = 0;
+
+private:
+    void die();
+    void attack(engine::vec3 eye, engine::GameObject& player);
+
+    Sight* sight_ = nullptr;
+    engine::Ref<engine::Component> sight_owner_;
+    engine::Ref<engine::GameObject> player_;
+    engine::Ref<fps::FpsPlayer> player_body_;
+    engine::Ref<engine::NavMeshAgent> agent_;
+    engine::vec3 chase_to_{0.f};
+    double next_attack_ = 0.0;
+    double next_path_ = 0.0;
+    bool dying_ = false;
+};
+
+class NpcShooter : public NpcEnemy {
+protected:
+    bool shoots() const override { return true; }
+};
+
+class NpcZombie : public NpcEnemy {
+public:
+    NpcZombie() {
+        attackRange = 1.8f;
+        attackDamage = 12;
+        accuracy = 1.f;
+        speed = 3.5f;
+    }
+
+protected:
+    bool shoots() const override { return false; }
+};
+
+} // namespace inventory
