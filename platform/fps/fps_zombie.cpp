@@ -92,4 +92,5 @@ ENGINE_COMPONENT(fps::FpsZombie, "FpsZombie") {
     t.field("attackInterval", &Z::attackInterval);
     t.field("corpseSeconds", &Z::corpseSeconds);
     t.field("repathInterval", &Z::repathInterval);
+    t.operation("Damage", &Z::Damage);
 }

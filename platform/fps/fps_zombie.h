@@ -43,6 +43,8 @@ public:
     // Whole-body damage (explosions); body parts call take_damage.
     void apply_damage(const Hit& hit) override;
     void take_damage(int amount);
+    // For buttons, bots and scenarios: `amount` hit points of whole-body damage.
+    void Damage(float amount) { take_damage(static_cast<int>(amount)); }
     bool dead() const { return hitPoints <= 0; }
 
 private:

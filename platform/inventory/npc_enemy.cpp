@@ -132,6 +132,7 @@ void describe_npc(engine::TypeBuilder<T>& t) {
     t.field("deathTemplate", &N::deathTemplate);
     t.field("minimapMarker", &N::minimapMarker);
     t.field("alerted", &N::alerted);
+    t.operation("Damage", &N::Damage);
 }
 } // namespace
 

@@ -57,6 +57,8 @@ public:
 
     void apply_damage(const fps::Hit& hit) override;
     bool dying() const { return dying_; }
+    // For bots and scenarios: a hit of `amount` from nowhere in particular.
+    void Damage(float amount) { apply_damage(fps::Hit{.damage = static_cast<int>(amount)}); }
 
 protected:
     virtual bool shoots() const = 0;

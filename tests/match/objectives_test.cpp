@@ -58,7 +58,7 @@ TEST_F(MatchFixture, CountdownCompletesAtMinusOneAndStaysThere) {
 }
 
 TEST_F(MatchFixture, WavesAreToppedUpByDeathsAndCapped) {
-    load(R"({"name": "Waves", "components": [{"type": "ZombiesManager", "Zombie": "TestWaveEnemy",
+    load(R"({"name": "Waves", "components": [{"type": "ZombiesManager", "Zombie": "Zombie",
              "SpawnPoints": ["Points/P0", "Points/P1", "Points/P2", "Points/P3"], "tzZombieCount": 4,
              "wait_before_spawn_zombie": 10}]},
           {"name": "Points", "children": [{"name": "P0", "position": [0, 0, 10]}, {"name": "P1", "position": [1, 0, 10]},
@@ -128,7 +128,7 @@ TEST_F(MatchFixture, PopupsHideThemselves) {
     frames(2);
     EXPECT_FALSE(active("Popup"));
     EXPECT_FALSE(active("Popup/Img"));
-    e.find("Popup")->set_active(true); // shown again: hides again
+    e.find_path("Popup")->set_active(true); // shown again: hides again
     frames(27);
     EXPECT_FALSE(active("Popup"));
     EXPECT_FALSE(active("Flash/Txt"));

@@ -187,7 +187,7 @@ TEST_F(FrameworkFixture, NpcDeathCallsOnceAndGoes) {
     load(R"({"name": "N1", "components": [{"type": "NpcShooter", "health": 10, "minimapMarker": "N1/Marker"}],
              "children": [{"name": "Marker"}]},
             {"name": "N2", "components": [{"type": "NpcZombie", "health": 10, "deathmatchNPC": true,
-              "smokeTemplate": "TestWaveEnemy"}]})");
+              "smokeTemplate": "Smoke"}]})");
     frames(1);
     for (const char* n : {"N1", "N2"})
         e.find(n)->get_component<inventory::NpcEnemy>()->apply_damage(fps::Hit{.damage = 10});
@@ -196,7 +196,7 @@ TEST_F(FrameworkFixture, NpcDeathCallsOnceAndGoes) {
     EXPECT_EQ(dead, 1);
     EXPECT_EQ(killed, 2);
     EXPECT_EQ(e.find_path("N1/Marker"), nullptr);
-    EXPECT_EQ(e.find_all_with_tag("Flesh").size(), 1u) << "level 18 makes the smoke";
+    EXPECT_NE(e.find("Smoke"), nullptr) << "level 18 makes the smoke";
     frames(72);
     EXPECT_EQ(e.find_path("N1"), nullptr);
     EXPECT_EQ(e.find_path("N2"), nullptr);

@@ -1,0 +1,356 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/gameplay_1.json ("GamePlay 1") from the level table below.
+
+Every level is an inactive root under "Levels" with its ground, walls, cover,
+player spawn point, enemies and objective; LevelManager activates the chosen
+one. Run it again after changing the table: the scene file is generated.
+"""
+import json
+import random
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+OUT = ROOT / "assets" / "scenes" / "gameplay_1.json"
+
+# ---- the levels --------------------------------------------------------------
+# kind: "count"    kill every NPC (EnemyLeft)
+#       "survive"  last out the countdown against waves of zombies (Timers)
+#       "waves"    kill every NPC while waves of zombies keep coming
+#       "arena"    the deathmatch: last out the countdown, NPCs respawn
+# shooters / npc_zombies: NPCs placed in the level (counted ones)
+# zombies: first wave of framework zombies (ZombiesManager), wait: seconds
+# seconds: countdown of survival levels
+LEVELS = [
+    # mode 1: levels 1 to 8
+    dict(kind="count", shooters=3, npc_zombies=0),
+    dict(kind="count", shooters=3, npc_zombies=2),
+    dict(kind="survive", zombies=3, wait=12, seconds=60),
+    dict(kind="count", shooters=4, npc_zombies=2),
+    dict(kind="waves", shooters=3, npc_zombies=0, zombies=2, wait=15),
+    dict(kind="count", shooters=5, npc_zombies=3),
+    dict(kind="survive", zombies=4, wait=10, seconds=90),
+    dict(kind="waves", shooters=4, npc_zombies=2, zombies=3, wait=12),
+    # mode 2: levels 9 to 16
+    dict(kind="count", shooters=5, npc_zombies=2),
+    dict(kind="survive", zombies=5, wait=10, seconds=90),
+    dict(kind="waves", shooters=4, npc_zombies=3, zombies=3, wait=12),
+    dict(kind="count", shooters=6, npc_zombies=3),
+    dict(kind="survive", zombies=6, wait=10, seconds=100),
+    dict(kind="waves", shooters=5, npc_zombies=3, zombies=4, wait=12),
+    dict(kind="count", shooters=7, npc_zombies=4),
+    dict(kind="survive", zombies=7, wait=9, seconds=120),
+    # mode 3: levels 17 to 24 (NPC deaths leave smoke)
+    dict(kind="count", shooters=6, npc_zombies=4),
+    dict(kind="waves", shooters=5, npc_zombies=3, zombies=4, wait=10),
+    dict(kind="survive", zombies=7, wait=9, seconds=120),
+    dict(kind="count", shooters=7, npc_zombies=5),
+    dict(kind="waves", shooters=6, npc_zombies=4, zombies=5, wait=10),
+    dict(kind="survive", zombies=8, wait=8, seconds=120),
+    dict(kind="count", shooters=8, npc_zombies=5),
+    dict(kind="waves", shooters=7, npc_zombies=5, zombies=6, wait=9),
+    # level 25: the deathmatch arena
+    dict(kind="arena", zombies=6, wait=8, seconds=120),
+]
+
+MODE_LOOK = {1: ("ground_sand", "wall_sand"), 2: ("ground_grass", "wall_stone"),
+             3: ("ground_ash", "wall_metal"), 4: ("ground_arena", "wall_arena")}
+
+W, H = 1280, 720  # UI layout size
+
+
+def mode_of(n):
+    return 4 if n == 25 else (n - 1) // 8 + 1
+
+
+# ---- small builders -------------------------------------------------------------
+def obj(name, position=None, children=None, components=None, **extra):
+    o = {"name": name}
+    o.update(extra)
+    if position is not None:
+        o["position"] = position
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def box(name, position, size, material, walkable=False, **extra):
+    return obj(name, position, scale=list(size), components=[
+        {"type": "MeshRenderer", "mesh": "cube", "materials": [material]},
+        {"type": "BoxCollider", "walkable": walkable}], **extra)
+
+
+def rect(w, h, pivot=None):
+    r = {"type": "RectTransform", "width": w, "height": h}
+    if pivot:
+        r["pivotX"], r["pivotY"] = pivot
+    return r
+
+
+def image(color, raycast=True):
+    return {"type": "Image", "color": color, "raycastTarget": raycast}
+
+
+def text(value, size=24, color=(1, 1, 1), align=4):
+    return {"type": "Text", "text": value, "fontSize": size, "color": list(color), "alignment": align}
+
+
+def label(name, position, value, w=400, h=40, size=24, color=(1, 1, 1), align=4, **extra):
+    return obj(name, position, components=[rect(w, h), text(value, size, color, align)], **extra)
+
+
+def button(name, position, caption, bindings, w=220, h=56, color=(0.15, 0.35, 0.6, 0.95), **extra):
+    return obj(name, position, components=[rect(w, h), image(list(color)), {"type": "Button", "onClick": bindings}],
+               children=[label("Label", [0, 0, 0], caption, w, h, 22)], **extra)
+
+
+def call(target, component, operation, argument=None):
+    b = {"target": target, "component": component, "operation": operation}
+    if argument is not None:
+        b["argument"] = argument
+    return b
+
+
+def panel(name, title, children, active=False, color=(0.05, 0.06, 0.08, 0.88)):
+    return obj(name, [W / 2, H / 2, 0], active=active, components=[rect(W, H), image(list(color))],
+               children=[label("Title", [0, 180, 0], title, 800, 80, 48)] + children)
+
+
+GM = "Manager"
+
+
+def gm(op):
+    return call(GM, "GameManager", op)
+
+
+# ---- one level -----------------------------------------------------------------------
+def level(n, spec):
+    rng = random.Random(1000 + n)
+    mode = mode_of(n)
+    ground, wall = MODE_LOOK[mode]
+    half = 20 if mode == 1 else 24 if mode < 4 else 22
+    root = f"Levels/Level {n}"
+    children = [
+        box("Ground", [0, -0.5, 0], [half * 2, 1, half * 2], ground, walkable=True),
+        box("Wall N", [0, 1.5, half + 0.5], [half * 2 + 2, 3, 1], wall),
+        box("Wall S", [0, 1.5, -half - 0.5], [half * 2 + 2, 3, 1], wall),
+        box("Wall E", [half + 0.5, 1.5, 0], [1, 3, half * 2], wall),
+        box("Wall W", [-half - 0.5, 1.5, 0], [1, 3, half * 2], wall),
+        obj("PlayerSpawn", [0, 1.1, -half + 3]),
+    ]
+    # Cover: crates and pillars, kept off the spawn and the middle lane.
+    cover = []
+    for i in range(6 + mode * 2):
+        for _ in range(20):
+            x, z = rng.uniform(-half + 3, half - 3), rng.uniform(-half + 8, half - 3)
+            if abs(x) > 2.5 and all(abs(x - cx) > 3 or abs(z - cz) > 3 for cx, cz in cover):
+                break
+        cover.append((x, z))
+        if i % 3 == 2:
+            children.append(box(f"Pillar {i + 1}", [round(x, 2), 2, round(z, 2)], [1.2, 4, 1.2], wall))
+        else:
+            s = round(rng.uniform(1.2, 2.2), 2)
+            children.append(box(f"Crate {i + 1}", [round(x, 2), s / 2, round(z, 2)], [s, s, s], "crate"))
+    # Ammunition boxes near the spawn and on the flanks.
+    for i, (x, z) in enumerate([(-4, -half + 5), (half - 4, 0), (-half + 4, half / 2)]):
+        children.append({"template": "AmmoBox", "name": f"Ammo {i + 1}", "position": [x, 0.3, z]})
+
+    # NPCs, facing the spawn side.
+    npcs = []
+    count = spec.get("shooters", 0) + spec.get("npc_zombies", 0)
+    for i in range(count):
+        kind = "NpcShooter" if i < spec.get("shooters", 0) else "NpcZombie"
+        x = round(-half + 4 + (2 * half - 8) * ((i + 0.5) / max(count, 1)) + rng.uniform(-1, 1), 2)
+        z = round(rng.uniform(2, half - 4), 2)
+        npcs.append({"template": kind, "name": f"Enemy {i + 1}", "position": [x, 0, z], "rotation": [0, 180, 0]})
+    children += npcs
+
+    # Wave spawn points along the far wall.
+    points = []
+    waves = spec.get("zombies", 0)
+    if waves:
+        for i in range(waves):
+            x = round(-half + 3 + (2 * half - 6) * (i / max(waves - 1, 1)), 2)
+            points.append(obj(f"Point {i + 1}", [x, 0, half - 2]))
+        children.append(obj("SpawnPoints", children=points))
+
+    objective = []
+    if spec["kind"] in ("count", "waves"):
+        objective.append({"type": "EnemyLeft", "enterTotalEnimes": count,
+                          "finalEnemyShowText": "Canvas/GamePlay/EnemiesLeft"})
+    if spec["kind"] in ("survive", "arena"):
+        objective.append({"type": "Timers", "Timess": "Canvas/GamePlay/Countdown", "timess": spec["seconds"],
+                          "timerPanel": "Canvas/GamePlay/Countdown"})
+    if waves:
+        objective.append({"type": "ZombiesManager",
+                          "Zombie": "DeathmatchNpc" if spec["kind"] == "arena" else "Zombie",
+                          "SpawnPoints": [f"{root}/SpawnPoints/Point {i + 1}" for i in range(waves)],
+                          "tzZombieCount": waves, "wait_before_spawn_zombie": spec["wait"]})
+    children.append(obj("Objective", components=objective))
+    return obj(f"Level {n}", active=False, children=children)
+
+
+# ---- the player ---------------------------------------------------------------------------
+def weapon(name, active, **fields):
+    # Gun models: a dark body and a barrel, held low and to the right.
+    length = fields.pop("length", 0.5)
+    comp = {"type": "FpsWeapon", "weaponName": name, "shotSound": "shot"}
+    comp.update(fields)
+    return obj(name, [0.24, -0.22, 0.55], active=active, components=[comp], children=[
+        obj("Body", [0, 0, 0], scale=[0.06, 0.09, length * 0.7],
+            components=[{"type": "MeshRenderer", "mesh": "cube", "materials": ["gun"]}]),
+        obj("Grip", [0, -0.07, -length * 0.15], scale=[0.05, 0.12, 0.06],
+            components=[{"type": "MeshRenderer", "mesh": "cube", "materials": ["gun"]}]),
+        obj("Barrel", [0, 0.02, length * 0.35 + 0.07], scale=[0.03, 0.03, 0.14],
+            components=[{"type": "MeshRenderer", "mesh": "cube", "materials": ["gun_metal"]}]),
+    ])
+
+
+def player():
+    guns = [
+        weapon("Pistol", True, haveWeapon=True, ammo=90, damage=30, fireInterval=0.3, range=60, length=0.25),
+        weapon("M416", False, ammo=180, damage=25, fireInterval=0.12, range=90),
+        weapon("Mp5", False, ammo=200, damage=18, fireInterval=0.08, range=60, length=0.4),
+        weapon("ShotGun", False, ammo=48, damage=16, fireInterval=0.8, range=25, pellets=8, spread=6, length=0.6),
+        weapon("Sniper", False, ammo=30, damage=120, fireInterval=1.2, range=200, length=0.8),
+        obj("Grenade", [0.28, -0.25, 0.45], active=False, components=[
+            {"type": "FpsWeapon", "weaponName": "Grenade", "haveWeapon": True, "ammo": 0, "isGrenade": True,
+             "fireInterval": 0.8, "grenadeTemplate": "HandGrenade", "throwSpeed": 14}]),
+    ]
+    eyes = obj("Eyes", [0, 0.65, 0], components=[
+        {"type": "Camera", "fieldOfView": 65, "farClipPlane": 300},
+        {"type": "AudioListener"}], children=guns)
+    return obj("Player", [0, 1.1, -16], tag="Player", components=[
+        {"type": "CharacterController", "height": 1.8, "radius": 0.4},
+        {"type": "FpsPlayer", "hitPoints": 100, "eyes": "Player/Eyes",
+         "weapons": [f"Player/Eyes/{g}" for g in ("Pistol", "M416", "Mp5", "ShotGun", "Sniper")],
+         "grenade": "Player/Eyes/Grenade", "healthKitText": "Canvas/GamePlay/HealthKits/Count",
+         "healthText": "Canvas/GamePlay/Health/Count", "healthPanel": "Canvas/HealthPanel"}],
+        children=[eyes])
+
+
+# ---- the panels ----------------------------------------------------------------------------------
+def hud():
+    def counter(name, position, caption, color):
+        return obj(name, position, components=[rect(200, 44), image(list(color), False)], children=[
+            label("Caption", [-40, 0, 0], caption, 120, 44, 20),
+            label("Count", [60, 0, 0], "0", 80, 44, 26)])
+
+    popups = [label(f"Kill {i + 1}", [W / 2, H / 2 + 90, 0], word, 500, 60, 40, (1, 0.85, 0.2), active=False,
+                    components_extra=None) for i, word in enumerate(["ENEMY DOWN +", "KILL +", "TARGET DOWN +"])]
+    for p in popups:
+        p.pop("components_extra", None)
+        p["components"].append({"type": "textscript", "txtimage": f"Canvas/GamePlay/{p['name']}", "timew8": 1.2,
+                                "parent": f"Canvas/GamePlay/{p['name']}"})
+    head = label("HeadShot", [W / 2, H / 2 + 150, 0], "HEAD SHOT!", 500, 60, 44, (1, 0.3, 0.2), active=False)
+    head["components"].append({"type": "textscript", "txtimage": "Canvas/GamePlay/HeadShot", "timew8": 1.5,
+                               "parent": "Canvas/GamePlay/HeadShot"})
+    return obj("GamePlay", [0, 0, 0], children=[
+        obj("Crosshair", [W / 2, H / 2, 0], components=[rect(6, 6), image([1, 1, 1, 0.9], False)]),
+        counter("Health", [120, H - 90, 0], "HP", (0.6, 0.1, 0.1, 0.7)),
+        counter("HealthKits", [120, H - 140, 0], "Kits", (0.1, 0.4, 0.1, 0.7)),
+        counter("Grenades", [120, H - 190, 0], "Nades", (0.3, 0.3, 0.1, 0.7)),
+        counter("Coins", [W - 120, H - 90, 0], "Coins", (0.5, 0.4, 0.0, 0.7)),
+        label("EnemiesLeft", [W / 2, H - 80, 0], "", 300, 50, 34, (1, 0.9, 0.9)),
+        label("Countdown", [W / 2, H - 130, 0], "", 300, 50, 34, (0.9, 0.95, 1)),
+        button("Pause", [W - 80, H - 150, 0], "II", [gm("btn_pause")], 80, 56),
+        button("Briefing", [W - 80, H - 215, 0], "?", [call("Manager", "MissionUI", "btnOpenBriefing")], 80, 56),
+        button("HealthKit", [W - 130, 200, 0], "Health kit", [call("Player", "FpsPlayer", "UseHealthKit")], 180, 56),
+        button("ThrowGrenade", [W - 130, 270, 0], "Grenade", [call("Player", "FpsPlayer", "ThrowGrenade")], 180, 56),
+        button("SwitchWeapon", [W - 130, 340, 0], "Weapon", [call("Player", "FpsPlayer", "NextWeapon")], 180, 56),
+        button("Fire", [W - 130, 110, 0], "FIRE", [call("Player", "FpsPlayer", "Fire")], 180, 90,
+               (0.6, 0.15, 0.1, 0.9)),
+        button("Jump", [130, 110, 0], "Jump", [call("Player", "FpsPlayer", "Jump")], 160, 70),
+    ] + popups + [head])
+
+
+def canvas():
+    back_row = lambda y: [button("MainMenu", [-250, y, 0], "Main menu", [gm("btn_MainMenu")]),
+                          button("Replay", [0, y, 0], "Replay", [gm("btn_Replay")])]
+    return obj("Canvas", [0, 0, 0], components=[{"type": "Canvas", "sortingOrder": 10, "referenceWidth": W,
+                                                  "referenceHeight": H}], children=[
+        hud(),
+        panel("Pause", "Paused", [button("Resume", [0, 60, 0], "Resume", [gm("btn_resume")]),
+                                  button("Settings", [0, -10, 0], "Settings", [gm("SettingOn")])] + back_row(-80)),
+        panel("Settings", "Settings", [
+            button("SoundOn", [-130, 60, 0], "Sound on", [gm("SoundOn")]),
+            button("SoundOff", [130, 60, 0], "Sound off", [gm("SoundOff")]),
+            button("Customize", [0, -10, 0], "Controls", [gm("CustomizationOn")]),
+            button("Back", [0, -80, 0], "Back", [gm("SetingBack")])]),
+        panel("Customization", "Control layout", [
+            label("Note", [0, 40, 0], "Drag the on-screen controls to where you want them.", 900, 50, 26),
+            button("Save", [0, -80, 0], "Save", [gm("CustomizationSave")])]),
+        panel("LevelComplete", "", [
+            label("levelcom", [0, 100, 0], "LEVEL COMPLETE", 800, 80, 56, (0.6, 1, 0.6)),
+            label("gamecom", [0, 100, 0], "ALL LEVELS DONE!", 800, 80, 56, (1, 0.9, 0.4), active=False),
+            button("Next", [250, -80, 0], "Next", [gm("btn_Next")])] + back_row(-80),
+              color=(0.04, 0.12, 0.06, 0.9)),
+        panel("GameOver", "GAME OVER", back_row(-80) + [
+            button("Skip", [250, -80, 0], "Skip level", [gm("LevelSkip")])], color=(0.2, 0.03, 0.03, 0.9)),
+        panel("BulletsZero", "Out of ammunition", [
+            button("WatchForAmmo", [0, 40, 0], "Watch video: 250", [gm("GiveAmmoAfterAdd"), gm("IncreaseAmmo")], 300),
+            button("Resume", [0, -40, 0], "Play on", [gm("ResumeToPlay")], 300)]),
+        panel("HealthPanel", "Low health!", [
+            button("UseKit", [0, 60, 0], "Use a health kit", [call("Player", "FpsPlayer", "UseHealthKit")], 300),
+            button("Video", [0, -10, 0], "Watch video", [call("Player", "FpsPlayer", "WatchVideoHealth")], 300),
+            button("Resume", [0, -80, 0], "Fight on", [call("Player", "FpsPlayer", "HealthPanelResume")], 300)],
+              color=(0.25, 0.05, 0.05, 0.85)),
+        panel("Mission", "Briefing", [
+            label("Text", [0, 40, 0], "", 1000, 120, 26),
+            button("Close", [0, -80, 0], "Close", [call("Manager", "MissionUI", "btnCloseBriefing")])]),
+        panel("AdsNotAvailable", "Adverts are not available", [
+            label("Why", [0, 40, 0], "No internet connection.", 800, 50, 26),
+            button("Ok", [0, -80, 0], "OK", [gm("AdsNotAvai")])], color=(0.1, 0.1, 0.1, 0.92)),
+    ])
+
+
+def missions():
+    out = []
+    for n, spec in enumerate(LEVELS, 1):
+        k = spec["kind"]
+        if k == "count":
+            out.append(f"Level {n}: take out all {spec['shooters'] + spec['npc_zombies']} enemies.")
+        elif k == "waves":
+            out.append(f"Level {n}: take out all {spec['shooters'] + spec['npc_zombies']} enemies while the dead keep coming.")
+        elif k == "survive":
+            out.append(f"Level {n}: survive {spec['seconds']} seconds of zombie waves.")
+        else:
+            out.append(f"Deathmatch: survive {spec['seconds']} seconds; the fallen come back.")
+    return out
+
+
+def scene():
+    n = len(LEVELS)
+    manager = obj("Manager", components=[
+        {"type": "LevelManager", "Levels": [f"Levels/Level {i}" for i in range(1, n + 1)], "Player": "Player",
+         "respawnPlayer": True, "playerSpawns": [f"Levels/Level {i}/PlayerSpawn" for i in range(1, n + 1)]},
+        {"type": "GameManager", "pnLevelComplete": "Canvas/LevelComplete", "pnGamePlay": "Canvas/GamePlay",
+         "pnGameOver": "Canvas/GameOver", "pnPause": "Canvas/Pause", "nextButton": "Canvas/LevelComplete/Next",
+         "Bullets": "Canvas/BulletsZero/WatchForAmmo", "levelManager": "Manager",
+         "levelcom": "Canvas/LevelComplete/levelcom", "gamecom": "Canvas/LevelComplete/gamecom",
+         "PistolGun": "Player/Eyes/Pistol", "M416Gun": "Player/Eyes/M416", "Mp5Gun": "Player/Eyes/Mp5",
+         "ShotGun": "Player/Eyes/ShotGun", "SniperGun": "Player/Eyes/Sniper", "Grenade": "Player/Eyes/Grenade",
+         "TotalGrenadeLeft": "Canvas/GamePlay/Grenades/Count", "Music": "Music",
+         "settingPanel": "Canvas/Settings", "customizationPanel": "Canvas/Customization",
+         "AdsNotAvailable": "Canvas/AdsNotAvailable", "BulletsZeroPanel": "Canvas/BulletsZero"},
+        {"type": "ScoreScript", "scoreobjects": [f"Canvas/GamePlay/Kill {i}" for i in (1, 2, 3)],
+         "textScore": "Canvas/GamePlay/Coins/Count", "HeadShot": "Canvas/GamePlay/HeadShot"},
+        {"type": "MissionUI", "txtMission": "Canvas/Mission/Text", "panelMission": "Canvas/Mission",
+         "missions": missions()},
+    ])
+    music = obj("Music", components=[{"type": "AudioSource", "clip": "music_loop", "loop": True, "volume": 0.35,
+                                      "playOnAwake": True}])
+    sun = obj("Sun", rotation=[50, 35, 0], components=[{"type": "Light", "intensity": 1.0}])
+    return {"name": "GamePlay 1", "objects": [
+        sun, obj("Levels", children=[level(i, s) for i, s in enumerate(LEVELS, 1)]),
+        player(), manager, music, canvas()]}
+
+
+if __name__ == "__main__":
+    text_out = json.dumps(scene(), indent=1)
+    if "--check" in sys.argv:
+        sys.exit(0 if OUT.read_text() == text_out + "\n" else 1)
+    OUT.write_text(text_out + "\n")
+    print(f"wrote {OUT.relative_to(ROOT)} ({len(LEVELS)} levels)")
