@@ -77,7 +77,9 @@ void FpsPlayer::on_frame() {
     if (healthText != nullptr) healthText->text = std::to_string(std::max(hitPoints, 0));
     healthKitText->text = std::to_string(kits);
     if (hitPoints < 1) call_game_over();
-    if (hitPoints <= health_panel_at && !healthPanelDismissed) {
+    // The low-health panel is for the living: over the game-over panel it
+    // would hide its buttons and could unpause a lost match.
+    if (hitPoints <= health_panel_at && hitPoints >= 1 && !healthPanelDismissed) {
         healthPanel->set_active(true);
         time().set_time_scale(0.f);
     }

@@ -174,6 +174,23 @@ TEST_F(FrameworkFixture, PlayerHealthKitAndPanel) {
     EXPECT_EQ(e.time().time_scale(), 1.f);
 }
 
+TEST_F(FrameworkFixture, DeadPlayerReportsGameOverEveryFrameWithoutTheHealthPanel) {
+    int over = 0;
+    const fps::MatchCalls saved = fps::match_calls();
+    fps::MatchCalls calls;
+    calls.game_over = [&] { ++over; };
+    fps::set_match_calls(calls);
+    load(R"({"name": "P", "tag": "Player", "components": [{"type": "FpsPlayer", "hitPoints": 30,
+               "healthKitText": "Kits", "healthPanel": "Panel"}]},
+            {"name": "Kits", "components": [{"type": "Text"}]}, {"name": "Panel", "active": false})");
+    frames(1);
+    e.find_path("P")->get_component<fps::FpsPlayer>()->take_damage(40);
+    frames(5);
+    EXPECT_EQ(over, 5);
+    EXPECT_FALSE(e.find_path("Panel")->active_self());
+    fps::set_match_calls(saved);
+}
+
 // NPC deaths: counted or deathmatch, the kill paid, once; the object gone 1.5 s later.
 TEST_F(FrameworkFixture, NpcDeathCallsOnceAndGoes) {
     int counted = 0, dead = 0, killed = 0;
