@@ -196,7 +196,7 @@ def level(n, spec):
 def weapon(name, active, **fields):
     # Gun models: a dark body and a barrel, held low and to the right.
     length = fields.pop("length", 0.5)
-    comp = {"type": "FpsWeapon", "weaponName": name, "shotSound": "shot"}
+    comp = {"type": "FpsWeapon", "weaponName": name, "shotSound": "pistol_shot" if name == "Pistol" else "rifle_shot"}
     comp.update(fields)
     return obj(name, [0.24, -0.22, 0.55], active=active, components=[comp], children=[
         obj("Body", [0, 0, 0], scale=[0.06, 0.09, length * 0.7],
@@ -332,7 +332,7 @@ def scene():
          "levelcom": "Canvas/LevelComplete/levelcom", "gamecom": "Canvas/LevelComplete/gamecom",
          "PistolGun": "Player/Eyes/Pistol", "M416Gun": "Player/Eyes/M416", "Mp5Gun": "Player/Eyes/Mp5",
          "ShotGun": "Player/Eyes/ShotGun", "SniperGun": "Player/Eyes/Sniper", "Grenade": "Player/Eyes/Grenade",
-         "TotalGrenadeLeft": "Canvas/GamePlay/Grenades/Count", "Music": "Music",
+         "TotalGrenadeLeft": "Canvas/GamePlay/Grenades/Count", "Music": "LevelMusic",
          "settingPanel": "Canvas/Settings", "customizationPanel": "Canvas/Customization",
          "AdsNotAvailable": "Canvas/AdsNotAvailable", "BulletsZeroPanel": "Canvas/BulletsZero"},
         {"type": "ScoreScript", "scoreobjects": [f"Canvas/GamePlay/Kill {i}" for i in (1, 2, 3)],
@@ -340,7 +340,8 @@ def scene():
         {"type": "MissionUI", "txtMission": "Canvas/Mission/Text", "panelMission": "Canvas/Mission",
          "missions": missions()},
     ])
-    music = obj("Music", components=[{"type": "AudioSource", "clip": "music_loop", "loop": True, "volume": 0.35,
+    # "Music" is the object kept from the splash scene; this one is the level's.
+    music = obj("LevelMusic", components=[{"type": "AudioSource", "clip": "music_loop", "loop": True, "volume": 0.35,
                                       "playOnAwake": True}])
     sun = obj("Sun", rotation=[50, 35, 0], components=[{"type": "Light", "intensity": 1.0}])
     return {"name": "GamePlay 1", "objects": [
