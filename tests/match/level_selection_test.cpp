@@ -152,18 +152,20 @@ TEST_F(LevelSelectionTest, ChoosingShowsItsPanelsAndStoresTheLevelAtOnce) {
 }
 
 TEST_F(LevelSelectionTest, PlayArenaAndBackLeaveAfterTheirWaits) {
+    // Plain functions rather than member pointers: the sanitizer build takes a
+    // call through a member pointer held in a local table for a misaligned access.
     const struct {
-        void (LevelSelection::*op)();
+        void (*op)(LevelSelection&);
         int frames; // 50 per second
         const char* scene;
     } cases[] = {
-        {&LevelSelection::playbutton, 150, "LoadingScene"},
-        {&LevelSelection::TDMMode, 100, "LoadingScene"},
-        {&LevelSelection::btn_back, 50, "MainMenu"},
+        {[](LevelSelection& s) { s.playbutton(); }, 150, "LoadingScene"},
+        {[](LevelSelection& s) { s.TDMMode(); }, 100, "LoadingScene"},
+        {[](LevelSelection& s) { s.btn_back(); }, 50, "MainMenu"},
     };
     for (const auto& c : cases) {
         load(true);
-        (sel->*c.op)();
+        c.op(*sel);
         e.run_frames(c.frames - 2, 0.02f);
         EXPECT_EQ(e.scenes().current_scene(), "level selection");
         e.run_frames(3, 0.02f);
