@@ -1,8 +1,10 @@
 #include "platform/navigation/nav_mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <thread>
 
 #include <DetourCommon.h>
 #include <DetourNavMeshBuilder.h>
@@ -81,6 +83,18 @@ struct Tri {
     float min_x, min_z, max_x, max_z;
 };
 
+// One built tile, waiting to join the mesh.
+struct TileData {
+    unsigned char* data = nullptr; // dtAlloc'ed; the mesh frees it once added
+    int size = 0;
+    int polygons = 0;
+    std::string error;
+    TileData() = default;
+    TileData(const TileData&) = delete;
+    TileData& operator=(const TileData&) = delete;
+    ~TileData() { dtFree(data); }
+};
+
 class TileBuilder {
 public:
     TileBuilder(const NavMeshInput& in, const NavMeshSettings& s, vec3 bmin, vec3 bmax) : in_(in), s_(s) {
@@ -122,9 +136,11 @@ public:
         }
     }
 
-    // Adds tile (tx, ty) to `mesh`; false with `error` on failure. A tile
-    // without walkable ground adds nothing and succeeds.
-    bool build(int tx, int ty, dtNavMesh& mesh, int& polygons, std::string& error) {
+    // Builds tile (tx, ty) into `out` (its packed data, none for a tile
+    // without walkable ground); false with `out.error` on failure. Tiles are
+    // independent: several threads may build at once.
+    bool build(int tx, int ty, TileData& out) {
+        std::string& error = out.error;
         BuildContext ctx;
         const float tile_w = static_cast<float>(cfg_.tileSize) * cfg_.cs;
         rcConfig cfg = cfg_;
@@ -233,11 +249,9 @@ public:
         unsigned char* data = nullptr;
         int size = 0;
         if (!dtCreateNavMeshData(&p, &data, &size)) return fail("packing the tile failed");
-        if (dtStatusFailed(mesh.addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
-            dtFree(data);
-            return fail("adding the tile failed");
-        }
-        polygons += pmesh->npolys;
+        out.data = data;
+        out.size = size;
+        out.polygons = pmesh->npolys;
         return true;
     }
 
@@ -375,10 +389,32 @@ std::unique_ptr<NavMesh> NavMesh::build_checked(const NavMeshInput& input, const
         error = "out of memory for the navigation mesh";
         return nullptr;
     }
+    // A big level's tiles are built on worker threads; the mesh takes them in order.
     TileBuilder builder(input, s, bmin, bmax);
-    for (int ty = 0; ty < th; ++ty)
-        for (int tx = 0; tx < tw; ++tx)
-            if (!builder.build(tx, ty, *impl->mesh, impl->polygons, error)) return nullptr;
+    const int count = tw * th;
+    std::vector<TileData> built(static_cast<std::size_t>(count));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i = next++; i < count; i = next++) builder.build(i % tw, i / tw, built[static_cast<std::size_t>(i)]);
+    };
+    const int helpers = count < 4 ? 0 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 3);
+    std::vector<std::thread> pool;
+    for (int i = 0; i < helpers; ++i) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (TileData& t : built) {
+        if (!t.error.empty()) {
+            error = t.error;
+            return nullptr;
+        }
+        if (!t.data) continue;
+        if (dtStatusFailed(impl->mesh->addTile(t.data, t.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            error = "adding a tile to the navigation mesh failed";
+            return nullptr;
+        }
+        t.data = nullptr; // the mesh owns it now
+        impl->polygons += t.polygons;
+    }
     if (impl->polygons == 0) {
         error = fmt::format("no walkable area is left for an agent of radius {} and height {}", s.agent_radius,
                             s.agent_height);

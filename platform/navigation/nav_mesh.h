@@ -2,6 +2,8 @@
 // NavMesh: the walkable surface of a level as convex polygons, built from a
 // NavMeshInput, with the queries the game needs (nearest point on the mesh,
 // paths). The polygon library stays inside the .cpp files.
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,14 @@ public:
     static std::unique_ptr<NavMesh> build(const NavMeshInput& input, const NavMeshSettings& settings,
                                           std::string& error);
 
+    // The mesh as a file, under `key` (see nav_mesh_key); written aside and
+    // moved into place. False with `error` when it cannot be written.
+    bool save(const std::filesystem::path& file, std::uint64_t key, std::string& error) const;
+    // The mesh saved under `key`; null when there is no such file (error
+    // empty) or it is damaged or was saved under another key (error set).
+    static std::unique_ptr<NavMesh> load(const std::filesystem::path& file, std::uint64_t key,
+                                         const NavMeshSettings& settings, std::string& error);
+
     int polygon_count() const;
     const NavMeshSettings& settings() const;
     vec3 bounds_min() const;
@@ -65,5 +75,9 @@ private:
                                                   std::string& error);
     std::unique_ptr<Impl> impl_;
 };
+
+// A hash of everything a mesh is built from: the input triangles, solids and
+// carved boxes, and the build settings.
+std::uint64_t nav_mesh_key(const NavMeshInput& input, const NavMeshSettings& settings);
 
 } // namespace engine

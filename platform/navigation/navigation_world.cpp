@@ -108,7 +108,11 @@ struct NavigationWorld::Crowd {
     ~Crowd() { dtFreeCrowd(crowd); }
 };
 
-NavigationWorld::NavigationWorld(Engine& engine) : engine_(engine) {}
+NavigationWorld::NavigationWorld(Engine& engine) : engine_(engine) {
+    const std::string& prefs = engine.config().prefs_path;
+    if (!prefs.empty() && prefs != ":memory:")
+        cache_folder_ = std::filesystem::path(prefs).parent_path() / "navmesh-cache";
+}
 
 NavigationWorld::~NavigationWorld() {
     for (NavMeshAgent* a : agents_) {
@@ -132,6 +136,21 @@ bool NavigationWorld::build_from(const NavMeshInput& input) {
     if (!notes.empty()) engine_.log().warning(fmt::format("Navigation settings out of range: {}", fmt::join(notes, "; ")));
     const auto start = std::chrono::steady_clock::now();
     std::string error;
+    const std::uint64_t key = nav_mesh_key(input, settings_);
+    const std::filesystem::path cached =
+        cache_folder_.empty() ? std::filesystem::path() : cache_folder_ / fmt::format("{:016x}.navmesh", key);
+    if (!cached.empty() && input.has_walkable()) {
+        if (std::unique_ptr<NavMesh> mesh = NavMesh::load(cached, key, settings_, error)) {
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            engine_.log().info(
+                fmt::format("Navigation mesh loaded: {} polygons in {:.1f} ms", mesh->polygon_count(), ms));
+            recorded_.add_format("mesh loaded: {} polygons", mesh->polygon_count());
+            return install(std::move(mesh));
+        }
+        if (!error.empty()) engine_.log().warning(fmt::format("Navigation mesh cache not used: {}; building anew", error));
+        error.clear();
+    }
     std::unique_ptr<NavMesh> mesh = NavMesh::build(input, settings_, error);
     if (!mesh) {
         if (!error.empty()) {
@@ -145,6 +164,8 @@ bool NavigationWorld::build_from(const NavMeshInput& input) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     engine_.log().info(fmt::format("Navigation mesh built: {} polygons in {:.1f} ms", mesh->polygon_count(), ms));
     record(fmt::format("mesh built: {} polygons", mesh->polygon_count()));
+    if (!cached.empty() && !mesh->save(cached, key, error))
+        engine_.log().warning(fmt::format("Navigation mesh not kept for next time: {}", error));
     return install(std::move(mesh));
 }
 

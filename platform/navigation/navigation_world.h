@@ -8,6 +8,12 @@
 // ones (triggers aside) are obstacles whose tops are cut away. A scene with
 // no walkable collider has no mesh; its agents stay idle.
 //
+// A built mesh is kept in a cache folder next to the save data (the folder
+// of the preference database, "navmesh-cache"), one file per hash of the
+// input and settings, so a level is built once and then loaded until it or
+// the settings change. A ":memory:" store keeps no cache; set_cache_folder()
+// puts it elsewhere (or turns it off with an empty path).
+//
 // Each frame, after the frame hooks, the crowd moves every agent by the game
 // frame time (nothing moves at a time scale of 0) and writes the positions
 // back to the objects.
@@ -30,6 +36,7 @@
 // their full update in turn. An agent with no mesh under it, or no room in
 // the crowd, waits until it is moved or an agent leaves.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +67,9 @@ public:
     // Builds from a given triangle soup instead of the scene (tools, tests).
     bool build_from(const NavMeshInput& input);
     bool has_mesh() const { return mesh_ != nullptr; }
+    // Where built meshes are kept; empty: nowhere.
+    const std::filesystem::path& cache_folder() const { return cache_folder_; }
+    void set_cache_folder(std::filesystem::path folder) { cache_folder_ = std::move(folder); }
     const NavMesh* mesh() const { return mesh_.get(); }
 
     // The nearest mesh point within `max_distance` of `p`; false if none.
@@ -110,6 +120,7 @@ private:
     std::uint64_t built_load_ = 0; // the scene load that build was for
     bool crowd_full_logged_ = false;
     bool room_freed_ = false; // an agent left the crowd since the last frame
+    std::filesystem::path cache_folder_;
     RecordedLines recorded_{512};
 };
 
