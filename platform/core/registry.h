@@ -337,6 +337,19 @@ public:
         return *this;
     }
 
+    // Adds the fields and operations of base class B, described once next
+    // to B (see ENGINE_BASE_TYPE), in front of the ones that follow.
+    template <class B>
+        requires std::is_base_of_v<B, T> && (!std::is_same_v<B, T>)
+    TypeBuilder& base() {
+        ComponentType described;
+        TypeBuilder<B> b(described);
+        describe_base_type(b); // found next to B by argument-dependent lookup
+        for (FieldInfo& f : described.fields) type_.fields.push_back(std::move(f));
+        for (OperationInfo& op : described.operations) type_.operations.push_back(std::move(op));
+        return *this;
+    }
+
 private:
     template <class C, class... A, std::size_t... I>
     static void call_with(T& c, void (C::*fn)(A...), std::span<const OperationArg> args, std::index_sequence<I...>) {
@@ -381,6 +394,12 @@ const ComponentType& component_type_of() {
 
 #define ENGINE_CAT_IMPL_(a, b) a##b
 #define ENGINE_CAT_(a, b) ENGINE_CAT_IMPL_(a, b)
+// The shared fields and operations of a base class, described once in its
+// .cpp and added to each registered type derived from it with t.base<Type>().
+// Its header declares, in Type's namespace:
+//   void describe_base_type(engine::TypeBuilder<Type>& t);
+#define ENGINE_BASE_TYPE(Type) void describe_base_type([[maybe_unused]] ::engine::TypeBuilder<Type>& t)
+
 #define ENGINE_COMPONENT(Type, Name)                                                              \
     static void ENGINE_CAT_(engine_describe_, __LINE__)(::engine::TypeBuilder<Type>&);             \
     [[maybe_unused]] static const bool ENGINE_CAT_(engine_registered_, __LINE__) =                 \

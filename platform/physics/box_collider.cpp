@@ -18,9 +18,7 @@ void BoxCollider::world_triangles(std::vector<vec3>& vertices, std::vector<std::
 }
 
 ENGINE_COMPONENT(BoxCollider, "BoxCollider") {
-    t.field("isTrigger", &BoxCollider::isTrigger);
-    t.field("center", &BoxCollider::center);
-    t.field("walkable", &BoxCollider::walkable);
+    t.base<Collider>();
     t.field("size", &BoxCollider::size);
 }
 

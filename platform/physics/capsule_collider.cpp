@@ -25,9 +25,7 @@ void CapsuleCollider::world_triangles(std::vector<vec3>& vertices, std::vector<s
 }
 
 ENGINE_COMPONENT(CapsuleCollider, "CapsuleCollider") {
-    t.field("isTrigger", &CapsuleCollider::isTrigger);
-    t.field("center", &CapsuleCollider::center);
-    t.field("walkable", &CapsuleCollider::walkable);
+    t.base<Collider>();
     t.field("radius", &CapsuleCollider::radius);
     t.field("height", &CapsuleCollider::height);
     t.field("direction", &CapsuleCollider::direction);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh.h"
@@ -189,6 +190,12 @@ void Collider::shape_triangles(const ColliderShape& s, std::vector<vec3>& vertic
         indices.push_back(base + (mirrored ? c : b));
         indices.push_back(base + (mirrored ? b : c));
     }
+}
+
+ENGINE_BASE_TYPE(Collider) {
+    t.field("isTrigger", &Collider::isTrigger);
+    t.field("center", &Collider::center);
+    t.field("walkable", &Collider::walkable);
 }
 
 } // namespace engine

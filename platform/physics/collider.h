@@ -40,6 +40,12 @@ struct ColliderShape {
     bool convex = false;         // mesh: use the convex hull of the vertices
 };
 
+template <class T>
+class TypeBuilder;
+class Collider;
+// The fields every collider shares, described once (collider.cpp).
+void describe_base_type(TypeBuilder<Collider>& t);
+
 class Collider : public Component {
 public:
     ~Collider() override;

@@ -18,9 +18,7 @@ void MeshCollider::world_triangles(std::vector<vec3>& vertices, std::vector<std:
 }
 
 ENGINE_COMPONENT(MeshCollider, "MeshCollider") {
-    t.field("isTrigger", &MeshCollider::isTrigger);
-    t.field("center", &MeshCollider::center);
-    t.field("walkable", &MeshCollider::walkable);
+    t.base<Collider>();
     t.field("mesh", &MeshCollider::mesh);
     t.field("convex", &MeshCollider::convex);
 }

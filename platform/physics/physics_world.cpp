@@ -27,7 +27,6 @@ static_assert(sizeof(engine::vec3) == 3 * sizeof(float), "mesh vertices are hand
 
 namespace engine {
 
-bool PhysicsWorld::queries_hit_triggers = true;
 
 namespace {
 

@@ -97,10 +97,10 @@ public:
     // Brings the queries up to date with every transform now.
     void sync_transforms();
 
-    // Project-wide: whether ray casts see trigger colliders. Default true:
-    // pick-ups and use targets are trigger volumes the player walks through,
-    // and the look and use rays must still find them.
-    static bool queries_hit_triggers;
+    // Whether ray casts see trigger colliders, for this engine's world.
+    // Default true: pick-ups and use targets are trigger volumes the player
+    // walks through, and the look and use rays must still find them.
+    bool queries_hit_triggers = true;
     vec3 gravity{0.f, -9.81f, 0.f}; // m/s²
 
     // "collision A B" (names in alphabetical order) and "trigger T O" (the

@@ -20,9 +20,7 @@ void SphereCollider::world_triangles(std::vector<vec3>& vertices, std::vector<st
 }
 
 ENGINE_COMPONENT(SphereCollider, "SphereCollider") {
-    t.field("isTrigger", &SphereCollider::isTrigger);
-    t.field("center", &SphereCollider::center);
-    t.field("walkable", &SphereCollider::walkable);
+    t.base<Collider>();
     t.field("radius", &SphereCollider::radius);
 }
 

@@ -124,20 +124,19 @@ TEST_F(Raycast, ReportsPointNormalDistanceAndHonoursMaxDistance) {
     EXPECT_FALSE(world().raycast({0.f, 1.f, 0.f}, {0.f, 0.f, -1.f}, hit)); // nothing behind
 }
 
-TEST_F(Raycast, TriggersAreSeenOnlyWithTheProjectSetting) {
+TEST_F(Raycast, TriggersAreSeenOnlyWithTheWorldsSetting) {
     box("Zone", {0.f, 0.f, 3.f}, vec3(1.f)).get_component<BoxCollider>()->isTrigger = true;
     box("Wall", {0.f, 0.f, 6.f}, vec3(1.f));
-    struct Restore {
-        bool was = PhysicsWorld::queries_hit_triggers;
-        ~Restore() { PhysicsWorld::queries_hit_triggers = was; }
-    } restore;
     RaycastHit hit;
-    ASSERT_TRUE(PhysicsWorld::queries_hit_triggers) << "the default";
+    ASSERT_TRUE(world().queries_hit_triggers) << "the default";
     ASSERT_TRUE(raycast(e, vec3(0.f), vec3_forward, hit));
     EXPECT_EQ(hit.object->name(), "Zone");
-    PhysicsWorld::queries_hit_triggers = false;
+    world().queries_hit_triggers = false;
     ASSERT_TRUE(raycast(e, vec3(0.f), vec3_forward, hit));
     EXPECT_EQ(hit.object->name(), "Wall");
+    // Another engine keeps its own.
+    engine::Engine other(engine::EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false});
+    EXPECT_TRUE(other.system<PhysicsWorld>()->queries_hit_triggers);
 }
 
 // The collider sits on a child object of the body's object.
