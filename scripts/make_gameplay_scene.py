@@ -248,7 +248,9 @@ def hud():
     head["components"].append({"type": "textscript", "txtimage": "Canvas/GamePlay/HeadShot", "timew8": 1.5,
                                "parent": "Canvas/GamePlay/HeadShot"})
     return obj("GamePlay", [0, 0, 0], children=[
-        obj("Crosshair", [W / 2, H / 2, 0], components=[rect(6, 6), image([1, 1, 1, 0.9], False)]),
+        obj("Crosshair", [W / 2, H / 2, 0], children=[
+            obj("Across", [0, 0, 0], components=[rect(22, 3), image([1, 1, 1, 0.9], False)]),
+            obj("Up", [0, 0, 0], components=[rect(3, 22), image([1, 1, 1, 0.9], False)])]),
         counter("Health", [120, H - 90, 0], "HP", (0.6, 0.1, 0.1, 0.7)),
         counter("HealthKits", [120, H - 140, 0], "Kits", (0.1, 0.4, 0.1, 0.7)),
         counter("Grenades", [120, H - 190, 0], "Nades", (0.3, 0.3, 0.1, 0.7)),
@@ -298,7 +300,9 @@ def canvas():
             button("Resume", [0, -80, 0], "Fight on", [call("Player", "FpsPlayer", "HealthPanelResume")], 300)],
               color=(0.25, 0.05, 0.05, 0.85)),
         panel("Mission", "Briefing", [
-            label("Text", [0, 40, 0], "", 1000, 120, 26),
+            label("Text", [0, 60, 0], "Counting levels: take out every enemy. Survival levels: last out the "
+                  "countdown.", 1100, 50, 26),
+            label("More", [0, 10, 0], "Deathmatch: survive the countdown; the fallen come back.", 1100, 50, 26),
             button("Close", [0, -80, 0], "Close", [call("Manager", "MissionUI", "btnCloseBriefing")])]),
         panel("AdsNotAvailable", "Adverts are not available", [
             label("Why", [0, 40, 0], "No internet connection.", 800, 50, 26),
