@@ -6,8 +6,9 @@
 // effect from the pool and the reaction (shot_rules.h).
 //
 // Scene errors (a "body" without its damage receiver, a "petrol" object
-// without a can, a wooden prop without a rigid body, no pool tagged "rycle")
-// are one log line per shot; that shot is dropped and the rest still resolve.
+// without a can, no pool tagged "rycle") are one log line per shot; that
+// shot is dropped and the rest still resolve. A wooden prop without a rigid
+// body is reported too, but still takes the damage and breaks.
 #include <vector>
 
 #include "platform/core/component.h"

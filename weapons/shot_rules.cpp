@@ -24,10 +24,13 @@ Outcome resolve_hit(std::string_view tag, engine::vec3 origin, engine::vec3 poin
     } else if (tag == "wood") {
         target.impact(Impact::wood, point, back);
         if (target.has_wood_prop()) {
-            if (!target.has_rigidbody()) return Outcome::no_wood_body;
-            target.push(static_cast<float>(dmg), point, push_radius);
+            // A prop without a body cannot be pushed (a scene error, reported),
+            // but it still takes the damage and still breaks.
+            const bool pushed = target.has_rigidbody();
+            if (pushed) target.push(static_cast<float>(dmg), point, push_radius);
             // Straight on the health: a bullet never sets a prop alight.
             if (target.damage_wood_prop(dmg) < 0) target.break_wood_prop();
+            if (!pushed) return Outcome::no_wood_body;
         }
     }
     return Outcome::done;

@@ -34,7 +34,7 @@ enum class Outcome {
     done,          // the table ran (including tags that do nothing)
     no_body_part,  // "body" without a damage receiver
     no_petrol_can, // "petrol" without a can
-    no_wood_body,  // "wood" prop without a rigid body to push
+    no_wood_body,  // "wood" prop without a rigid body: damaged, not pushed
 };
 
 // Radius of the pushes given to loose metal and wooden props.

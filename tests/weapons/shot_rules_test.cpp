@@ -76,15 +76,17 @@ TEST(ShotRules, WoodenPropBreaksOnlyBelowZero) {
     EXPECT_EQ(r.calls.back(), "Destroyy");
 }
 
-TEST(ShotRules, SceneErrorsStopTheShotBeforeAnyEffect) {
+TEST(ShotRules, SceneErrorsAreReported) {
     Recorder r;
     EXPECT_EQ(shot::resolve_hit("body", origin, point, 10, r), shot::Outcome::no_body_part);
     EXPECT_EQ(shot::resolve_hit("petrol", origin, point, 10, r), shot::Outcome::no_petrol_can);
     EXPECT_TRUE(r.calls.empty());
+    // A prop without a body: no push, but the damage and the break still happen.
     r.prop = true;
     r.health = 5;
     EXPECT_EQ(shot::resolve_hit("wood", origin, point, 10, r), shot::Outcome::no_wood_body);
-    EXPECT_EQ(r.health, 5); // the prop is left alone
+    EXPECT_EQ(r.health, -5);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"wood at 4 facing 0,0,-4", "Destroyy"}));
 }
 
 } // namespace
