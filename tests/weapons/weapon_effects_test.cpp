@@ -124,3 +124,34 @@ TEST_F(Effects, BloodPiecesThrownStraightAlongTheSpawnerWithoutAngle) {
 }
 
 } // namespace
+
+#include "weapons/weapon_pose.h"
+
+namespace {
+
+TEST_F(Effects, WeaponPoseEasesToTheStateAndBackToRest) {
+    engine::GameObject& body = e.create_object("Body");
+    auto* a = body.add_component<engine::Animator>();
+    a->parameters = {"axe: int"};
+    a->rebuild();
+    engine::GameObject& gun = e.create_object("Gun");
+    gun.set_local_position({0.3f, -0.3f, 0.5f});
+    auto* p = gun.add_component<weapon_pose>();
+    p->animator = *a;
+    p->parameter = "axe";
+    p->model = gun;
+    p->values = {3};
+    p->rotations = {{60.f, 0.f, 0.f}};
+    p->offsets = {{0.f, -0.1f, 0.f}};
+    frames(1);
+    a->set_integer("axe", 3);
+    frames(30);
+    EXPECT_NEAR(gun.local_position().y, -0.4f, 1e-3f);
+    EXPECT_NEAR(gun.local_euler_angles().x, 60.f, 0.1f);
+    a->set_integer("axe", 1); // no entry: rest
+    frames(30);
+    EXPECT_NEAR(gun.local_position().y, -0.3f, 1e-3f);
+    EXPECT_NEAR(gun.forward().z, 1.f, 1e-4f);
+}
+
+} // namespace
