@@ -83,7 +83,7 @@ TEST_F(ShotScene, LooseMetalIsPushedByWholeTenthsOfTheDamage) {
 TEST_F(ShotScene, WoodenPropSurvivesAtZeroAndBreaksBelow) {
     engine::GameObject& crate = target("Crate", "wood", {0.f, 0.f, 5.f});
     crate.add_component<engine::Rigidbody>()->isKinematic = true;
-    auto* prop = crate.add_component<destory_simple>();
+    engine::Ref<destory_simple> prop = crate.add_component<destory_simple>();
     prop->current_health = 30;
     frames(1);
     h->register_shoot({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, 30);
@@ -92,8 +92,8 @@ TEST_F(ShotScene, WoodenPropSurvivesAtZeroAndBreaksBelow) {
     EXPECT_FALSE(e.log().contains("shoot_handle"));
     EXPECT_FALSE(crate.get_component<destory_simple>()->being_destroyed());
     h->register_shoot({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, 1);
-    frames(1);
-    EXPECT_EQ(prop->current_health, -1);
+    frames(2);
+    EXPECT_TRUE(prop == nullptr); // broken: the prop is gone
 }
 
 TEST_F(ShotScene, SceneErrorsCostOnlyTheFailingShot) {
