@@ -8,7 +8,9 @@
 // Allocations are counted here, not guessed: a counting operator new, and
 // the allocation hooks of the physics and navigation libraries, which do not
 // go through it. The ratios are taken against the budgets; an empty engine's
-// frame is shown for scale.
+// frame is shown for scale. (What is left, a few allocations in a few
+// frames, comes from the physics library's broad-phase tree when a body
+// falls asleep or wakes: it keeps only one spare node.)
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -187,6 +189,7 @@ struct Measured {
     std::vector<double> frame_us; // CPU
     std::vector<double> wall_us;
     long long allocations = 0;
+    int frames_allocating = 0; // frames with at least one allocation
     int frames = 0;
     int on_mesh = 0;
 };
@@ -201,6 +204,7 @@ void run(benchmark::State& state, bool busy, Measured& out) {
     }
     out.frame_us.clear();
     out.frame_us.reserve(measured_frames);
+    out.frames_allocating = 0;
     out.wall_us.clear();
     out.wall_us.reserve(measured_frames);
     out.allocations = 0;
@@ -212,7 +216,9 @@ void run(benchmark::State& state, bool busy, Measured& out) {
             level.e.step(frame_seconds);
             const auto t1 = std::chrono::steady_clock::now();
             const double c1 = thread_cpu_us();
-            out.allocations += allocations.load(std::memory_order_relaxed) - before;
+            const long long made = allocations.load(std::memory_order_relaxed) - before;
+            out.allocations += made;
+            out.frames_allocating += made > 0 ? 1 : 0;
             out.frame_us.push_back(c1 - c0);
             out.wall_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         }
@@ -258,6 +264,7 @@ int main(int argc, char** argv) {
         std::printf("for scale: an empty engine's frame takes %.1f us (median)\n", percentile(empty_result.frame_us, 0.5));
     std::printf("ratio to 0.5 ms budget: %.2f (target <= 1) median frame\n", median / median_budget_us);
     std::printf("ratio to 1 ms budget: %.2f (target <= 1) p99 frame\n", p99 / p99_budget_us);
-    std::printf("heap allocations per frame: %.2f (target 0)\n", allocs);
+    std::printf("heap allocations per frame: %.4f (target 0): %lld in %d of %d frames\n", allocs,
+                busy_result.allocations, busy_result.frames_allocating, busy_result.frames);
     return bench::verdict(median <= median_budget_us && p99 <= p99_budget_us && busy_result.allocations == 0);
 }
