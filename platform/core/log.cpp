@@ -1,12 +1,49 @@
 #include "platform/core/log.h"
 
 #include <cstdio>
+#include <string>
 
 namespace engine {
 
-void Log::write(LogLevel level, std::string_view line) {
+namespace {
+
+// Control characters from data (a scene's text, an address) would reach the
+// terminal as escapes or forge extra lines: they are shown as \xHH instead.
+bool is_control(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t') || u == 0x7f;
+}
+
+std::string visible(std::string_view line) {
+    std::string out;
+    out.reserve(line.size() + 8);
+    for (char c : line) {
+        if (!is_control(c)) {
+            out += c;
+            continue;
+        }
+        static constexpr char hex[] = "0123456789abcdef";
+        const auto u = static_cast<unsigned char>(c);
+        out += "\\x";
+        out += hex[u >> 4];
+        out += hex[u & 15];
+    }
+    return out;
+}
+
+} // namespace
+
+void Log::write(LogLevel level, std::string_view raw) {
     if (lines_.size() >= max_kept_lines)
         lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(max_kept_lines / 2));
+    std::string escaped;
+    std::string_view line = raw;
+    for (char c : raw)
+        if (is_control(c)) {
+            escaped = visible(raw);
+            line = escaped;
+            break;
+        }
     lines_.emplace_back(line);
     ++written_;
     if (!echo_) return;

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -66,7 +67,13 @@ void Device::advance_clock(std::int64_t ticks) {
 }
 
 bool Device::open_url(const std::string& url) {
-    if (!allowed_scheme(url) || url.find_first_of(" \t\r\n") != std::string::npos) {
+    // No blanks and no control characters (vertical tab, form feed, escape
+    // ...): an address never needs them, and an opener may act on them.
+    const bool has_control = std::any_of(url.begin(), url.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
+    if (!allowed_scheme(url) || has_control || url.find(' ') != std::string::npos) {
         log_.error("open address refused (not a web or store address): " + url);
         return false;
     }

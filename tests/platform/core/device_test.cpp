@@ -64,10 +64,16 @@ TEST(Device, OpenUrlRefusesNonWebSchemesAndRecordsTheRest) {
     engine::Engine e(core_test::test_config());
     ASSERT_FALSE(e.config().open_urls); // tests never start a browser
     const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "ftp://host/x", "xdg-open",
-                             "https://a.example/ x", "https://a.example/\nrm -rf", "", "--help", "HTTPS//x"};
+                             "https://a.example/ x", "https://a.example/\nrm -rf", "", "--help", "HTTPS//x",
+                             "https://a.example/\vx", "https://a.example/\fx", "https://a.example/\x1b[2Jx",
+                             "https://a.example/\x7fx", "https://a.example/\tx"};
     for (const char* url : refused) EXPECT_FALSE(e.device().open_url(url)) << url;
     EXPECT_TRUE(e.device().opened_urls().empty());
     EXPECT_TRUE(e.log().contains("open address refused"));
+    // The refusals reach the log with their control characters shown, not sent.
+    for (const std::string& line : e.log().lines())
+        for (char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t') << line;
+    EXPECT_TRUE(e.log().contains("https://a.example/\\x1b[2Jx"));
 
     // Shell syntax is just part of the address: it goes to the opener as one argument.
     const char* taken[] = {"https://example.com/game?a=1&b=2", "http://example.com/$(reboot);`id`|x",
