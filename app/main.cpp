@@ -150,7 +150,10 @@ int play_in_window(const engine::AppOptions& o, engine::Engine& e, engine::Windo
     }
     // Closing the window is a normal quit: the progress is kept.
     e.prefs().save();
-    return stop_signal ? 128 + stop_signal : 0;
+    if (stop_signal) return 128 + stop_signal;
+    // A scene that failed to load left the last one running; the run still
+    // says it went wrong (the log has named the file and the place).
+    return e.scenes().failed_loads() > 0 ? 2 : 0;
 }
 
 int play(const engine::AppOptions& o, engine::EngineConfig config) {
@@ -194,7 +197,10 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
             std::this_thread::sleep_until(next_frame);
         }
     }
-    return stop_signal ? 128 + stop_signal : 0;
+    if (stop_signal) return 128 + stop_signal;
+    // A scene that failed to load left the last one running; the run still
+    // says it went wrong (the log has named the file and the place).
+    return e.scenes().failed_loads() > 0 ? 2 : 0;
 }
 
 int run(int argc, char** argv) {

@@ -7,13 +7,46 @@
 
 namespace engine {
 
-void Bindings::invoke() const {
+namespace {
+
+// Whose log to write to: the owner's, else any target still there.
+Engine* engine_of(const Component* owner, const std::vector<Binding>& items) {
+    if (owner) return &owner->engine();
+    for (const Binding& b : items)
+        if (const Component* c = b.target.get()) return &c->engine();
+    return nullptr;
+}
+
+std::string owner_name(const Component* owner) {
+    return owner ? fmt::format(" of '{}'", owner->game_object().path()) : std::string();
+}
+
+} // namespace
+
+void Bindings::invoke(const Component* owner) const {
+    if (running_) {
+        if (Engine* e = engine_of(owner, items_))
+            e->log().warning(fmt::format("bindings{}: a chain of calls came back to them while they run; cut there",
+                                         owner_name(owner)));
+        return;
+    }
+    running_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{running_};
     // Copy: a bound operation may change this very list (a button clearing
     // its own listeners, a scene load).
     const std::vector<Binding> items = items_;
     for (const Binding& b : items) {
         Component* c = b.target.get();
-        if (!c || !b.operation) continue;
+        if (!b.operation) continue;
+        if (!c) {
+            if (Engine* e = engine_of(owner, items))
+                e->log().warning(fmt::format("bindings{}: '{}' is gone; its {} is skipped", owner_name(owner),
+                                             b.target_path, b.operation->name));
+            continue;
+        }
         c->engine().guarded(*c, [&] { b.operation->invoke(*c, b.argument.value_or(0.f)); });
     }
 }

@@ -22,9 +22,12 @@ struct Binding {
 
 class Bindings {
 public:
-    // Calls each binding in order; a gone target is skipped, an error in one
-    // call is logged and the rest still run.
-    void invoke() const;
+    // Calls each binding in order; a gone target is skipped with a log line,
+    // an error in one call is logged and the rest still run. A chain of calls
+    // that comes back to this list while it runs (a button whose click
+    // clicks itself, A clicks B clicks A) is cut there with one log line.
+    // `owner` (the button, say) names the list in those lines.
+    void invoke(const Component* owner = nullptr) const;
     void add(Binding b) { items_.push_back(std::move(b)); }
     void clear() { items_.clear(); }
     bool empty() const { return items_.empty(); }
@@ -33,6 +36,7 @@ public:
 
 private:
     std::vector<Binding> items_;
+    mutable bool running_ = false;
 };
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "platform/scenario/scenario.h"
 
+#include "platform/scene/json_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -637,12 +639,7 @@ ScenarioParse parse_scenario(const std::string& text, const std::string& file, c
     ScenarioParse r;
     r.scenario.file = file;
     json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        r.error = fmt::format("{}: syntax error at {}", file, where_in_text(text, e.byte > 0 ? e.byte - 1 : 0));
-        return r;
-    }
+    if (!parse_json_text(text, file, doc, r.error)) return r;
     try {
         parse_top(doc, folder, r.scenario);
     } catch (const ParseError& e) {

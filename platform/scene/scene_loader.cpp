@@ -1,5 +1,7 @@
 #include "platform/scene/scene_loader.h"
 
+#include "platform/scene/json_text.h"
+
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -310,18 +312,7 @@ private:
 };
 
 bool parse(const std::string& text, const std::string& label, json& out, std::string& error) {
-    try {
-        out = json::parse(text);
-        return true;
-    } catch (const json::parse_error& e) {
-        // The library's own text ends with what it expected: keep that part.
-        const std::string what = e.what();
-        const auto dash = what.find(" - ");
-        const std::string reason = dash == std::string::npos ? std::string() : ": " + what.substr(dash + 3);
-        error = fmt::format("{}: syntax error at {}{}", label, where_in_text(text, e.byte > 0 ? e.byte - 1 : 0),
-                            reason);
-        return false;
-    }
+    return parse_json_text(text, label, out, error);
 }
 
 LoadResult finish(Builder& b, bool ok) {

@@ -63,7 +63,9 @@ bool SceneManager::apply_pending() {
     if (!pending_) return false;
     const std::string name = std::move(*pending_);
     pending_.reset();
-    return load_now(name);
+    const bool loaded = load_now(name);
+    if (!loaded && !name.empty()) ++failed_loads_;
+    return loaded;
 }
 
 bool SceneManager::load_now(const std::string& name_or_file, std::string* error_out) {

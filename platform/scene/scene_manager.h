@@ -57,6 +57,9 @@ public:
 
     // Engine, at the end of the frame: runs a pending load. True if one ran.
     bool apply_pending();
+    // Requested loads that failed (an empty name asks for nothing and is not
+    // counted): a played run that met one ends with a failure code.
+    int failed_loads() const { return failed_loads_; }
 
 private:
     bool switch_to(const std::string& scene_name, const std::vector<GameObject*>& roots);
@@ -66,6 +69,7 @@ private:
     std::optional<std::string> pending_;
     std::string current_;
     std::uint64_t load_count_ = 0;
+    int failed_loads_ = 0;
     std::string first_;
     std::map<std::string, std::filesystem::path> index_;
     std::map<std::string, TemplateRef> templates_;

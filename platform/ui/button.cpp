@@ -7,7 +7,7 @@ namespace engine {
 
 bool Button::click() {
     if (!is_active_and_enabled() || !interactable) return false;
-    onClick.invoke();
+    onClick.invoke(this);
     // A listener may clear the list; run a copy.
     const auto listeners = listeners_;
     for (const auto& l : listeners) engine().guarded(*this, l);
