@@ -173,9 +173,11 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     auto window = open_window(o, e, window_failed);
     if (window_failed) return 2;
     // A scene that does not load says why in the engine log.
-    if (!e.scenes().load_now(start)) return 2;
+    // Before the first load: a stop during a long load still ends the run
+    // the normal way, with the store flushed, as soon as the load is done.
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
+    if (!e.scenes().load_now(start)) return 2;
     if (window) {
         const int code = play_in_window(o, e, *window);
         return take_screenshot(o, e, code);
