@@ -353,8 +353,46 @@ def scene():
         player(), manager, music, canvas()]}
 
 
+# ---- on-screen controls and their saved layout ---------------------------------------------------
+# name, caption, place on a 1280 x 720 screen, size, player operation (None: no touch handler yet; the
+# keyboard plays it). Fire, Jump, GunChange and Gernade are the play panel's own buttons.
+PLAY_CONTROLS = [
+    ("Fire", "FIRE", W - 130, 110, 90, "Fire"), ("Zoom", "AIM", W - 310, 110, 90, None),
+    ("GunChange", "SWAP", W - 130, 340, 56, "NextWeapon"), ("GunPickup", "TAKE", W - 310, 300, 70, None),
+    ("GunDrop", "DROP", W - 310, 380, 70, None), ("Jump", "JUMP", 130, 110, 70, "Jump"),
+    ("Movement", "MOVE", 200, 260, 200, None), ("Reload", "R", W - 310, 210, 70, None),
+    ("Run", "RUN", 330, 110, 70, None), ("Crouch", "C", 430, 110, 70, None),
+    ("Gernade", "G", W - 130, 270, 56, "ThrowGrenade"),
+]
+# Controls the play panel already has under another name.
+PLAY_BUTTON_NAMES = {"GunChange": "SwitchWeapon", "Gernade": "ThrowGrenade"}
+
+
+def child(o, name):
+    return next(c for c in o["children"] if c["name"] == name)
+
+
+def add_layout_controls(sc):
+    """Each play control gets its restore component; the match's customisation panel gets a
+    draggable copy of each, at the same place on screen, saving where it is dropped."""
+    ui = next(o for o in sc["objects"] if o["name"] == "Canvas")
+    play, custom = child(ui, "GamePlay"), child(ui, "Customization")
+    names = {c["name"] for c in play["children"]}
+    for name, caption, x, y, size, op in PLAY_CONTROLS:
+        own = PLAY_BUTTON_NAMES.get(name, name)
+        if own not in names:
+            bindings = [call("Player", "FpsPlayer", op)] if op else []
+            play["children"].append(button(own, [x, y, 0], caption, bindings, size, size, (0.15, 0.35, 0.6, 0.6)))
+        control = child(play, own)
+        control["components"].append({"type": name + "_Drop", name: f"Canvas/GamePlay/{own}"})
+        custom["children"].append(obj(name, [x - W / 2, y - H / 2, 0], components=[
+            rect(size, size), image([1, 1, 1, 0.25]), {"type": name + "_Drag", name: f"Canvas/Customization/{name}"}],
+            children=[label("Label", [0, 0, 0], caption, size, size, 18)]))
+    return sc
+
+
 if __name__ == "__main__":
-    text_out = json.dumps(scene(), indent=1)
+    text_out = json.dumps(add_layout_controls(scene()), indent=1)
     if "--check" in sys.argv:
         sys.exit(0 if OUT.read_text() == text_out + "\n" else 1)
     OUT.write_text(text_out + "\n")
