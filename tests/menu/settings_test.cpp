@@ -35,18 +35,18 @@ struct Settings : ::testing::Test {
 TEST_F(Settings, QualityButtonsSetTheLevelAndTheMarker) {
     load();
     const struct {
-        void (SetQualityLevel::*op)();
+        void (*op)(SetQualityLevel&);
         int level;
         const char* markers;
     } cases[] = {
-        {&SetQualityLevel::LowQ, 0, "100"},
-        {&SetQualityLevel::MedQ, 2, "010"},
-        {&SetQualityLevel::HighQ, 5, "001"},
-        {&SetQualityLevel::NotHappening, 4, "001"}, // markers untouched
+        {[](SetQualityLevel& q) { q.LowQ(); }, 0, "100"},
+        {[](SetQualityLevel& q) { q.MedQ(); }, 2, "010"},
+        {[](SetQualityLevel& q) { q.HighQ(); }, 5, "001"},
+        {[](SetQualityLevel& q) { q.NotHappening(); }, 4, "001"}, // markers untouched
     };
     for (const auto& c : cases) {
         const int applies = engine::quality_settings(e).expensive_applies();
-        (quality().*c.op)();
+        c.op(quality());
         EXPECT_EQ(engine::quality_settings(e).level(), c.level);
         EXPECT_GT(engine::quality_settings(e).expensive_applies(), applies);
         EXPECT_EQ(markers(), c.markers);
