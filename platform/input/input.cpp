@@ -129,10 +129,30 @@ void Input::set_axis(InputAxis a, float value) {
     if (a == InputAxis::MouseY) held_axes_.y = value;
 }
 
+void Input::set_touch(std::int64_t id, vec2 position, bool down) {
+    for (PendingTouch& p : pending_touches_)
+        if (p.id == id && !p.lifted) {
+            p.position = position;
+            p.lifted = !down;
+            return;
+        }
+    if (down) pending_touches_.push_back({id, position, false});
+}
+
+void Input::set_key_from_control(KeyCode k, bool held) {
+    const std::size_t i = index(k);
+    control_held_[i] = held;
+    held_[i] = device_held_[i] || held;
+    down_[i] = held_[i] && !previous_held_[i];
+    up_[i] = !held_[i] && previous_held_[i];
+}
+
 void Input::begin_frame() {
+    previous_held_ = held_;
     for (std::size_t i = 0; i < key_code_count; ++i) {
         const bool was = held_[i];
-        held_[i] = next_held_[i];
+        device_held_[i] = next_held_[i];
+        held_[i] = next_held_[i] || control_held_[i];
         down_[i] = held_[i] && !was;
         up_[i] = !held_[i] && was;
         if (tapped_[i]) {
@@ -148,6 +168,25 @@ void Input::begin_frame() {
     pointer_held_ = next_pointer_held_;
     pointer_down_ = pointer_held_ && !was_held;
     pointer_up_ = !pointer_held_ && was_held;
+
+    // Fingers: motion since the last frame; lifted ones are listed once more.
+    std::vector<Touch>& latched = touch_scratch_;
+    latched.clear();
+    for (const PendingTouch& p : pending_touches_) {
+        Touch t;
+        t.id = p.id;
+        t.position = p.position;
+        t.ended = p.lifted;
+        t.began = true;
+        for (const Touch& old : touches_)
+            if (old.id == p.id && !old.ended) {
+                t.began = false;
+                t.delta = p.position - old.position;
+            }
+        latched.push_back(t);
+    }
+    std::swap(touches_, latched);
+    std::erase_if(pending_touches_, [](const PendingTouch& p) { return p.lifted; });
 }
 
 void Input::set_pointer_now(vec2 position, bool held) {
@@ -157,6 +196,7 @@ void Input::set_pointer_now(vec2 position, bool held) {
 
 void Input::release_all() {
     next_held_.fill(false);
+    for (PendingTouch& p : pending_touches_) p.lifted = true;
     tapped_.fill(false);
     held_axes_ = vec2{0.f};
     next_pointer_held_ = false;

@@ -5,8 +5,10 @@
 // latches what the frame sees. "Pressed this frame" holds for every
 // physics step and frame hook of that frame.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/input/key_code.h"
@@ -15,6 +17,15 @@ namespace engine {
 
 enum class InputButton { Fire1, Fire2, Fire3, Jump };
 enum class InputAxis { MouseX, MouseY, Horizontal, Vertical };
+
+// One finger on the screen as the frame sees it.
+struct Touch {
+    std::int64_t id = 0;
+    vec2 position{0.f}; // screen pixels from the bottom left
+    vec2 delta{0.f};    // motion since the last frame
+    bool began = false; // went down since the last frame
+    bool ended = false; // lifted since the last frame (last time it is listed)
+};
 
 std::optional<InputButton> input_button_from_name(std::string_view name); // "Fire1"
 std::optional<InputAxis> input_axis_from_name(std::string_view name);     // "Mouse X"
@@ -41,6 +52,10 @@ public:
     bool pointer_down() const { return pointer_down_; }
     bool pointer_up() const { return pointer_up_; }
 
+    // Fingers down this frame (and those lifted since the last one), in the
+    // order they went down.
+    const std::vector<Touch>& touches() const { return touches_; }
+
     bool cursor_locked() const { return cursor_locked_; }
     void set_cursor_locked(bool on) { cursor_locked_ = on; }
     bool cursor_visible() const { return cursor_visible_; }
@@ -58,6 +73,15 @@ public:
     void add_mouse_delta(float dx, float dy) { pending_delta_ += vec2{dx, dy}; }
     void set_pointer(vec2 position) { next_pointer_ = position; }
     void set_pointer_held(bool held) { next_pointer_held_ = held; }
+    // A finger at `position`; `down` false lifts it.
+    void set_touch(std::int64_t id, vec2 position, bool down);
+
+    // ---- on-screen controls (during the frame, right after latching) ---------
+    // A control holding a key: seen at once, with its press and release
+    // edges, merged with the keyboard (either holding it holds it).
+    void set_key_from_control(KeyCode k, bool held);
+    // Look motion added to this frame's mouse axes.
+    void add_control_delta(vec2 d) { frame_delta_ += d; }
 
     void begin_frame();
     // Moves the pointer within the current frame, without press or release
@@ -73,6 +97,16 @@ private:
     }
 
     std::array<bool, key_code_count> held_{}, down_{}, up_{}, next_held_{}, tapped_{};
+    // What the devices hold this frame, what controls hold, and the merged
+    // state of the frame before (for the edges).
+    std::array<bool, key_code_count> device_held_{}, control_held_{}, previous_held_{};
+    struct PendingTouch {
+        std::int64_t id;
+        vec2 position;
+        bool lifted;
+    };
+    std::vector<PendingTouch> pending_touches_;
+    std::vector<Touch> touches_, touch_scratch_;
     vec2 held_axes_{0.f}, pending_delta_{0.f}, frame_delta_{0.f};
     vec2 pointer_{0.f}, next_pointer_{0.f};
     bool pointer_held_ = false, next_pointer_held_ = false, pointer_down_ = false, pointer_up_ = false;

@@ -1,6 +1,9 @@
 #include "platform/window/window.h"
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include <SDL.h>
@@ -59,6 +62,34 @@ KeyCode mouse_key(Uint8 button) {
 
 // Mouse motion in pixels to "Mouse X" / "Mouse Y" units.
 constexpr float mouse_axis_per_pixel = 0.1f;
+// Right stick fully over: this much "Mouse X" / "Mouse Y" per second.
+constexpr float stick_look_per_second = 60.f;
+// Stick travel (fraction) below which nothing moves; triggers past half fire.
+constexpr float stick_dead_zone = 0.25f;
+constexpr float trigger_threshold = 0.5f;
+
+// Gamepad buttons and the keys they stand for.
+struct PadButtonKey {
+    SDL_GameControllerButton button;
+    KeyCode key;
+};
+constexpr PadButtonKey pad_button_keys[] = {
+    {SDL_CONTROLLER_BUTTON_A, KeyCode::Space},         // jump
+    {SDL_CONTROLLER_BUTTON_X, KeyCode::R},             // reload
+    {SDL_CONTROLLER_BUTTON_B, KeyCode::E},             // use
+    {SDL_CONTROLLER_BUTTON_Y, KeyCode::Q},             // switch view
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, KeyCode::LeftShift}, // run
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, KeyCode::C},    // duck
+    {SDL_CONTROLLER_BUTTON_START, KeyCode::Escape},    // pause
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, KeyCode::UpArrow},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KeyCode::DownArrow},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, KeyCode::LeftArrow},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, KeyCode::RightArrow},
+};
+
+float stick(SDL_GameController* c, SDL_GameControllerAxis a) {
+    return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.f;
+}
 
 } // namespace
 
@@ -76,10 +107,17 @@ struct Window::Impl {
     bool fullscreen = false;
     bool relative_mouse = false;
     bool cursor_shown = true;
+    // Keys held by the keyboard and by gamepads: either holds the key.
+    std::array<bool, key_code_count> keyboard_held{}, pad_held{};
+    std::vector<SDL_GameController*> pads;
+    // The finger that drives the UI pointer (the first one down).
+    std::optional<SDL_FingerID> primary_finger;
+    Uint64 last_pad_read = 0;
 
     explicit Impl(Engine& e) : engine(e) {}
 
     ~Impl() {
+        for (SDL_GameController* c : pads) SDL_GameControllerClose(c);
         renderer.reset();
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
@@ -102,12 +140,31 @@ struct Window::Impl {
         return {x * sx, static_cast<float>(dh) - y * sy};
     }
 
+    void feed_key(KeyCode k) {
+        const auto i = static_cast<std::size_t>(k);
+        engine.input().set_key(k, keyboard_held[i] || pad_held[i]);
+    }
+
+    void set_keyboard(KeyCode k, bool down) {
+        keyboard_held[static_cast<std::size_t>(k)] = down;
+        feed_key(k);
+    }
+
+    void set_pad(KeyCode k, bool down) {
+        if (pad_held[static_cast<std::size_t>(k)] == down) return;
+        pad_held[static_cast<std::size_t>(k)] = down;
+        feed_key(k);
+    }
+
     void set_focus(bool on) {
         if (on == focused) return;
         focused = on;
         Input& in = engine.input();
         // A phone app in the background hears nothing and holds nothing.
         in.release_all();
+        keyboard_held.fill(false);
+        pad_held.fill(false);
+        primary_finger.reset();
         if (auto* audio = engine.system<AudioSystem>())
             audio->output().set_listener_paused(on ? audio->listener_paused() : true);
         // A pause is the moment to write the save's journal back.
@@ -151,7 +208,7 @@ struct Window::Impl {
                 break;
             }
             if (ev.key.repeat || !focused) break;
-            if (const KeyCode key = key_from_sdl(k); key != KeyCode::None) in.set_key(key, down);
+            if (const KeyCode key = key_from_sdl(k); key != KeyCode::None) set_keyboard(key, down);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -159,7 +216,7 @@ struct Window::Impl {
             // Touches arrive as finger events; their mouse copies would press twice.
             if (ev.button.which == SDL_TOUCH_MOUSEID || !focused) break;
             const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
-            if (const KeyCode key = mouse_key(ev.button.button); key != KeyCode::None) in.set_key(key, down);
+            if (const KeyCode key = mouse_key(ev.button.button); key != KeyCode::None) set_keyboard(key, down);
             if (ev.button.button == SDL_BUTTON_LEFT) {
                 if (!relative_mouse) in.set_pointer(to_pixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
                 in.set_pointer_held(down);
@@ -172,13 +229,78 @@ struct Window::Impl {
             in.add_mouse_delta(static_cast<float>(ev.motion.xrel) * mouse_axis_per_pixel,
                                -static_cast<float>(ev.motion.yrel) * mouse_axis_per_pixel);
             break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (!focused) break;
+            int dw = 1, dh = 1;
+            drawable(dw, dh);
+            const vec2 p{ev.tfinger.x * static_cast<float>(dw), (1.f - ev.tfinger.y) * static_cast<float>(dh)};
+            const bool down = ev.type != SDL_FINGERUP;
+            in.set_touch(static_cast<std::int64_t>(ev.tfinger.fingerId), p, down);
+            if (ev.type == SDL_FINGERDOWN && !primary_finger) primary_finger = ev.tfinger.fingerId;
+            if (primary_finger && *primary_finger == ev.tfinger.fingerId) {
+                in.set_pointer(p);
+                in.set_pointer_held(down);
+                if (!down) primary_finger.reset();
+            }
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(ev.cdevice.which)) {
+                pads.push_back(c);
+                engine.log().info(fmt::format("gamepad connected: {}", SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "unnamed"));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            for (auto it = pads.begin(); it != pads.end(); ++it)
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == ev.cdevice.which) {
+                    SDL_GameControllerClose(*it);
+                    pads.erase(it);
+                    engine.log().info("gamepad disconnected");
+                    break;
+                }
+            break;
         default: break;
         }
+    }
+
+    // Sticks, triggers and buttons of every pad, read once per frame.
+    void read_pads() {
+        const Uint64 now = SDL_GetTicks64();
+        const float dt = last_pad_read ? std::min(static_cast<float>(now - last_pad_read) / 1000.f, 0.1f) : 0.f;
+        last_pad_read = now;
+        if (!focused) return;
+        bool w = false, a = false, s = false, d = false, fire = false, aim = false;
+        std::array<bool, std::size(pad_button_keys)> buttons{};
+        vec2 look{0.f};
+        for (SDL_GameController* c : pads) {
+            const float lx = stick(c, SDL_CONTROLLER_AXIS_LEFTX), ly = stick(c, SDL_CONTROLLER_AXIS_LEFTY);
+            d = d || lx > stick_dead_zone;
+            a = a || lx < -stick_dead_zone;
+            s = s || ly > stick_dead_zone;
+            w = w || ly < -stick_dead_zone;
+            const float rx = stick(c, SDL_CONTROLLER_AXIS_RIGHTX), ry = stick(c, SDL_CONTROLLER_AXIS_RIGHTY);
+            if (std::hypot(rx, ry) > stick_dead_zone) look += vec2{rx, -ry};
+            fire = fire || stick(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > trigger_threshold;
+            aim = aim || stick(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > trigger_threshold;
+            for (std::size_t i = 0; i < std::size(pad_button_keys); ++i)
+                buttons[i] = buttons[i] || SDL_GameControllerGetButton(c, pad_button_keys[i].button);
+        }
+        set_pad(KeyCode::W, w);
+        set_pad(KeyCode::A, a);
+        set_pad(KeyCode::S, s);
+        set_pad(KeyCode::D, d);
+        set_pad(KeyCode::Mouse0, fire);
+        set_pad(KeyCode::Mouse1, aim);
+        for (std::size_t i = 0; i < std::size(pad_button_keys); ++i) set_pad(pad_button_keys[i].key, buttons[i]);
+        if (look != vec2{0.f}) engine.input().add_mouse_delta(look.x * stick_look_per_second * dt, look.y * stick_look_per_second * dt);
     }
 
     void pump() {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle(ev);
+        if (!pads.empty()) read_pads();
         // The game's cursor wishes, applied between frames.
         const Input& in = engine.input();
         const bool want_relative = in.cursor_locked() && focused;
@@ -202,6 +324,9 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     auto impl = std::make_unique<Impl>(engine);
+    // Touches arrive as finger events; the mouse copies SDL makes of them are
+    // dropped (SDL_TOUCH_MOUSEID) and mouse clicks are not turned into touches.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
