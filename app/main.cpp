@@ -56,6 +56,7 @@ std::unique_ptr<engine::Window> open_window(const engine::AppOptions& o, engine:
     wo.fullscreen = o.fullscreen;
     std::string error;
     auto w = engine::Window::open(e, wo, error);
+    if (w && o.fps_cap) w->set_frame_cap(*o.fps_cap);
     if (!w) {
         failed = o.screenshot.has_value();
         std::fprintf(stderr, "fps: %s%s\n", error.c_str(), failed ? "" : "; running headless");
@@ -119,14 +120,12 @@ int run_scenario_file(const engine::AppOptions& o, engine::EngineConfig config) 
 
 // The played loop: real time drives each frame (the engine clamps a long
 // one, so the physics catch-up stays bounded), vsync paces it, --fps-cap
-// caps it. With --frames every frame is 1/60 s, so screenshots repeat.
+// caps it (in the window's drawing). With --frames every frame is 1/60 s,
+// so screenshots repeat.
 int play_in_window(const engine::AppOptions& o, engine::Engine& e, engine::Window& window) {
     using clock = std::chrono::steady_clock;
     const std::int64_t frames = o.frames ? *o.frames : (o.screenshot ? 1 : 0);
-    const auto cap = o.fps_cap ? std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / *o.fps_cap))
-                               : clock::duration::zero();
     auto last = clock::now();
-    auto next = last;
     for (std::int64_t frame = 0; !frames || frame < frames;) {
         if (e.device().quit_requested() || stop_signal) break;
         if (window.minimized() && !frames) {
@@ -141,12 +140,6 @@ int play_in_window(const engine::AppOptions& o, engine::Engine& e, engine::Windo
         last = now;
         e.step(dt);
         ++frame;
-        if (cap != clock::duration::zero() && !frames) {
-            next += cap;
-            const auto after = clock::now();
-            if (after - next > cap) next = after;
-            std::this_thread::sleep_until(next);
-        }
     }
     // Closing the window is a normal quit: the progress is kept.
     e.prefs().save();

@@ -117,6 +117,26 @@ float Input::axis(InputAxis a) const {
     return 0.f;
 }
 
+void Input::set_key(KeyCode k, bool held) {
+    const std::size_t i = index(k);
+    if (!held && next_held_[i] && !held_[i]) {
+        // Pressed and released since the last frame: let the next frame see it.
+        tapped_[i] = true;
+        return;
+    }
+    next_held_[i] = held;
+    if (held) tapped_[i] = false;
+}
+
+void Input::set_pointer_held(bool held) {
+    if (!held && next_pointer_held_ && !pointer_held_) {
+        pointer_tapped_ = true;
+        return;
+    }
+    next_pointer_held_ = held;
+    if (held) pointer_tapped_ = false;
+}
+
 void Input::tap_key(KeyCode k) {
     next_held_[index(k)] = true;
     tapped_[index(k)] = true;
@@ -168,6 +188,10 @@ void Input::begin_frame() {
     pointer_held_ = next_pointer_held_;
     pointer_down_ = pointer_held_ && !was_held;
     pointer_up_ = !pointer_held_ && was_held;
+    if (pointer_tapped_) {
+        next_pointer_held_ = false;
+        pointer_tapped_ = false;
+    }
 
     // Fingers: motion since the last frame; lifted ones are listed once more.
     std::vector<Touch>& latched = touch_scratch_;
@@ -200,6 +224,7 @@ void Input::release_all() {
     tapped_.fill(false);
     held_axes_ = vec2{0.f};
     next_pointer_held_ = false;
+    pointer_tapped_ = false;
 }
 
 } // namespace engine

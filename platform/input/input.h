@@ -62,7 +62,9 @@ public:
     void set_cursor_visible(bool on) { cursor_visible_ = on; }
 
     // ---- feeding (between frames) -------------------------------------------
-    void set_key(KeyCode k, bool held) { next_held_[index(k)] = held; }
+    // A press and release both between two frames still count: the key is
+    // down in the next frame and up in the one after, as with tap_key.
+    void set_key(KeyCode k, bool held);
     // Down in the next frame, up in the one after.
     void tap_key(KeyCode k);
     // Holds a named button through its first key.
@@ -72,7 +74,8 @@ public:
     // Motion added to the next frame's mouse axes only.
     void add_mouse_delta(float dx, float dy) { pending_delta_ += vec2{dx, dy}; }
     void set_pointer(vec2 position) { next_pointer_ = position; }
-    void set_pointer_held(bool held) { next_pointer_held_ = held; }
+    // As with keys, a click quicker than a frame is held for one frame.
+    void set_pointer_held(bool held);
     // A finger at `position`; `down` false lifts it.
     void set_touch(std::int64_t id, vec2 position, bool down);
 
@@ -110,6 +113,7 @@ private:
     vec2 held_axes_{0.f}, pending_delta_{0.f}, frame_delta_{0.f};
     vec2 pointer_{0.f}, next_pointer_{0.f};
     bool pointer_held_ = false, next_pointer_held_ = false, pointer_down_ = false, pointer_up_ = false;
+    bool pointer_tapped_ = false;
     bool cursor_locked_ = false, cursor_visible_ = true;
 };
 

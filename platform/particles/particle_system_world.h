@@ -52,6 +52,8 @@ public:
     vec3 gravity();
 
     std::size_t system_count() const { return systems_.size(); }
+    // Enabled systems, in enabling order (what a drawing backend draws).
+    const std::vector<ParticleSystem*>& systems() const { return systems_; }
     std::vector<std::string> recorded() const { return lines_.lines(); }
 
 private:

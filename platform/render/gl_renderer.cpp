@@ -20,7 +20,10 @@
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
+#include "platform/render/text_mesh.h"
 #include "platform/render/texture.h"
+#include "platform/particles/particle_system.h"
+#include "platform/particles/particle_system_world.h"
 
 namespace engine {
 
@@ -36,9 +39,11 @@ layout(location = 3) in vec4 a_model2;
 layout(location = 4) in vec4 a_model3;
 layout(location = 5) in vec4 a_color;
 uniform mat4 u_view_proj;
+uniform mat4 u_light_view_proj;
 out vec3 v_world;
 out vec3 v_local;
 out vec4 v_color;
+out vec4 v_light;
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     vec4 world = model * vec4(a_pos, 1.0);
@@ -46,6 +51,7 @@ void main() {
     // Texture space in metres along the object's own axes.
     v_local = a_pos * vec3(length(a_model0.xyz), length(a_model1.xyz), length(a_model2.xyz));
     v_color = a_color;
+    v_light = u_light_view_proj * world;
     gl_Position = u_view_proj * world;
 }
 )";
@@ -54,7 +60,11 @@ const char* mesh_fs = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_local;
 in vec4 v_color;
+in vec4 v_light;
 uniform sampler2D u_texture;
+uniform sampler2DShadow u_shadow_map;
+uniform float u_shadow_on;    // 0: no shadows this frame
+uniform float u_shadow_texel; // one texel of the map, in map units
 uniform vec3 u_eye;
 uniform vec3 u_light_dir;   // the way the light travels
 uniform vec3 u_light_color;
@@ -72,11 +82,75 @@ void main() {
     vec2 uv = a.x > a.y && a.x > a.z ? v_local.zy : (a.y > a.z ? v_local.xz : v_local.xy);
     vec4 base = texture(u_texture, uv + 0.5) * v_color;
     float diffuse = max(dot(n, -u_light_dir), 0.0);
+    if (u_shadow_on > 0.5 && diffuse > 0.0) {
+        vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+        if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+            // Faces turned from the light need more bias against acne.
+            float bias = u_shadow_texel * (1.5 + 3.0 * (1.0 - dot(n, -u_light_dir)));
+            float lit = 0.0;
+            for (int x = -1; x <= 1; x += 2)
+                for (int y = -1; y <= 1; y += 2)
+                    lit += texture(u_shadow_map, vec3(p.xy + vec2(x, y) * 0.5 * u_shadow_texel, p.z - bias));
+            diffuse *= mix(0.25, 1.0, lit * 0.25);
+        }
+    }
     // A little light from the camera side keeps faces turned from the sun readable.
     float rim = 0.12 * max(dot(n, normalize(to_eye)), 0.0);
     vec3 lit = base.rgb * (u_ambient + u_light_color * diffuse + vec3(rim));
     float fog = clamp((length(to_eye) - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
     frag = vec4(mix(lit, u_fog_color, fog * fog), base.a);
+}
+)";
+
+const char* depth_vs = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec4 a_model0;
+layout(location = 2) in vec4 a_model1;
+layout(location = 3) in vec4 a_model2;
+layout(location = 4) in vec4 a_model3;
+uniform mat4 u_view_proj;
+void main() { gl_Position = u_view_proj * mat4(a_model0, a_model1, a_model2, a_model3) * vec4(a_pos, 1.0); }
+)";
+
+const char* depth_fs = R"(#version 330 core
+void main() {}
+)";
+
+// Camera-facing quads (particles) and world quads (3D texts) from one unit quad.
+const char* quad_vs = R"(#version 330 core
+layout(location = 0) in vec2 a_corner;   // -0.5 .. 0.5
+layout(location = 1) in vec4 a_center;   // xyz, size
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_view_proj;
+uniform vec3 u_right;
+uniform vec3 u_up;
+uniform vec2 u_extent;                   // world quads: width, height (0: a_center.w square)
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    vec2 size = u_extent.x > 0.0 ? u_extent : vec2(a_center.w);
+    vec3 p = a_center.xyz + u_right * a_corner.x * size.x + u_up * a_corner.y * size.y;
+    v_uv = vec2(a_corner.x + 0.5, 0.5 - a_corner.y);
+    v_color = a_color;
+    gl_Position = u_view_proj * vec4(p, 1.0);
+}
+)";
+
+const char* quad_fs = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform float u_round;                   // 1: a soft round spark, 0: the texture as is
+uniform vec3 u_fog_color;
+out vec4 frag;
+void main() {
+    vec4 c = texture(u_texture, v_uv) * v_color;
+    if (u_round > 0.5) {
+        float d = length(v_uv - 0.5) * 2.0;
+        c.a *= clamp(1.0 - d * d, 0.0, 1.0);
+    }
+    if (c.a < 0.01) discard;
+    frag = c;
 }
 )";
 
@@ -175,8 +249,20 @@ struct GlRenderer::Impl {
     GLuint mesh_program = 0;
     GLint u_view_proj = -1, u_texture = -1, u_eye = -1, u_light_dir = -1, u_light_color = -1, u_ambient = -1,
           u_fog_color = -1, u_fog_range = -1;
+    GLint u_light_view_proj = -1, u_shadow_map = -1, u_shadow_on = -1, u_shadow_texel = -1;
     GLuint instance_vbo = 0;
     std::size_t instance_capacity = 0;
+
+    GLuint depth_program = 0;
+    GLint d_view_proj = -1;
+    GLuint shadow_fbo = 0, shadow_tex = 0;
+    int shadow_size = 0;
+
+    GLuint quad_program = 0;
+    GLint q_view_proj = -1, q_right = -1, q_up = -1, q_extent = -1, q_texture = -1, q_round = -1;
+    GLuint quad_vao = 0, quad_corners = 0, quad_instances = 0;
+    std::size_t quad_capacity = 0;
+    std::vector<glm::vec4> sparks; // two per particle: centre and size, colour
 
     // Keyed by the asset itself; the shared pointer keeps the key valid.
     std::unordered_map<const Mesh*, std::pair<std::shared_ptr<const Mesh>, GpuMesh>> meshes;
@@ -208,7 +294,41 @@ struct GlRenderer::Impl {
         u_ambient = glGetUniformLocation(mesh_program, "u_ambient");
         u_fog_color = glGetUniformLocation(mesh_program, "u_fog_color");
         u_fog_range = glGetUniformLocation(mesh_program, "u_fog_range");
+        u_light_view_proj = glGetUniformLocation(mesh_program, "u_light_view_proj");
+        u_shadow_map = glGetUniformLocation(mesh_program, "u_shadow_map");
+        u_shadow_on = glGetUniformLocation(mesh_program, "u_shadow_on");
+        u_shadow_texel = glGetUniformLocation(mesh_program, "u_shadow_texel");
         glGenBuffers(1, &instance_vbo);
+
+        depth_program = link(depth_vs, depth_fs, log);
+        d_view_proj = glGetUniformLocation(depth_program, "u_view_proj");
+        glGenFramebuffers(1, &shadow_fbo);
+        ensure_shadow_map(1);
+
+        quad_program = link(quad_vs, quad_fs, log);
+        q_view_proj = glGetUniformLocation(quad_program, "u_view_proj");
+        q_right = glGetUniformLocation(quad_program, "u_right");
+        q_up = glGetUniformLocation(quad_program, "u_up");
+        q_extent = glGetUniformLocation(quad_program, "u_extent");
+        q_texture = glGetUniformLocation(quad_program, "u_texture");
+        q_round = glGetUniformLocation(quad_program, "u_round");
+        glGenVertexArrays(1, &quad_vao);
+        glBindVertexArray(quad_vao);
+        const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+        glGenBuffers(1, &quad_corners);
+        glBindBuffer(GL_ARRAY_BUFFER, quad_corners);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+        glGenBuffers(1, &quad_instances);
+        glBindBuffer(GL_ARRAY_BUFFER, quad_instances);
+        for (GLuint i = 0; i < 2; ++i) {
+            glEnableVertexAttribArray(1 + i);
+            glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, 2 * sizeof(glm::vec4),
+                                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(i * sizeof(glm::vec4))));
+            glVertexAttribDivisor(1 + i, 1);
+        }
+        glBindVertexArray(0);
         const std::uint8_t px[4] = {255, 255, 255, 255};
         white = upload_texture(px, 1, 1);
         ui = std::make_unique<GlUiPainter>(
@@ -231,8 +351,134 @@ struct GlRenderer::Impl {
         glDeleteTextures(1, &white);
         glDeleteBuffers(1, &instance_vbo);
         glDeleteProgram(mesh_program);
+        glDeleteProgram(depth_program);
+        glDeleteProgram(quad_program);
+        glDeleteFramebuffers(1, &shadow_fbo);
+        glDeleteTextures(1, &shadow_tex);
+        glDeleteBuffers(1, &quad_corners);
+        glDeleteBuffers(1, &quad_instances);
+        glDeleteVertexArrays(1, &quad_vao);
         scene.release();
         present.release();
+    }
+
+    void ensure_shadow_map(int size) {
+        if (size == shadow_size) return;
+        if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+        shadow_size = size;
+        glGenTextures(1, &shadow_tex);
+        glBindTexture(GL_TEXTURE_2D, shadow_tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+    }
+
+    // Depth from the sun over a square around what the camera looks at.
+    glm::mat4 draw_shadow_map(const QualityLevel& q, glm::vec3 light_dir, glm::vec3 eye, glm::vec3 forward) {
+        ensure_shadow_map(q.shadow_resolution);
+        const float r = q.shadow_distance * 0.5f;
+        const glm::vec3 centre = eye + forward * r;
+        const glm::vec3 up = std::abs(light_dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        const glm::mat4 view = glm::lookAtLH(centre - light_dir * (r * 3.f), centre, up);
+        const glm::mat4 proj = glm::orthoLH_NO(-r, r, -r, r, 0.f, r * 6.f);
+        const glm::mat4 vp = proj * view;
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+        glViewport(0, 0, shadow_size, shadow_size);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.f);
+        glUseProgram(depth_program);
+        glUniformMatrix4fv(d_view_proj, 1, GL_FALSE, glm::value_ptr(vp));
+        for (auto& [k, b] : batches) {
+            if (b.instances.empty() || b.transparent) continue;
+            upload_instances(b.instances);
+            glBindVertexArray(b.mesh->vao);
+            glDrawElementsInstanced(GL_TRIANGLES, b.mesh->index_count, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.instances.size()));
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindVertexArray(0);
+        return vp;
+    }
+
+    void upload_quads(const std::vector<glm::vec4>& data) {
+        glBindBuffer(GL_ARRAY_BUFFER, quad_instances);
+        const std::size_t bytes = data.size() * sizeof(glm::vec4);
+        if (bytes > quad_capacity) {
+            quad_capacity = std::max(bytes, quad_capacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quad_capacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data.data());
+    }
+
+    // Particles as camera-facing soft quads, then 3D texts; both see-through.
+    void draw_quads(const glm::mat4& view_proj, const glm::mat4& camera_to_world) {
+        sparks.clear();
+        if (auto* pw = engine.system<ParticleSystemWorld>())
+            for (const ParticleSystem* ps : pw->systems())
+                for (const Particle& pt : ps->particles()) {
+                    // Fade over the last third of a particle's life.
+                    const float life = pt.start_lifetime > 0.f ? pt.remaining_lifetime / pt.start_lifetime : 1.f;
+                    glm::vec4 c = pt.tint;
+                    c.w *= std::clamp(life * 3.f, 0.f, 1.f);
+                    sparks.emplace_back(pt.position, pt.size);
+                    sparks.push_back(c);
+                }
+        const auto& texts = engine.system<RenderSystem>()->text_meshes();
+        if (sparks.empty() && texts.empty()) return;
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glUseProgram(quad_program);
+        glUniformMatrix4fv(q_view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+        glUniform1i(q_texture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(quad_vao);
+        if (!sparks.empty()) {
+            const glm::vec3 right(camera_to_world[0]), up(camera_to_world[1]);
+            glUniform3fv(q_right, 1, glm::value_ptr(right));
+            glUniform3fv(q_up, 1, glm::value_ptr(up));
+            glUniform2f(q_extent, 0.f, 0.f);
+            glUniform1f(q_round, 1.f);
+            glBindTexture(GL_TEXTURE_2D, white);
+            upload_quads(sparks);
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(sparks.size() / 2));
+        }
+        glUniform1f(q_round, 0.f);
+        constexpr int text_px = 48; // rendered at this size, then scaled into the world
+        for (const TextMesh* t : texts) {
+            int w = 0, h = 0;
+            const GLuint tex = ui->text_texture(t->text, text_px, 0, w, h);
+            if (!tex) continue;
+            const GameObject& o = t->game_object();
+            const float nominal = static_cast<float>(t->fontSize > 0 ? t->fontSize : 13);
+            const float per_px = t->characterSize * nominal * 0.1f / static_cast<float>(text_px) * o.lossy_scale().y;
+            const float ww = static_cast<float>(w) * per_px, wh = static_cast<float>(h) * per_px;
+            const int a = static_cast<int>(t->anchor);
+            const float cx = (a % 3 == 0) ? 0.5f : (a % 3 == 1) ? 0.f : -0.5f;
+            const float cy = (a / 3 == 0) ? -0.5f : (a / 3 == 1) ? 0.f : 0.5f;
+            const glm::vec3 right = o.right(), up = o.up();
+            const glm::vec3 centre = o.position() + right * (cx * ww) + up * (cy * wh);
+            const std::vector<glm::vec4> one{glm::vec4(centre, 1.f), t->color};
+            glUniform3fv(q_right, 1, glm::value_ptr(right));
+            glUniform3fv(q_up, 1, glm::value_ptr(up));
+            glUniform2f(q_extent, ww, wh);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            upload_quads(one);
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, 1);
+        }
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
     }
 
     GLuint upload_texture(const std::uint8_t* rgba, int w, int h) {
@@ -338,6 +584,7 @@ struct GlRenderer::Impl {
     }
 
     void draw_camera(const Camera& cam, int w, int h, bool first) {
+        const QualityLevel& q = engine.system<RenderSystem>()->quality().current();
         const GameObject& o = cam.game_object();
         const glm::mat4 camera_to_world = glm::translate(glm::mat4(1.f), o.position()) * glm::mat4_cast(o.rotation());
         const glm::mat4 view = glm::inverse(camera_to_world);
@@ -348,18 +595,27 @@ struct GlRenderer::Impl {
                                   static_cast<float>(w) / static_cast<float>(std::max(h, 1)), near, far);
         const glm::mat4 view_proj = proj * view;
 
-        const vec4 bg = cam.backgroundColor;
-        if (first) glClearColor(bg.x, bg.y, bg.z, 1.f);
-        glClear(first ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
-
         RenderSystem& rs = *engine.system<RenderSystem>();
         glm::vec3 light_dir = glm::normalize(glm::vec3(0.35f, -0.8f, 0.5f));
         glm::vec3 light_color(1.f, 0.96f, 0.88f), ambient(0.38f, 0.42f, 0.5f);
+        bool casts = true;
         if (const Light* l = rs.main_light()) {
             light_dir = glm::normalize(l->game_object().forward());
             light_color = rgb(l->color) * l->intensity;
             ambient = rgb(l->ambient);
+            casts = l->shadows;
         }
+        const bool shadows = casts && q.shadow_distance > 0.f && q.shadow_resolution > 0;
+        glm::mat4 light_vp(1.f);
+        if (shadows) {
+            light_vp = draw_shadow_map(q, light_dir, o.position(), o.forward());
+            glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+            glViewport(0, 0, w, h);
+        }
+
+        const vec4 bg = cam.backgroundColor;
+        if (first) glClearColor(bg.x, bg.y, bg.z, 1.f);
+        glClear(first ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
 
         glUseProgram(mesh_program);
         glUniformMatrix4fv(u_view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
@@ -372,6 +628,12 @@ struct GlRenderer::Impl {
         glUniform3f(u_fog_color, bg.x, bg.y, bg.z);
         // Fog closes in over the far half, so things fade in instead of popping at the far plane.
         glUniform2f(u_fog_range, far * 0.5f, far);
+        glUniformMatrix4fv(u_light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
+        glUniform1f(u_shadow_on, shadows ? 1.f : 0.f);
+        glUniform1f(u_shadow_texel, 1.f / static_cast<float>(std::max(shadow_size, 1)));
+        glUniform1i(u_shadow_map, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadow_tex);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
@@ -385,6 +647,7 @@ struct GlRenderer::Impl {
                                     static_cast<GLsizei>(b.instances.size()));
         }
         glBindVertexArray(0);
+        draw_quads(view_proj, camera_to_world);
     }
 
     void draw_frame(int w, int h) {
@@ -394,16 +657,18 @@ struct GlRenderer::Impl {
         GLint max_samples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
         const int samples = std::min(q.anti_aliasing, static_cast<int>(max_samples));
-        scene.ensure(w, h, samples);
+        const int sw = std::max(1, static_cast<int>(static_cast<float>(w) * q.resolution_scale));
+        const int sh = std::max(1, static_cast<int>(static_cast<float>(h) * q.resolution_scale));
+        scene.ensure(sw, sh, samples);
         present.ensure(w, h, 0);
 
         collect_batches();
         glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
-        glViewport(0, 0, w, h);
+        glViewport(0, 0, sw, sh);
         bool first = true;
         for (Camera* c : engine.system<RenderSystem>()->cameras_by_depth()) {
             if (!c->is_active_and_enabled()) continue;
-            draw_camera(*c, w, h, first);
+            draw_camera(*c, sw, sh, first);
             first = false;
         }
         if (first) {

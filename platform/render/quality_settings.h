@@ -19,6 +19,7 @@ struct QualityLevel {
     int pixel_light_count;   // lights lit per pixel, the rest per vertex
     float lod_bias;          // multiplies level-of-detail switch distances
     bool soft_particles;
+    float resolution_scale;  // 3D view drawn at this fraction of the screen's pixels, then scaled up
 };
 
 class QualitySettings {

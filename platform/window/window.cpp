@@ -113,6 +113,8 @@ struct Window::Impl {
     // The finger that drives the UI pointer (the first one down).
     std::optional<SDL_FingerID> primary_finger;
     Uint64 last_pad_read = 0;
+    Uint64 frame_cap_ticks = 0; // performance-counter ticks per frame; 0: no cap
+    Uint64 next_frame_at = 0;
 
     explicit Impl(Engine& e) : engine(e) {}
 
@@ -373,7 +375,21 @@ void Window::draw() {
     impl_->renderer->draw_frame(w, h);
     impl_->renderer->show(w, h);
     SDL_GL_SwapWindow(impl_->window);
+    if (impl_->frame_cap_ticks) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        Uint64& next = impl_->next_frame_at;
+        next = next ? next + impl_->frame_cap_ticks : now + impl_->frame_cap_ticks;
+        // After a stall carry on from now instead of racing to catch up.
+        if (now > next + impl_->frame_cap_ticks) next = now;
+        if (next > now)
+            SDL_Delay(static_cast<Uint32>((next - now) * 1000 / SDL_GetPerformanceFrequency()));
+    }
     impl_->pump();
+}
+
+void Window::set_frame_cap(int fps) {
+    impl_->frame_cap_ticks = fps > 0 ? SDL_GetPerformanceFrequency() / static_cast<Uint64>(fps) : 0;
+    impl_->next_frame_at = 0;
 }
 
 bool Window::save_screenshot(const std::filesystem::path& file, std::string& error) {

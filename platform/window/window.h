@@ -54,6 +54,9 @@ public:
     // The size drawing uses, in pixels.
     int drawable_width() const;
     int drawable_height() const;
+    // At most `fps` frames a second (0: no cap, vsync alone), in every run
+    // that draws, scenarios included.
+    void set_frame_cap(int fps);
     void set_fullscreen(bool on);
     bool fullscreen() const;
 

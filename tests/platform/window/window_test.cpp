@@ -102,3 +102,64 @@ TEST(HeadlessDrawing, ScreenshotsAreRefusedWithAReason) {
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+using testing::OffscreenWindow;
+using testing::Rgb;
+using WindowEffects = OffscreenWindow;
+
+int brightness(Rgb c) { return c.r + c.g + c.b; }
+
+// A slab over the ground in the noon sun, seen from the side and above.
+const char* shadow_scene = R"({
+  "name": "Shadow",
+  "objects": [
+    { "name": "Main Camera", "position": [0, 6, -6], "rotation": [45, 0, 0],
+      "components": [ { "type": "Camera", "farClipPlane": 100 } ] },
+    { "name": "Sun", "rotation": [90, 0, 0], "components": [ { "type": "Light" } ] },
+    { "name": "Ground", "components": [ { "type": "MeshRenderer", "mesh": "plane", "materials": ["#ffffff"] } ] },
+    { "name": "Slab", "position": [0, 2, 0], "scale": [2, 0.2, 2],
+      "components": [ { "type": "MeshRenderer", "mesh": "cube", "materials": ["#2040ff"] } ] }
+  ]
+})";
+
+TEST_F(WindowEffects, ShadowsFollowTheQualityLevelFromTheNextFrame) {
+    load(shadow_scene);
+    // Straight below the slab, on the ground: the camera sees it past the slab's front edge.
+    quality_settings(engine()).set_level(3);
+    draw();
+    const Rgb shaded = at(0.5f, 0.52f);
+    const Rgb open_ground = at(0.5f, 0.85f);
+    EXPECT_LT(brightness(shaded) + 100, brightness(open_ground));
+    quality_settings(engine()).set_level(0); // "Very Low": no shadows
+    draw();
+    EXPECT_GT(brightness(at(0.5f, 0.52f)), brightness(shaded) + 60);
+}
+
+TEST_F(WindowEffects, ParticlesAndWorldTextsAreDrawn) {
+    load(R"({
+      "name": "Effects",
+      "objects": [
+        { "name": "Main Camera", "position": [0, 0, -5], "components": [ { "type": "Camera" } ] },
+        { "name": "Sparks", "position": [-1.2, 0, 0],
+          "components": [ { "type": "ParticleSystem", "startSpeed": 0, "startLifetime": 10, "startSize": 1,
+                            "emissionRate": 0, "burstCount": 5, "gravityModifier": 0, "startColor": [1, 0, 0, 1] } ] },
+        { "name": "Label", "position": [1.2, 0, 0],
+          "components": [ { "type": "TextMesh", "text": "MMM", "anchor": 4, "characterSize": 0.3 } ] }
+      ]
+    })");
+    draw(3);
+    // 1.2 m off centre at 5 m with a 60 degree view: 0.117 of the width.
+    EXPECT_TRUE(reddish(at(0.5f - 0.117f, 0.5f))) << "no particle where the sparks are";
+    int white = 0;
+    for (float x = 0.55f; x < 0.7f; x += 0.005f) {
+        const Rgb c = at(x, 0.5f);
+        if (c.r > 200 && c.g > 200 && c.b > 200) ++white;
+    }
+    EXPECT_GT(white, 3) << "no text where the label is";
+}
+
+} // namespace
+} // namespace engine
