@@ -497,6 +497,14 @@ void Engine::step(float real_seconds) {
     time_.game_time_ += time_.frame_time_;
     time_.real_time_ += real_seconds;
     ++time_.frame_count_;
+    using clock = std::chrono::steady_clock;
+    auto mark = clock::now();
+    // Time since the last mark into `slot`, in milliseconds.
+    const auto lap = [&mark](float& slot) {
+        const auto now = clock::now();
+        slot = std::chrono::duration<float, std::milli>(now - mark).count();
+        mark = now;
+    };
     input_.begin_frame();
     // Start-ups before the UI routes the pointer: no click or drag reaches a
     // component that has not started.
@@ -505,6 +513,7 @@ void Engine::step(float real_seconds) {
 
     // 1. start-up (of anything begin_frame work made)
     run_pending_starts();
+    lap(phase_times_.input);
 
     // 2. physics steps
     time_.physics_accumulator_ += time_.frame_time_;
@@ -519,27 +528,34 @@ void Engine::step(float real_seconds) {
         time_.in_physics_step_ = false;
     }
     if (time_.physics_accumulator_ < 0.0) time_.physics_accumulator_ = 0.0;
+    lap(phase_times_.physics);
 
     // 3. frame hooks
     run_pending_starts();
     dispatch(tick_frame, &Component::on_frame);
     for (auto& s : systems_) s->frame(time_.frame_time_);
+    lap(phase_times_.frame);
 
     // 4. timed sequences
     scheduler_.run_due(time_.game_time_, time_.frame_count_);
+    lap(phase_times_.sequences);
 
     // 5. animation
     for (auto& s : systems_) s->animate(time_.frame_time_);
+    lap(phase_times_.animation);
 
     // 6. after-frame hooks
     run_pending_starts();
     dispatch(tick_after_frame, &Component::on_after_frame);
+    lap(phase_times_.after_frame);
 
     // 7. rendering
     for (auto& s : systems_) s->render();
+    lap(phase_times_.render);
 
     // 8. end of frame
     end_frame();
+    lap(phase_times_.end);
 }
 
 void Engine::end_frame() {

@@ -35,6 +35,13 @@ namespace engine {
 class PreferenceStore;
 class SceneManager;
 
+// Milliseconds each part of the last frame took (wall clock), for the
+// developer tools' frame-time graph.
+struct PhaseTimes {
+    float input = 0.f, physics = 0.f, frame = 0.f, sequences = 0.f, animation = 0.f, after_frame = 0.f,
+          render = 0.f, end = 0.f;
+};
+
 struct EngineConfig {
     // Preference database; ":memory:" keeps nothing.
     std::string prefs_path = ":memory:";
@@ -112,6 +119,7 @@ public:
     // ---- the frame ------------------------------------------------------------
     // Runs one frame of `real_seconds` wall time.
     void step(float real_seconds);
+    const PhaseTimes& phase_times() const { return phase_times_; }
     void run_frames(int frames, float real_seconds) {
         for (int i = 0; i < frames; ++i) step(real_seconds);
     }
@@ -202,6 +210,7 @@ private:
     };
     std::vector<PendingDestroy> pending_destroys_;
     bool lists_dirty_ = false;
+    PhaseTimes phase_times_;
     std::size_t live_objects_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/input/input.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/render_system.h"
+#include "platform/window/inspector.h"
 
 namespace engine {
 
@@ -113,12 +114,16 @@ struct Window::Impl {
     // The finger that drives the UI pointer (the first one down).
     std::optional<SDL_FingerID> primary_finger;
     Uint64 last_pad_read = 0;
+    // Made on first use, so runs that never open it never start it.
+    std::unique_ptr<Inspector> inspector;
+    Uint64 last_draw = 0;
     Uint64 frame_cap_ticks = 0; // performance-counter ticks per frame; 0: no cap
     Uint64 next_frame_at = 0;
 
     explicit Impl(Engine& e) : engine(e) {}
 
     ~Impl() {
+        inspector.reset();
         for (SDL_GameController* c : pads) SDL_GameControllerClose(c);
         renderer.reset();
         if (context) SDL_GL_DeleteContext(context);
@@ -179,8 +184,25 @@ struct Window::Impl {
         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
 
+    void toggle_inspector() {
+        if (!inspector) inspector = std::make_unique<Inspector>(engine, window, context);
+        inspector->toggle();
+        // The mouse is the inspector's while it is open: let go of what the game held.
+        if (inspector->visible()) {
+            keyboard_held.fill(false);
+            engine.input().release_all();
+        }
+    }
+
+    bool inspector_open() const { return inspector && inspector->visible(); }
+
     void handle(const SDL_Event& ev) {
         Input& in = engine.input();
+        if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F1 && !ev.key.repeat) {
+            toggle_inspector();
+            return;
+        }
+        if (inspector && inspector->handle(ev)) return;
         switch (ev.type) {
         case SDL_QUIT: engine.device().quit(); break;
         case SDL_WINDOWEVENT:
@@ -305,7 +327,7 @@ struct Window::Impl {
         if (!pads.empty()) read_pads();
         // The game's cursor wishes, applied between frames.
         const Input& in = engine.input();
-        const bool want_relative = in.cursor_locked() && focused;
+        const bool want_relative = in.cursor_locked() && focused && !inspector_open();
         if (want_relative != relative_mouse) {
             relative_mouse = want_relative;
             SDL_SetRelativeMouseMode(want_relative ? SDL_TRUE : SDL_FALSE);
@@ -374,6 +396,15 @@ void Window::draw() {
     impl_->drawable(w, h);
     impl_->renderer->draw_frame(w, h);
     impl_->renderer->show(w, h);
+    const Uint64 now_draw = SDL_GetPerformanceCounter();
+    const float frame_ms = impl_->last_draw ? static_cast<float>(now_draw - impl_->last_draw) * 1000.f /
+                                                  static_cast<float>(SDL_GetPerformanceFrequency())
+                                            : 0.f;
+    impl_->last_draw = now_draw;
+    if (impl_->inspector_open()) {
+        glViewport(0, 0, w, h);
+        impl_->inspector->draw(frame_ms, impl_->engine.phase_times().render);
+    }
     SDL_GL_SwapWindow(impl_->window);
     if (impl_->frame_cap_ticks) {
         const Uint64 now = SDL_GetPerformanceCounter();
@@ -385,6 +416,14 @@ void Window::draw() {
             SDL_Delay(static_cast<Uint32>((next - now) * 1000 / SDL_GetPerformanceFrequency()));
     }
     impl_->pump();
+}
+
+void Window::finish() { glFinish(); }
+
+bool Window::inspector_visible() const { return impl_->inspector_open(); }
+
+void Window::set_inspector_visible(bool on) {
+    if (on != impl_->inspector_open()) impl_->toggle_inspector();
 }
 
 void Window::set_frame_cap(int fps) {

@@ -54,6 +54,11 @@ public:
     // The size drawing uses, in pixels.
     int drawable_width() const;
     int drawable_height() const;
+    // Waits until the GPU has drawn everything asked of it (benchmarks).
+    void finish();
+    // The developer inspector (F1 toggles it).
+    bool inspector_visible() const;
+    void set_inspector_visible(bool on);
     // At most `fps` frames a second (0: no cap, vsync alone), in every run
     // that draws, scenarios included.
     void set_frame_cap(int fps);

@@ -163,3 +163,26 @@ TEST_F(WindowEffects, ParticlesAndWorldTextsAreDrawn) {
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+using testing::OffscreenWindow;
+using WindowInspector = OffscreenWindow;
+
+TEST_F(WindowInspector, OpensOverTheGameAndStaysOutOfScreenshots) {
+    load(testing::red_cube_scene);
+    draw();
+    const std::vector<std::uint8_t> before = pixels_;
+    window().set_inspector_visible(true);
+    ASSERT_TRUE(window().inspector_visible());
+    draw(3);
+    EXPECT_EQ(pixels_, before);
+    // Frame phases are timed for its graph.
+    EXPECT_GT(engine().phase_times().render, 0.f);
+    window().set_inspector_visible(false);
+    EXPECT_FALSE(window().inspector_visible());
+}
+
+} // namespace
+} // namespace engine

@@ -1,0 +1,132 @@
+// Drawing on SDL's offscreen driver (Mesa's software renderer here) at
+// 1280 x 720, quality level 2: an empty frame (the baseline), the engine
+// test scene, and a stress scene of 2,000 mesh renderers, 500 particles and
+// a full UI canvas. Each frame is finished on the GPU before the clock
+// stops. Target: the stress scene under 16.7 ms per frame.
+#include <benchmark/benchmark.h>
+
+#include "bench_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "platform/core/engine.h"
+#include "platform/render/render_system.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/window/window.h"
+
+namespace {
+
+std::string stress_scene() {
+    std::string objects = R"(
+    { "name": "Main Camera", "tag": "MainCamera", "position": [0, 12, -30], "rotation": [20, 0, 0],
+      "components": [ { "type": "Camera", "farClipPlane": 150 } ] },
+    { "name": "Sun", "rotation": [50, 30, 0], "components": [ { "type": "Light" } ] },
+    { "name": "Ground", "scale": [10, 1, 10], "components": [ { "type": "MeshRenderer", "mesh": "plane", "materials": ["#6a9a4a"] } ] })";
+    const char* meshes[] = {"cube", "sphere", "cube", "cube"};
+    const char* colours[] = {"#c04030", "#d0b040", "#8090a0", "#507040", "#a06030"};
+    for (int i = 0; i < 2000; ++i)
+        objects += fmt::format(
+            R"(,
+    {{ "name": "Prop {}", "position": [{}, 0.5, {}], "rotation": [0, {}, 0],
+      "components": [ {{ "type": "MeshRenderer", "mesh": "{}", "materials": ["{}"] }} ] }})",
+            i, (i % 50) * 2 - 50, (i / 50) * 2 - 20, (i * 37) % 360, meshes[i % 4], colours[i % 5]);
+    // 500 particles in flight: ten fountains of 50.
+    for (int i = 0; i < 10; ++i)
+        objects += fmt::format(
+            R"(,
+    {{ "name": "Fountain {}", "position": [{}, 2, 0], "rotation": [-90, 0, 0],
+      "components": [ {{ "type": "ParticleSystem", "startLifetime": 100, "startSpeed": 1, "startSize": 0.4,
+                        "emissionRate": 0, "burstCount": 50, "maxParticles": 50, "gravityModifier": 0,
+                        "startColor": [1, 0.6, 0.1, 1] }} ] }})",
+            i, i * 8 - 36);
+    // A canvas full of buttons with labels, as a busy menu has.
+    std::string ui = R"(,
+    { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [)";
+    for (int i = 0; i < 48; ++i) {
+        ui += fmt::format(
+            R"({}
+      {{ "name": "Button {}", "position": [{}, {}, 0], "components": [
+        {{ "type": "RectTransform", "width": 140, "height": 60 }}, {{ "type": "Image", "color": [0.15, 0.2, 0.3, 0.85] }},
+        {{ "type": "Button" }} ], "children": [
+        {{ "name": "Label", "components": [ {{ "type": "RectTransform", "width": 140, "height": 60 }},
+          {{ "type": "Text", "text": "Item {}", "fontSize": 22, "color": [1, 1, 1, 1], "alignment": 4 }} ] }} ] }})",
+            i ? "," : "", i, 100 + (i % 8) * 155, 90 + (i / 8) * 100, i);
+    }
+    ui += "\n    ] }";
+    return R"({ "name": "Stress", "objects": [)" + objects + ui + "\n  ]\n}";
+}
+
+struct Rig {
+    std::unique_ptr<engine::Engine> e;
+    std::unique_ptr<engine::Window> window;
+
+    explicit Rig(const std::string& scene_text, const std::string& scene_name = {}) {
+        e = std::make_unique<engine::Engine>();
+        engine::WindowOptions o;
+        o.vsync = false;
+        std::string error;
+        window = engine::Window::open(*e, o, error);
+        if (!window) {
+            std::fprintf(stderr, "no window: %s\n", error.c_str());
+            return;
+        }
+        engine::quality_settings(*e).set_level(2);
+        if (!scene_name.empty()) e->scenes().load_now(scene_name);
+        else if (!scene_text.empty()) e->scenes().load_text_now(scene_text, "bench scene");
+        // Warm: meshes, textures, texts and shadow maps made once.
+        for (int i = 0; i < 5; ++i) frame();
+    }
+
+    void frame() {
+        e->step(1.f / 60.f);
+        window->finish();
+    }
+};
+
+void run(benchmark::State& state, Rig& rig) {
+    if (!rig.window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    for (auto _ : state) rig.frame();
+}
+
+void empty_frame(benchmark::State& state) {
+    static Rig rig(R"({"name": "Empty", "objects": []})");
+    run(state, rig);
+}
+
+void engine_test_scene(benchmark::State& state) {
+    static Rig rig({}, "Engine Test");
+    run(state, rig);
+}
+
+void stress_scene_frame(benchmark::State& state) {
+    static Rig rig(stress_scene());
+    run(state, rig);
+}
+
+BENCHMARK(empty_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(engine_test_scene)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(stress_scene_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const auto times = bench::run_all(argc, argv);
+    if (!times) return 1;
+    const bench::Times& ms = times->real;
+    if (!ms.count("empty_frame") || !ms.count("stress_scene_frame")) return bench::verdict(false);
+    std::printf("ms per frame at 1280x720, quality 2: empty %.2f, engine test scene %.2f, stress %.2f\n",
+                ms.at("empty_frame"), ms.count("engine_test_scene") ? ms.at("engine_test_scene") : 0.0,
+                ms.at("stress_scene_frame"));
+    std::printf("ratio: %.1f stress / empty frame; target: stress under 16.7 ms\n",
+                ms.at("stress_scene_frame") / ms.at("empty_frame"));
+    return bench::verdict(ms.at("stress_scene_frame") < 16.7);
+}
