@@ -391,8 +391,29 @@ def add_layout_controls(sc):
     return sc
 
 
+# ---- voice lines ------------------------------------------------------------------------------------------
+# Level 1's radio lines: (clip, seconds after the previous line; the first counts from the level's start).
+LEVEL1_VOICE = [("voice_2", 2.0), ("voice_4", 5.0), ("voice_5", 4.0)]
+
+
+def add_voice_lines(sc):
+    """A PlayVoice in level 1 that switches its inactive lines on one after another; each line's
+    AudioSource plays as it wakes."""
+    levels = next(o for o in sc["objects"] if o["name"] == "Levels")
+    level1 = child(levels, "Level 1")
+    voice = {"type": "PlayVoice"}
+    lines = []
+    for i, (clip, wait) in enumerate(LEVEL1_VOICE, 1):
+        voice[f"Sound{i}"] = f"Levels/Level 1/Voice/Line {i}"
+        voice[f"waitForSound{i}"] = wait
+        lines.append(obj(f"Line {i}", active=False, components=[
+            {"type": "AudioSource", "clip": clip, "volume": 0.9, "playOnAwake": True}]))
+    level1["children"].append(obj("Voice", components=[voice], children=lines))
+    return sc
+
+
 if __name__ == "__main__":
-    text_out = json.dumps(add_layout_controls(scene()), indent=1)
+    text_out = json.dumps(add_voice_lines(add_layout_controls(scene())), indent=1)
     if "--check" in sys.argv:
         sys.exit(0 if OUT.read_text() == text_out + "\n" else 1)
     OUT.write_text(text_out + "\n")
