@@ -412,8 +412,46 @@ def add_voice_lines(sc):
     return sc
 
 
+# ---- things to take ----------------------------------------------------------------------------------------
+def add_items(sc):
+    """Level 1 has a field dressing and a box of rounds to take: the player's view looks for them, the use
+    key (E) or the on-screen use button takes them into the player's inventory (I shows it)."""
+    objects = sc["objects"]
+    objects.append(obj("Input", components=[{"type": "InputManager", "_useMobileInput": False}]))
+    player_obj = next(o for o in objects if o["name"] == "Player")
+    player_obj["components"] += [
+        {"type": "Inventory", "slotCount": 4, "screen": "Canvas/InventoryScreen",
+         "slotTexts": [f"Canvas/InventoryScreen/Slot {i}" for i in range(1, 5)]},
+        {"type": "AmmoCheck", "neededAmmoName": "Rounds"}]
+    child(player_obj, "Eyes")["components"].append({"type": "UseObjects", "distance": 2.0})
+    ui = next(o for o in objects if o["name"] == "Canvas")
+    ui["children"] += [
+        obj("UseCursor", [W / 2, H / 2 - 50, 0], components=[rect(320, 40)], children=[
+            label("Label", [0, 0, 0], "", 320, 40, 24, (1, 0.95, 0.6))]),
+        button("UseButton", [W - 310, 470, 0], "USE", [], 90, 70),
+        obj("ItemTooltip", [W / 2, 160, 0], active=False, components=[rect(420, 110), image([0, 0, 0, 0.7], False),
+                                                                      {"type": "Tooltip"}],
+            children=[label("Text", [0, 0, 0], "", 400, 100, 22)]),
+        obj("InventoryScreen", [W / 2, H / 2, 0], active=False, components=[rect(420, 260), image([0, 0, 0, 0.8])],
+            children=[label("Title", [0, 100, 0], "CARRIED", 400, 40, 28)] +
+            [label(f"Slot {i}", [0, 80 - 45 * i, 0], "", 400, 40, 22) for i in range(1, 5)]),
+    ]
+    level1 = child(next(o for o in objects if o["name"] == "Levels"), "Level 1")
+    # Hovering at eye height straight ahead of the spawn point, the rounds behind the dressing; their
+    # colliders are triggers, so they never block the way out of the spawn.
+    for name, z, title, desc, kind, ammo in [
+            ("Field Dressing", -15.6, "Field dressing", "Stops the bleeding.", 3, 0),
+            ("Rounds", -15.2, "Rounds", "A box of 30 rounds.", 2, 30)]:
+        level1["children"].append(obj(name, [0, 1.6, z], tag="Item", scale=[0.3, 0.3, 0.2], components=[
+            {"type": "MeshRenderer", "mesh": "cube", "materials": ["gun_metal"]},
+            {"type": "BoxCollider", "isTrigger": True},
+            {"type": "Item", "id": 1 if kind == 3 else 2, "title": title, "description": desc,
+             "itemType": kind, "ammo": ammo}]))
+    return sc
+
+
 if __name__ == "__main__":
-    text_out = json.dumps(add_voice_lines(add_layout_controls(scene())), indent=1)
+    text_out = json.dumps(add_items(add_voice_lines(add_layout_controls(scene()))), indent=1)
     if "--check" in sys.argv:
         sys.exit(0 if OUT.read_text() == text_out + "\n" else 1)
     OUT.write_text(text_out + "\n")
