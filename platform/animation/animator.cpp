@@ -132,7 +132,7 @@ void Animator::deliver_entered(int state) {
     if (system_) system_->record(fmt::format("enter {} {}", self.name(), info.name));
     auto still_running = [&] { return alive() && is_active_and_enabled() && !entry_pending_; };
     auto call_all = [&](GameObject& o) {
-        for (const Ref<Component>& r : o.components_with(Hook::state_entered)) {
+        for (const Ref<Component>& r : HookSnapshot(o, Hook::state_entered)) {
             Component* c = r.get();
             if (!c || !c->is_active_and_enabled()) continue;
             engine().guarded(*c, [&] { c->on_state_entered(*this, info, 0); });
@@ -150,7 +150,7 @@ void Animator::deliver_entered(int state) {
 }
 
 void Animator::run_ik_pass() {
-    for (const Ref<Component>& r : game_object().components_with(Hook::ik_pass)) {
+    for (const Ref<Component>& r : HookSnapshot(game_object(), Hook::ik_pass)) {
         Component* c = r.get();
         if (!c || !c->is_active_and_enabled()) continue;
         engine().guarded(*c, [&] { c->on_ik_pass(0); });

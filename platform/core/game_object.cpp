@@ -132,9 +132,35 @@ bool GameObject::is_descendant_of(const GameObject& ancestor) const {
 
 std::vector<Ref<Component>> GameObject::components_with(Hook hook) const {
     std::vector<Ref<Component>> out;
+    components_with(hook, out);
+    return out;
+}
+
+void GameObject::components_with(Hook hook, std::vector<Ref<Component>>& out) const {
+    out.clear();
     for (const auto& c : components_)
         if (has(c->hooks_, hook) && !c->destroying_) out.emplace_back(c.get());
-    return out;
+}
+
+namespace {
+// Buffers by nesting depth; each keeps its capacity between deliveries.
+struct SnapshotPool {
+    std::vector<std::unique_ptr<std::vector<Ref<Component>>>> buffers;
+    std::size_t depth = 0;
+};
+thread_local SnapshotPool snapshot_pool;
+} // namespace
+
+HookSnapshot::HookSnapshot(const GameObject& object, Hook hook) {
+    SnapshotPool& pool = snapshot_pool;
+    if (pool.depth == pool.buffers.size()) pool.buffers.push_back(std::make_unique<std::vector<Ref<Component>>>());
+    buffer_ = pool.buffers[pool.depth++].get();
+    object.components_with(hook, *buffer_);
+}
+
+HookSnapshot::~HookSnapshot() {
+    buffer_->clear(); // lets go of the handles, keeps the capacity
+    --snapshot_pool.depth;
 }
 
 Component* GameObject::add_component(const ComponentType& type) {

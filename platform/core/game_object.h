@@ -156,6 +156,8 @@ public:
     // them is not disturbed by a hook that adds or destroys components (a
     // destroyed one reads as null). Allocates only when there is one.
     std::vector<Ref<Component>> components_with(Hook hook) const;
+    // The same into `out` (cleared first), so a caller can reuse its buffer.
+    void components_with(Hook hook, std::vector<Ref<Component>>& out) const;
 
     template <class T>
     T* add_component();
@@ -214,4 +216,24 @@ template <class T>
 T* GameObject::add_component() {
     return static_cast<T*>(add_component(component_type_of<T>()));
 }
+// HookSnapshot: the components of an object that have a hook, as handles
+// taken now, in a buffer borrowed from a per-thread pool. Delivering a hook in
+// steady state then costs no allocation, and deliveries may nest (a hook that
+// makes another object's hooks run gets a buffer of its own).
+//
+//   for (const Ref<Component>& r : HookSnapshot(object, Hook::ik_pass)) ...
+class HookSnapshot {
+public:
+    HookSnapshot(const GameObject& object, Hook hook);
+    ~HookSnapshot();
+    HookSnapshot(const HookSnapshot&) = delete;
+    HookSnapshot& operator=(const HookSnapshot&) = delete;
+
+    std::vector<Ref<Component>>::const_iterator begin() const { return buffer_->begin(); }
+    std::vector<Ref<Component>>::const_iterator end() const { return buffer_->end(); }
+
+private:
+    std::vector<Ref<Component>>* buffer_;
+};
+
 } // namespace engine

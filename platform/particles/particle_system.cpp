@@ -210,7 +210,7 @@ void ParticleSystem::simulate(float dt, ParticleSystemWorld& world, Random& rand
 }
 
 void ParticleSystem::deliver(GameObject& other) {
-    for (const Ref<Component>& r : game_object().components_with(Hook::particle_collision)) {
+    for (const Ref<Component>& r : HookSnapshot(game_object(), Hook::particle_collision)) {
         Component* c = r.get();
         if (!c || !c->is_active_and_enabled()) continue;
         engine().guarded(*c, [&] { c->on_particle_collision(other); });

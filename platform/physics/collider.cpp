@@ -37,9 +37,10 @@ void Collider::world_frame(vec3& centre, quat& rotation, vec3& scale) const {
 }
 
 Rigidbody* Collider::attached_rigidbody() const {
+    // Walks the components in place: this runs for every contact delivered.
     for (const GameObject* o = &game_object(); o; o = o->parent())
-        for (Rigidbody* rb : o->get_components<Rigidbody>())
-            if (rb->enabled()) return rb;
+        for (const auto& c : o->components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && !rb->being_destroyed() && rb->enabled()) return rb;
     return nullptr;
 }
 

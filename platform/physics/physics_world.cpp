@@ -358,8 +358,13 @@ struct PhysicsWorld::Impl {
     std::vector<PairKey> touching;    // sorted: pairs touching after the last step
     std::vector<PairKey> touching_now; // being gathered (kept for its capacity)
     std::vector<std::pair<PairKey, std::size_t>> fresh; // pairs begun this step -> index in events
+    // Events of the steps since the last delivery: the first `event_count`
+    // entries. Entries past it are kept, with their contact lists' capacity, for
+    // reuse; the two lists trade places at delivery.
     std::vector<PendingEvent> events;
-    std::vector<PendingEvent> delivering; // the batch being delivered (kept for its capacity)
+    std::size_t event_count = 0;
+    std::vector<PendingEvent> delivering;
+    Collision delivered; // the collision handed to the hooks, reused
     RecordedLines recorded{max_recorded_lines};
 
     bool structure_changed = true;
@@ -1268,13 +1273,15 @@ struct PhysicsWorld::Impl {
                 }
                 if (pt.getDistance() > touch_distance) continue;
                 touching_now.push_back(key);
-                std::size_t index = events.size();
+                std::size_t index = event_count;
                 auto it = std::find_if(fresh.begin(), fresh.end(), [&](const auto& f) { return f.first == key; });
                 if (it != fresh.end()) {
                     index = it->second;
                 } else {
                     fresh.emplace_back(key, index);
-                    PendingEvent& ev = events.emplace_back();
+                    if (event_count == events.size()) events.emplace_back();
+                    PendingEvent& ev = events[event_count++];
+                    ev.contacts.clear();
                     ev.trigger = trigger;
                     ev.a = Ref<Collider>(a->collider);
                     ev.b = Ref<Collider>(b->collider);
@@ -1320,7 +1327,7 @@ struct PhysicsWorld::Impl {
         targets_of(side, objects);
         for (GameObject* o : objects) {
             if (!o || !o->alive()) continue;
-            for (const Ref<Component>& r : o->components_with(hook)) {
+            for (const Ref<Component>& r : HookSnapshot(*o, hook)) {
                 Component* c = r.get();
                 if (!c) continue;
                 if (!ev.a.get() || !ev.b.get()) return;
@@ -1330,12 +1337,13 @@ struct PhysicsWorld::Impl {
     }
 
     void deliver() {
-        if (events.empty()) return;
-        // The batch is taken out whole, the buffers trading places so both keep their capacity.
-        std::vector<PendingEvent> batch;
-        batch.swap(delivering);
-        batch.swap(events);
-        for (const PendingEvent& ev : batch) {
+        if (event_count == 0) return;
+        // The batch is taken out whole, the lists trading places so both keep their entries.
+        events.swap(delivering);
+        const std::size_t count = event_count;
+        event_count = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            PendingEvent& ev = delivering[i];
             Collider* a = ev.a.get();
             Collider* b = ev.b.get();
             if (!a || !b) continue;
@@ -1350,7 +1358,8 @@ struct PhysicsWorld::Impl {
                 Collider* self_c = side == 0 ? ev.a.get() : ev.b.get();
                 Collider* other = side == 0 ? ev.b.get() : ev.a.get();
                 if (!self_c || !other) break;
-                Collision col;
+                Collision& col = delivered;
+                col.contacts.clear();
                 col.collider = other;
                 col.game_object = &other->game_object();
                 col.rigidbody = other->attached_rigidbody();
@@ -1362,8 +1371,11 @@ struct PhysicsWorld::Impl {
                 call_hooks(ev, *self_c, Hook::collision_begin, [&](Component& c) { c.on_collision_begin(col); });
             }
         }
-        batch.clear();
-        delivering.swap(batch);
+        for (std::size_t i = 0; i < count; ++i) {
+            // Let go of the handles; the contact lists keep their capacity.
+            delivering[i].a = nullptr;
+            delivering[i].b = nullptr;
+        }
     }
 
     static vec3 safe_normal(vec3 n) {
