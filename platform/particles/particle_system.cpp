@@ -73,7 +73,7 @@ void ParticleSystem::play() {
     playing_ = emitting_ = true;
     cycle_time_ = 0.f;
     emit_carry_ = 0.f;
-    world_->record(fmt::format("play {}", game_object().name()));
+    world_->record("play {}", game_object().name());
     burst(engine().random());
 }
 
@@ -81,20 +81,20 @@ void ParticleSystem::stop() {
     awake_pending_ = false;
     if (!playing_ && !emitting_) return;
     playing_ = emitting_ = false;
-    if (world_) world_->record(fmt::format("stop {}", game_object().name()));
+    if (world_) world_->record("stop {}", game_object().name());
 }
 
 void ParticleSystem::clear() {
     particles_.clear();
     if (!emitting_) playing_ = false;
-    if (world_) world_->record(fmt::format("clear {}", game_object().name()));
+    if (world_) world_->record("clear {}", game_object().name());
 }
 
 void ParticleSystem::emit(int count) {
     if (count <= 0 || !usable("Emit")) return;
     awake_pending_ = false;
     const int n = emit_now(count, engine().random());
-    world_->record(fmt::format("emit {} {}", game_object().name(), n));
+    world_->record("emit {} {}", game_object().name(), n);
 }
 
 int ParticleSystem::get_collision_events(GameObject& other, std::vector<ParticleCollisionEvent>& out) const {
@@ -108,7 +108,7 @@ int ParticleSystem::get_collision_events(GameObject& other, std::vector<Particle
 void ParticleSystem::burst(Random& random) {
     if (burstCount <= 0) return;
     const int n = emit_now(burstCount, random);
-    if (world_) world_->record(fmt::format("burst {} {}", game_object().name(), n));
+    if (world_) world_->record("burst {} {}", game_object().name(), n);
 }
 
 int ParticleSystem::emit_now(int count, Random& random) {

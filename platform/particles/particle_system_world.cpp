@@ -65,7 +65,7 @@ void ParticleSystemWorld::frame(float frame_seconds) {
         for (std::size_t k = 0; k < s->hit_objects_.size(); ++k) {
             GameObject* other = s->hit_objects_[k].get();
             if (!other) continue;
-            record(fmt::format("collision {} {}", s->game_object().name(), other->name()));
+            record("collision {} {}", s->game_object().name(), other->name());
             s->deliver(*other);
             if (!pass_[i]) break; // switched off by a hook
         }
@@ -80,10 +80,6 @@ void ParticleSystemWorld::add(ParticleSystem& s) {
 void ParticleSystemWorld::remove(ParticleSystem& s) {
     std::erase(systems_, &s);
     std::replace(pass_.begin(), pass_.end(), &s, static_cast<ParticleSystem*>(nullptr));
-}
-
-void ParticleSystemWorld::record(std::string line) {
-    lines_.add(std::move(line));
 }
 
 // After the physics steps of the frame; the order only matters within the frame phase.

@@ -13,7 +13,10 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/core/math.h"
 #include "platform/core/recorders.h"
@@ -60,7 +63,11 @@ private:
     friend class ParticleSystem;
     void add(ParticleSystem& s);
     void remove(ParticleSystem& s);
-    void record(std::string line);
+    // Formats straight into the recorder's reused lines: no string per event.
+    template <class... Args>
+    void record(fmt::format_string<Args...> format, Args&&... args) {
+        lines_.add_format(format, std::forward<Args>(args)...);
+    }
     const PhysicsWorld* physics_world();
 
     Engine& engine_;

@@ -51,16 +51,24 @@ void Rigidbody::add_explosion_force(float force, vec3 centre, float radius, floa
     bool found = false;
     vec3 nearest = game_object().position();
     float best = std::numeric_limits<float>::infinity();
-    for (Collider* c : game_object().get_components_in_children<Collider>()) {
-        if (c->isTrigger || !c->is_active_and_enabled() || c->attached_rigidbody() != this) continue;
-        const vec3 p = c->closest_point(centre);
-        const float d = glm::length(p - centre);
-        if (d < best) {
-            best = d;
-            nearest = p;
-            found = true;
+    // Walked in place (no list): explosions touch many bodies in one frame.
+    auto visit = [&](auto& self, const GameObject& o) -> void {
+        if (!o.active_in_hierarchy()) return;
+        for (const auto& owned : o.components()) {
+            auto* c = dynamic_cast<Collider*>(owned.get());
+            if (!c || c->being_destroyed()) continue;
+            if (c->isTrigger || !c->is_active_and_enabled() || c->attached_rigidbody() != this) continue;
+            const vec3 p = c->closest_point(centre);
+            const float d = glm::length(p - centre);
+            if (d < best) {
+                best = d;
+                nearest = p;
+                found = true;
+            }
         }
-    }
+        for (const GameObject* child : o.children()) self(self, *child);
+    };
+    visit(visit, game_object());
     const float distance = found ? best : glm::length(nearest - centre);
     float scale = 1.f;
     if (radius > 0.f) {
