@@ -31,9 +31,6 @@ void AnimationSystem::remove(Animator& a) {
     std::replace(pass_.begin(), pass_.end(), &a, static_cast<Animator*>(nullptr));
 }
 
-void AnimationSystem::record(std::string line) {
-    lines_.add(std::move(line));
-}
 
 ENGINE_SYSTEM(AnimationSystem, 30);
 

@@ -6,7 +6,10 @@
 // per state entry, the most recent few thousand.
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/core/recorders.h"
 #include "platform/core/system.h"
@@ -29,7 +32,11 @@ private:
     friend class Animator;
     void add(Animator& a);
     void remove(Animator& a);
-    void record(std::string line);
+    // Formats straight into the recorder's reused lines: no string per entry.
+    template <class... Args>
+    void record(fmt::format_string<Args...> format, Args&&... args) {
+        lines_.add_format(format, std::forward<Args>(args)...);
+    }
 
     std::vector<Animator*> animators_; // enabled, in enabling order
     std::vector<Animator*> pass_;      // this pass's copy; removed ones become null

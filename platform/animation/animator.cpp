@@ -129,7 +129,7 @@ void Animator::deliver_entered(int state) {
     // Hooks may change the state; they all see the entry as it happened.
     const AnimatorStateInfo info = info_;
     GameObject& self = game_object();
-    if (system_) system_->record(fmt::format("enter {} {}", self.name(), info.name));
+    if (system_) system_->record("enter {} {}", self.name(), info.name);
     auto still_running = [&] { return alive() && is_active_and_enabled() && !entry_pending_; };
     auto call_all = [&](GameObject& o) {
         for (const Ref<Component>& r : HookSnapshot(o, Hook::state_entered)) {
