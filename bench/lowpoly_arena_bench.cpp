@@ -10,6 +10,7 @@
 // the hunt itself, as the arena runs between those events.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "bench_support.h"
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -17,13 +18,9 @@
 #include <RecastAlloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
-#include <time.h>
-#include <vector>
 
 #include "effects/destory_simple.h"
 #include "enemies/bunny_spawn.h"
@@ -32,48 +29,6 @@
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/scene/scene_manager.h"
 #include "player/polygon_fps_controller.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-void* counted(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* counted_aligned(std::size_t n, std::align_val_t a) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (std::max<std::size_t>(n, 1) + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* lib_alloc(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
-}
-void* dt_alloc(std::size_t n, dtAllocHint) { return lib_alloc(n); }
-void* rc_alloc(std::size_t n, rcAllocHint) { return lib_alloc(n); }
-} // namespace
-
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
-void* operator new(std::size_t n, std::align_val_t a) { return counted_aligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return counted_aligned(n, a); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -93,12 +48,6 @@ public:
     GameObject* target = nullptr;
     void on_frame() override { agent->set_destination(target->position()); }
 };
-
-double thread_cpu_us() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
 
 struct Arena {
     Engine e{EngineConfig{.prefs_path = ":memory:", .seed = 5, .log_echo = false}};
@@ -146,17 +95,10 @@ struct Arena {
 };
 
 struct Measured {
-    std::vector<double> frame_us;
-    long long allocations = 0;
-    int frames = 0, bunnies = 0, props = 0, chasing = 0;
+    bench::Frames frames;
+    int bunnies = 0, props = 0, chasing = 0;
 };
 Measured game_result, base_result;
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void run(benchmark::State& state, bool game_logic, Measured& out) {
     Arena arena(game_logic);
@@ -165,22 +107,14 @@ void run(benchmark::State& state, bool game_logic, Measured& out) {
         return;
     }
     for (int i = 0; i < warm_up_frames; ++i) arena.e.step(frame_seconds);
-    out.frame_us.reserve(measured_frames);
-    for (auto _ : state) {
-        for (int i = 0; i < measured_frames; ++i) {
-            const long long before = allocations.load(std::memory_order_relaxed);
-            const double c0 = thread_cpu_us();
-            arena.e.step(frame_seconds);
-            out.frame_us.push_back(thread_cpu_us() - c0);
-            out.allocations += allocations.load(std::memory_order_relaxed) - before;
-        }
-    }
-    out.frames = static_cast<int>(out.frame_us.size());
+    for (auto _ : state)
+        bench::time_frames(out.frames, measured_frames, [&] { arena.e.step(frame_seconds); }, bench::allocations,
+                           bench::trace_allocations_from_here);
     out.bunnies = arena.bunnies;
     out.props = arena.props;
     for (GameObject* m : arena.e.find("Monsters")->children())
         if (auto* k = m->get_component<killer_bunny>(); k && !k->Target_list.empty()) ++out.chasing;
-    state.counters["allocs_per_frame"] = out.frames ? static_cast<double>(out.allocations) / out.frames : 0.0;
+    state.counters["allocs_per_frame"] = out.frames.allocations_per_frame();
 }
 
 void baseline_arena(benchmark::State& state) { run(state, false, base_result); }
@@ -192,22 +126,22 @@ BENCHMARK(game_arena)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    btAlignedAllocSetCustom(lib_alloc, std::free);
-    dtAllocSetCustom(dt_alloc, std::free);
-    rcAllocSetCustom(rc_alloc, std::free);
+    btAlignedAllocSetCustom(bench::library_alloc, std::free);
+    dtAllocSetCustom([](std::size_t n, dtAllocHint) { return bench::library_alloc(n); }, std::free);
+    rcAllocSetCustom([](std::size_t n, rcAllocHint) { return bench::library_alloc(n); }, std::free);
     if (!bench::run_all(argc, argv)) return 1;
-    if (game_result.frames == 0 || base_result.frames == 0) {
+    if (game_result.frames.count() == 0 || base_result.frames.count() == 0) {
         std::printf("the arena did not run\n");
         return bench::verdict(false);
     }
-    const double game = median(game_result.frame_us), base = median(base_result.frame_us);
+    const double game = bench::median(game_result.frames.cpu_us), base = bench::median(base_result.frames.cpu_us);
     const double logic = std::max(0.0, game - base);
-    const double allocs = static_cast<double>(game_result.allocations) / game_result.frames;
+    const double allocs = game_result.frames.allocations_per_frame();
     std::printf("arena, %d bunnies (%d hunting), %d props, %d frames: frame median %.0f us with the game, %.0f us "
                 "baseline\n",
-                game_result.bunnies, game_result.chasing, game_result.props, game_result.frames, game, base);
+                game_result.bunnies, game_result.chasing, game_result.props, game_result.frames.count(), game, base);
     std::printf("ratio to 2 ms budget: %.2f (target <= 1) game logic per frame (%.0f us)\n", logic / logic_budget_us,
                 logic);
     std::printf("heap allocations per frame: %.2f (target 0)\n", allocs);
-    return bench::verdict(logic <= logic_budget_us && game_result.allocations == 0);
+    return bench::verdict(logic <= logic_budget_us && game_result.frames.allocations == 0);
 }

@@ -12,59 +12,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "bench_support.h"
 #include <fmt/core.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-// ---- counting allocator ---------------------------------------------------------
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-
-void* counted_alloc(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* counted_aligned(std::size_t n, std::align_val_t a) {
-    ++allocations;
-    const auto align = static_cast<std::size_t>(a);
-    const std::size_t rounded = n == 0 ? align : (n + align - 1) / align * align;  // aligned_alloc wants a multiple
-    if (void* p = std::aligned_alloc(align, rounded)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) { return counted_alloc(n); }
-void* operator new[](std::size_t n) { return counted_alloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    ++allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new(std::size_t n, std::align_val_t a) { return counted_aligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return counted_aligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 // ---- fixtures -------------------------------------------------------------------
 
@@ -150,15 +107,15 @@ int main(int argc, char** argv) {
 
     // Allocation check outside the timing, over many reads of the same key.
     int sink = 0;
-    const std::size_t before = allocations.load();
+    const long long before = bench::allocations();
     for (int i = 0; i < 1'000'000; ++i) sink += store().get_int(key);
-    const std::size_t during = allocations.load() - before;
+    const long long during = bench::allocations() - before;
     benchmark::DoNotOptimize(sink);
 
     const auto times = bench::run_all(argc, argv);
     if (!times) return 1;
 
-    std::printf("allocations during reads: %zu (1000000 reads of \"%.*s\")\n", during, static_cast<int>(key.size()),
+    std::printf("allocations during reads: %lld (1000000 reads of \"%.*s\")\n", during, static_cast<int>(key.size()),
                 key.data());
     const bench::Times& ns = times->cpu;
     bool ok = during == 0;

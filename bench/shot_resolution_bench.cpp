@@ -7,19 +7,16 @@
 // frame (median) and no heap allocations per frame once warm.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "bench_support.h"
 
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
-#include <vector>
 
 #include "effects/recyle_inst.h"
 #include "platform/audio/audio_clip.h"
@@ -30,47 +27,6 @@
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/rigidbody.h"
 #include "weapons/shoot_handle.h"
-
-// ---- allocation counting --------------------------------------------------------
-namespace {
-std::atomic<long long> allocations{0};
-void* counted(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* counted_aligned(std::size_t n, std::align_val_t a) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (std::max<std::size_t>(n, 1) + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* bt_alloc(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
-}
-} // namespace
-
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
-void* operator new(std::size_t n, std::align_val_t a) { return counted_aligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return counted_aligned(n, a); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -127,7 +83,7 @@ class Probe : public Component {
 public:
     bool after = false;
     void on_frame() override {
-        const long long now = allocations.load(std::memory_order_relaxed);
+        const long long now = bench::allocations();
         if (after) resolution_allocations += now - probe_mark;
         else probe_mark = now;
     }
@@ -192,33 +148,21 @@ struct Arena {
 };
 
 struct Measured {
-    std::vector<double> frame_us;
-    long long allocations = 0;
+    bench::Frames frames;
     long long in_resolution = 0;
-    int frames = 0;
 };
 Measured with_shots, without_shots;
 
 void run(benchmark::State& state, bool firing, Measured& out) {
     Arena arena(firing);
     for (int i = 0; i < warm_up_frames; ++i) arena.e.step(frame_seconds);
-    out.frame_us.clear();
-    out.frame_us.reserve(measured_frames);
-    out.allocations = 0;
+    out = Measured{};
     resolution_allocations = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < measured_frames; ++i) {
-            const long long before = allocations.load(std::memory_order_relaxed);
-            const auto t0 = std::chrono::steady_clock::now();
-            arena.e.step(frame_seconds);
-            const auto t1 = std::chrono::steady_clock::now();
-            out.allocations += allocations.load(std::memory_order_relaxed) - before;
-            out.frame_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        }
-    }
-    out.frames = static_cast<int>(out.frame_us.size());
+    for (auto _ : state)
+        bench::time_frames(out.frames, measured_frames, [&] { arena.e.step(frame_seconds); }, bench::allocations,
+                           bench::trace_allocations_from_here);
     out.in_resolution = resolution_allocations;
-    state.counters["allocs_per_frame"] = out.frames ? static_cast<double>(out.allocations) / out.frames : 0.0;
+    state.counters["allocs_per_frame"] = out.frames.allocations_per_frame();
 }
 
 void frames_without_shots(benchmark::State& state) { run(state, false, without_shots); }
@@ -227,28 +171,22 @@ void frames_with_20_shots(benchmark::State& state) { run(state, true, with_shots
 BENCHMARK(frames_without_shots)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(frames_with_20_shots)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    btAlignedAllocSetCustom(bt_alloc, std::free);
+    btAlignedAllocSetCustom(bench::library_alloc, std::free);
     if (!bench::run_all(argc, argv)) return 1;
-    if (with_shots.frames == 0 || without_shots.frames == 0) {
+    if (with_shots.frames.count() == 0 || without_shots.frames.count() == 0) {
         std::printf("the arena did not run\n");
         return bench::verdict(false);
     }
-    const double shots = median(with_shots.frame_us), quiet = median(without_shots.frame_us);
+    const double shots = bench::median(with_shots.frames.wall_us), quiet = bench::median(without_shots.frames.wall_us);
     const double extra = std::max(0.0, shots - quiet);
-    const double allocs = static_cast<double>(with_shots.allocations) / with_shots.frames;
+    const double allocs = with_shots.frames.allocations_per_frame();
     std::printf("arena frame, median: %.0f us without shots, %.0f us with %d shots a frame\n", quiet, shots,
                 shots_per_frame);
     std::printf("ratio of shot resolution to its 0.2 ms budget: %.2f (target <= 1)\n", extra / budget_us);
     std::printf("heap allocations per frame with shots: %.2f, of them in shot resolution %.2f (target 0)\n", allocs,
-                static_cast<double>(with_shots.in_resolution) / with_shots.frames);
-    return bench::verdict(extra <= budget_us && with_shots.allocations == 0);
+                static_cast<double>(with_shots.in_resolution) / with_shots.frames.count());
+    return bench::verdict(extra <= budget_us && with_shots.frames.allocations == 0);
 }

@@ -13,6 +13,7 @@
 // falls asleep or wakes: it keeps only one spare node.)
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "bench_support.h"
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -20,13 +21,9 @@
 #include <RecastAlloc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
-#include <time.h>
 #include <string>
 #include <vector>
 
@@ -38,49 +35,6 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
-
-// ---- allocation counting --------------------------------------------------------
-namespace {
-std::atomic<long long> allocations{0};
-void* counted(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* counted_aligned(std::size_t n, std::align_val_t a) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (std::max<std::size_t>(n, 1) + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* bt_alloc(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
-}
-void* dt_alloc(std::size_t n, dtAllocHint) { return bt_alloc(n); }
-void* rc_alloc(std::size_t n, rcAllocHint) { return bt_alloc(n); }
-} // namespace
-
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
-void* operator new(std::size_t n, std::align_val_t a) { return counted_aligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return counted_aligned(n, a); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -177,20 +131,8 @@ struct Level {
     }
 };
 
-// This thread's CPU time, us: what the frame cost the engine, whatever else
-// the machine is doing meanwhile.
-double thread_cpu_us() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
 struct Measured {
-    std::vector<double> frame_us; // CPU
-    std::vector<double> wall_us;
-    long long allocations = 0;
-    int frames_allocating = 0; // frames with at least one allocation
-    int frames = 0;
+    bench::Frames frames;
     int on_mesh = 0;
 };
 Measured busy_result, empty_result;
@@ -202,30 +144,12 @@ void run(benchmark::State& state, bool busy, Measured& out) {
         state.SkipWithError("no navigation mesh");
         return;
     }
-    out.frame_us.clear();
-    out.frame_us.reserve(measured_frames);
-    out.frames_allocating = 0;
-    out.wall_us.clear();
-    out.wall_us.reserve(measured_frames);
-    out.allocations = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < measured_frames; ++i) {
-            const long long before = allocations.load(std::memory_order_relaxed);
-            const double c0 = thread_cpu_us();
-            const auto t0 = std::chrono::steady_clock::now();
-            level.e.step(frame_seconds);
-            const auto t1 = std::chrono::steady_clock::now();
-            const double c1 = thread_cpu_us();
-            const long long made = allocations.load(std::memory_order_relaxed) - before;
-            out.allocations += made;
-            out.frames_allocating += made > 0 ? 1 : 0;
-            out.frame_us.push_back(c1 - c0);
-            out.wall_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        }
-    }
-    out.frames = static_cast<int>(out.frame_us.size());
+    out = Measured{};
+    for (auto _ : state)
+        bench::time_frames(out.frames, measured_frames, [&] { level.e.step(frame_seconds); }, bench::allocations,
+                           bench::trace_allocations_from_here);
     for (auto* a : level.agents) out.on_mesh += a->is_on_nav_mesh() ? 1 : 0;
-    state.counters["allocs_per_frame"] = out.frames ? static_cast<double>(out.allocations) / out.frames : 0.0;
+    state.counters["allocs_per_frame"] = out.frames.allocations_per_frame();
 }
 
 void stress_frames(benchmark::State& state) { run(state, true, busy_result); }
@@ -234,37 +158,30 @@ void empty_frames(benchmark::State& state) { run(state, false, empty_result); }
 BENCHMARK(empty_frames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(stress_frames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-double percentile(std::vector<double> v, double q) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(std::min<double>(static_cast<double>(v.size()) - 1, q * static_cast<double>(v.size())));
-    return v[i];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    btAlignedAllocSetCustom(bt_alloc, std::free);
-    dtAllocSetCustom(dt_alloc, std::free);
-    rcAllocSetCustom(rc_alloc, std::free);
+    btAlignedAllocSetCustom(bench::library_alloc, std::free);
+    dtAllocSetCustom([](std::size_t n, dtAllocHint) { return bench::library_alloc(n); }, std::free);
+    rcAllocSetCustom([](std::size_t n, rcAllocHint) { return bench::library_alloc(n); }, std::free);
     if (!bench::run_all(argc, argv)) return 1;
-    if (busy_result.frames == 0) {
+    if (busy_result.frames.count() == 0) {
         std::printf("the stress scene did not run\n");
         return bench::verdict(false);
     }
-    const double median = percentile(busy_result.frame_us, 0.5), p99 = percentile(busy_result.frame_us, 0.99);
-    const double allocs = static_cast<double>(busy_result.allocations) / busy_result.frames;
+    const double median = bench::percentile(busy_result.frames.cpu_us, 0.5), p99 = bench::percentile(busy_result.frames.cpu_us, 0.99);
+    const double allocs = busy_result.frames.allocations_per_frame();
     std::printf("stress scene, %d frames, engine CPU time: median %.0f us, p99 %.0f us, max %.0f us; %d of %d agents "
                 "on the mesh\n",
-                busy_result.frames, median, p99, percentile(busy_result.frame_us, 1.0), busy_result.on_mesh,
+                busy_result.frames.count(), median, p99, bench::percentile(busy_result.frames.cpu_us, 1.0), busy_result.on_mesh,
                 agent_count);
     std::printf("wall clock (includes time the machine gave to others): median %.0f us, p99 %.0f us\n",
-                percentile(busy_result.wall_us, 0.5), percentile(busy_result.wall_us, 0.99));
-    if (empty_result.frames)
-        std::printf("for scale: an empty engine's frame takes %.1f us (median)\n", percentile(empty_result.frame_us, 0.5));
+                bench::percentile(busy_result.frames.wall_us, 0.5), bench::percentile(busy_result.frames.wall_us, 0.99));
+    if (empty_result.frames.count())
+        std::printf("for scale: an empty engine's frame takes %.1f us (median)\n", bench::percentile(empty_result.frames.cpu_us, 0.5));
     std::printf("ratio to 0.5 ms budget: %.2f (target <= 1) median frame\n", median / median_budget_us);
     std::printf("ratio to 1 ms budget: %.2f (target <= 1) p99 frame\n", p99 / p99_budget_us);
     std::printf("heap allocations per frame: %.4f (target 0): %lld in %d of %d frames\n", allocs,
-                busy_result.allocations, busy_result.frames_allocating, busy_result.frames);
-    return bench::verdict(median <= median_budget_us && p99 <= p99_budget_us && busy_result.allocations == 0);
+                busy_result.frames.allocations, busy_result.frames.frames_allocating, busy_result.frames.count());
+    return bench::verdict(median <= median_budget_us && p99 <= p99_budget_us && busy_result.frames.allocations == 0);
 }
