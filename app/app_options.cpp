@@ -21,7 +21,7 @@ constexpr OptionSpec option_specs[] = {
     {"--seed", Arg::seed},       {"--frames", Arg::count},  {"--prefs", Arg::text},
     {"--scenario", Arg::text},   {"--assets", Arg::text},   {"--scene", Arg::text},
     {"--screenshot", Arg::text}, {"--window", Arg::size},    {"--fps-cap", Arg::count},
-    {"--fullscreen", Arg::none},
+    {"--fullscreen", Arg::none}, {"--touch", Arg::none},
 };
 
 // The largest window side taken: beyond any screen, and GL textures stop there.
@@ -82,6 +82,7 @@ OptionsResult parse_options(const std::vector<std::string>& args) {
         if (spec->name == "--help") o.help = true;
         else if (spec->name == "--headless") o.headless = true;
         else if (spec->name == "--offline") o.offline = true;
+        else if (spec->name == "--touch") o.touch = true;
         else if (spec->name == "--seed") {
             std::uint64_t s = 0;
             if (!parse_whole(value, s))
@@ -141,6 +142,8 @@ Options:
                       run goes on until the game quits. With --scenario it is
                       a frame budget: running out fails the scenario.
   --offline           Report the internet as unreachable.
+  --touch             Play by touch: the levels show their on-screen use
+                      button and take the on-screen controls as a phone does.
   --scenario FILE     Drive the run with a scenario file and print a verdict
                       (format: docs/scenario-format.md).
   --assets DIR        Assets folder (scenes, templates, meshes...).
@@ -150,7 +153,8 @@ Options:
                       frames (1 without it), or when a scenario ends. Works
                       with no display through SDL's offscreen driver.
 
-Options given here override a scenario's own settings (seed, online, scene).
+Options given here override a scenario's own settings (seed, online, scene,
+touch_play).
 Exit codes: 0 success or scenario passed, 1 scenario failed, 2 bad command
 line, unreadable file, malformed scenario or scene that cannot load.
 )";

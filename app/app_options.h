@@ -16,6 +16,7 @@ struct AppOptions {
     std::optional<std::string> prefs_path;
     std::optional<std::int64_t> frames;  // stop after this many frames (0 allowed: load and stop)
     bool offline = false;
+    bool touch = false; // play by touch, whatever the scene chooses
     std::optional<std::string> scenario;
     std::optional<std::string> assets;
     std::optional<std::string> scene;

@@ -24,6 +24,7 @@
 #include "app/app_options.h"
 #include "platform/scenario/scenario.h"
 #include "platform/scenario/scenario_runner.h"
+#include "platform/touch/touch_input.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/window/window.h"
 
@@ -91,6 +92,7 @@ int run_scenario_file(const engine::AppOptions& o, engine::EngineConfig config) 
     // The command line overrides the scenario's own settings.
     if (o.seed) sc.seed = *o.seed;
     if (o.offline) sc.online = false;
+    if (o.touch) sc.touch_play = true;
     if (o.scene) {
         sc.inline_scene.reset();
         sc.scene = *o.scene;
@@ -155,6 +157,8 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     // One copy of the game per save; the store has said so in the log.
     if (e.prefs().locked_by_other_copy()) return 2;
     e.device().set_internet_reachable(!o.offline);
+    if (o.touch)
+        if (auto* touch = e.system<engine::TouchInputSystem>()) touch->touch_play = true;
     const std::string start = o.scene ? *o.scene : e.scenes().first_scene();
     if (start.empty())
         return usage_error(fmt::format("no start scene: {} has no scene index", config.assets_root.string()));

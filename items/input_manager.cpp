@@ -1,8 +1,11 @@
 #include "items/input_manager.h"
 
 #include "platform/core/registry.h"
+#include "platform/touch/touch_input.h"
 
-void InputManager::on_created() { useMobileInput = _useMobileInput; }
+// The device (or the command line) can ask for touch play in a scene made
+// for the keyboard; never the other way round.
+void InputManager::on_created() { useMobileInput = _useMobileInput || engine::touch_play_forced(engine()); }
 
 ENGINE_COMPONENT(InputManager, "InputManager") {
     t.field("_useMobileInput", &InputManager::_useMobileInput);

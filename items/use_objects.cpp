@@ -17,11 +17,12 @@ void UseObjects::on_start() {
     useCursor->set_active(false);
     inventory = engine().find_object_of_type<engine::Inventory>();
     input = engine().find_object_of_type<InputManager>();
-    if (InputManager::useMobileInput) {
-        engine::Ref<engine::GameObject> button(engine().find("UseButton"));
-        useButton = button->get_component<engine::Button>();
-        button->set_active(false);
-    }
+    // The scene may hand the button over itself: it starts hidden there, and
+    // a hidden object is not found by name.
+    if (useButton == nullptr && InputManager::useMobileInput)
+        if (engine::GameObject* button = engine().find("UseButton")) useButton = button->get_component<engine::Button>();
+    // Only touch play ever shows it; keyboard play hides it for good.
+    if (useButton != nullptr || InputManager::useMobileInput) useButton->game_object().set_active(false);
 }
 
 void UseObjects::on_frame() {

@@ -21,7 +21,9 @@ public:
     engine::Ref<engine::Text> useText;
     engine::Ref<InputManager> input;
     engine::Ref<engine::Inventory> inventory;
-    engine::Ref<engine::Button> useButton; // "UseButton", touch play only
+    // The on-screen use button: set in the scene, else found at start-up by
+    // the name "UseButton" in touch play. Shown only in touch play.
+    engine::Ref<engine::Button> useButton;
 
     void on_start() override;
     void on_frame() override;

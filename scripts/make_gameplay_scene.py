@@ -423,12 +423,14 @@ def add_items(sc):
         {"type": "Inventory", "slotCount": 4, "screen": "Canvas/InventoryScreen",
          "slotTexts": [f"Canvas/InventoryScreen/Slot {i}" for i in range(1, 5)]},
         {"type": "AmmoCheck", "neededAmmoName": "Rounds"}]
-    child(player_obj, "Eyes")["components"].append({"type": "UseObjects", "distance": 2.0})
+    # The use button starts hidden (keyboard play never shows it), so UseObjects is handed it here.
+    child(player_obj, "Eyes")["components"].append({"type": "UseObjects", "distance": 2.0,
+                                                    "useButton": "Canvas/UseButton"})
     ui = next(o for o in objects if o["name"] == "Canvas")
     ui["children"] += [
         obj("UseCursor", [W / 2, H / 2 - 50, 0], components=[rect(320, 40)], children=[
             label("Label", [0, 0, 0], "", 320, 40, 24, (1, 0.95, 0.6))]),
-        button("UseButton", [W - 310, 470, 0], "USE", [], 90, 70),
+        button("UseButton", [W - 310, 470, 0], "USE", [], 90, 70, active=False),
         obj("ItemTooltip", [W / 2, 160, 0], active=False, components=[rect(420, 110), image([0, 0, 0, 0.7], False),
                                                                       {"type": "Tooltip"}],
             children=[label("Text", [0, 0, 0], "", 400, 100, 22)]),

@@ -41,6 +41,9 @@ constexpr KindName kind_names[] = {
     {"pointer_press", StepKind::pointer_press},
     {"pointer_drag", StepKind::pointer_drag},
     {"pointer_release", StepKind::pointer_release},
+    {"touch", StepKind::touch},
+    {"touch_drag", StepKind::touch_drag},
+    {"touch_release", StepKind::touch_release},
     {"set_prefs", StepKind::set_prefs},
     {"delete_prefs", StepKind::delete_prefs},
     {"delete_all_prefs", StepKind::delete_all_prefs},
@@ -369,6 +372,11 @@ void read_arguments(Members& m, Step& s, const std::string& path) {
 }
 
 // `number` is the step's own number (1-based) among the scenario's steps.
+// Touch steps name their finger with "finger" (1 when left out).
+void read_finger(Members& m, Step& s) {
+    if (const json* f = m.take("finger")) s.finger = read_int(*f, m.at("finger"), 1, 10, "a finger number from 1 to 10");
+}
+
 Step parse_step(const json& node, const std::string& path, const fs::path& folder, std::size_t number) {
     if (!node.is_object()) fail(path, "a step must be a JSON object");
     const KindName* kind = nullptr;
@@ -419,6 +427,23 @@ Step parse_step(const json& node, const std::string& path, const fs::path& folde
         s.count = 10;
         if (const json* f = m.take("over_frames"))
             s.count = read_int(*f, m.at("over_frames"), 1, 100'000, "a positive integer");
+        break;
+    case StepKind::touch:
+        // A point, or an object path: the centre of its rectangle on screen.
+        if (v.is_string()) object_path();
+        else s.point = read_point(v, main_path);
+        read_finger(m, s);
+        break;
+    case StepKind::touch_drag:
+        s.point = read_point(v, main_path);
+        s.count = 10;
+        if (const json* f = m.take("over_frames"))
+            s.count = read_int(*f, m.at("over_frames"), 1, 100'000, "a positive integer");
+        read_finger(m, s);
+        break;
+    case StepKind::touch_release:
+        if (!(v.is_boolean() && v.get<bool>())) fail(main_path, "expects true");
+        read_finger(m, s);
         break;
     case StepKind::set_prefs:
         s.prefs = read_pref_object(v, main_path);
@@ -616,6 +641,7 @@ void parse_top(const json& doc, const fs::path& folder, Scenario& sc) {
     if (const json* v = m.take("clock")) sc.clock = read_clock(*v, m.at("clock"));
     if (const json* v = m.take("online")) sc.online = read_bool(*v, m.at("online"));
     if (const json* v = m.take("empty_store")) sc.empty_store = read_bool(*v, m.at("empty_store"));
+    if (const json* v = m.take("touch_play")) sc.touch_play = read_bool(*v, m.at("touch_play"));
     if (const json* v = m.take("prefs")) sc.prefs = read_pref_object(*v, m.at("prefs"));
     if (const json* v = m.take("templates")) {
         if (!v->is_object()) fail(m.at("templates"), fmt::format("expects an object of name: template, got {}", v->dump()));

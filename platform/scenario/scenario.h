@@ -42,6 +42,9 @@ enum class StepKind {
     pointer_press,
     pointer_drag,
     pointer_release,
+    touch,
+    touch_drag,
+    touch_release,
     set_prefs,
     delete_prefs,
     delete_all_prefs,
@@ -110,7 +113,8 @@ struct Step {
     std::optional<bool> active_self, active_in_hierarchy; // expect_active
     InputTarget input;          // hold, release, press
     InputAxis axis = InputAxis::MouseX;
-    std::optional<vec2> point;  // pointer steps (press/release: optional)
+    std::optional<vec2> point;  // pointer and touch steps (press/release: optional; touch: or `target`)
+    std::int64_t finger = 1;    // touch steps
     vec3 position{0.f};         // expect_position; expect_raycast origin; expect_rotation Euler degrees
     vec3 direction{0.f};        // expect_raycast
     // expect_raycast: the object the ray must hit (none: nothing) and, when
@@ -146,6 +150,7 @@ struct Scenario {
     std::optional<std::int64_t> clock;   // device clock ticks; none: the system clock
     bool online = true;
     bool empty_store = false;            // delete every key before "prefs" is applied
+    bool touch_play = false;             // the scene is played by touch (as --touch)
     std::vector<PrefSetting> prefs;
     // The scenario's own templates, found before the game's: written inline
     // ("templates": {"Name": {...}}) and in a "templates" folder beside the

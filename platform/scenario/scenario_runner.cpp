@@ -1,5 +1,6 @@
 #include "platform/scenario/scenario_runner.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -16,7 +17,9 @@
 #include "platform/render/render_system.h"
 #include "platform/scene/field_json.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/touch/touch_input.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
 
 namespace engine {
@@ -160,6 +163,11 @@ private:
         if (sc_.clock) e_.device().set_clock(*sc_.clock);
         e_.device().set_internet_reachable(sc_.online);
         if (sc_.empty_store) e_.prefs().delete_all();
+        if (sc_.touch_play) {
+            TouchInputSystem* touch = e_.system<TouchInputSystem>();
+            if (!touch) return fmt::format("{}: /touch_play: this engine has no touch input", sc_.file);
+            touch->touch_play = true;
+        }
         for (const auto& p : sc_.prefs) write_pref(e_.prefs(), p);
 
         if (std::string error = add_templates(); !error.empty()) return error;
@@ -366,6 +374,42 @@ private:
             }
             return {};
         }
+        case StepKind::touch: {
+            vec2 at{0.f};
+            if (s.point) {
+                at = *s.point;
+            } else {
+                const GameObject* o = e_.find_path(s.target);
+                if (!o) return fmt::format("no object at '{}'", s.target);
+                const RectTransform* rt = o->get_component<RectTransform>();
+                if (!rt) return fmt::format("'{}' has no RectTransform to touch", s.target);
+                at = rt->screen_rect().center();
+            }
+            move_finger(s.finger, at, true);
+            return {};
+        }
+        case StepKind::touch_drag: {
+            const auto& f = fingers_[static_cast<std::size_t>(s.finger - 1)];
+            if (!f) return fmt::format("finger {} is not down (a \"touch\" step puts it down)", s.finger);
+            const vec2 from = *f;
+            // As with the pointer: a finger just put down lands in a frame of
+            // its own first, so every frame of the drag moves it.
+            bool seen = false;
+            for (const Touch& t : e_.input().touches()) seen = seen || (t.id == s.finger && !t.ended);
+            if (!seen)
+                if (std::string fr = frame(); !fr.empty()) return fr;
+            for (std::int64_t i = 1; i <= s.count; ++i) {
+                move_finger(s.finger, from + (*s.point - from) * (static_cast<float>(i) / static_cast<float>(s.count)), true);
+                if (std::string fr = frame(); !fr.empty()) return fr;
+            }
+            return {};
+        }
+        case StepKind::touch_release: {
+            const auto& f = fingers_[static_cast<std::size_t>(s.finger - 1)];
+            if (!f) return fmt::format("finger {} is not down", s.finger);
+            move_finger(s.finger, *f, false);
+            return {};
+        }
         case StepKind::set_prefs:
             for (const auto& p : s.prefs) write_pref(e_.prefs(), p);
             return {};
@@ -567,6 +611,22 @@ private:
     std::int64_t frames_run_ = 0;
     std::vector<InputButton> tap_releases_;
     vec2 pointer_{0.f};
+    // Touch steps' fingers (1 to 10) where they are down; the first finger
+    // down moves and holds the pointer, as a finger on the window's screen does.
+    std::array<std::optional<vec2>, 10> fingers_{};
+    std::int64_t primary_finger_ = 0;
+
+    void move_finger(std::int64_t finger, vec2 at, bool down) {
+        Input& in = e_.input();
+        in.set_touch(finger, at, down);
+        fingers_[static_cast<std::size_t>(finger - 1)] = down ? std::optional<vec2>(at) : std::nullopt;
+        if (down && primary_finger_ == 0) primary_finger_ = finger;
+        if (primary_finger_ != finger) return;
+        pointer_ = at;
+        in.set_pointer(at);
+        in.set_pointer_held(down);
+        if (!down) primary_finger_ = 0;
+    }
     std::vector<std::size_t> log_marks_; // log lines written by the end of each step
 };
 

@@ -132,6 +132,11 @@ void TouchInputSystem::begin_frame() {
 
 bool touch_key_down(Engine& engine, KeyCode key) { return engine.input().key_down(key); }
 
+bool touch_play_forced(Engine& engine) {
+    const TouchInputSystem* s = engine.system<TouchInputSystem>();
+    return s && s->touch_play;
+}
+
 // Before the UI routes the pointer, so a control's key is already held
 // when a button under the same finger reacts.
 ENGINE_SYSTEM(TouchInputSystem, 5);

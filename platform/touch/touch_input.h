@@ -77,6 +77,11 @@ public:
     explicit TouchInputSystem(Engine& engine);
     void begin_frame() override;
 
+    // Touch play asked for from outside the scene (the --touch option, a
+    // scenario's "touch_play"): a scene that chooses between keyboard and
+    // touch play plays by touch. Off by default; set before the scene loads.
+    bool touch_play = false;
+
     void add(TouchControl& c);
     void remove(TouchControl& c);
 
@@ -92,5 +97,8 @@ private:
 // The key pressed in this frame, by the keyboard or by an on-screen control
 // mapped to it.
 bool touch_key_down(Engine& engine, KeyCode key);
+
+// TouchInputSystem::touch_play of this engine (false without the system).
+bool touch_play_forced(Engine& engine);
 
 } // namespace engine

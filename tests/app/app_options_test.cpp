@@ -49,7 +49,7 @@ TEST(AppOptions, GoodFormsFillTheOptions) {
     const OptionsResult r = parse_options({"--headless", "--seed", "18446744073709551615", "--frames=120", "--offline",
                                            "--prefs", ":memory:", "--scenario", "a.json", "--assets=/tmp/a",
                                            "--scene", "GamePlay 1", "--window", "640x1136", "--fps-cap=30",
-                                           "--fullscreen"});
+                                           "--fullscreen", "--touch"});
     ASSERT_EQ(r.exit_code, 0) << r.error;
     const AppOptions& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -65,6 +65,7 @@ TEST(AppOptions, GoodFormsFillTheOptions) {
     EXPECT_EQ(o.window_height, 1136);
     EXPECT_EQ(o.fps_cap, 30);
     EXPECT_TRUE(o.fullscreen);
+    EXPECT_TRUE(o.touch);
 
     const OptionsResult none = parse_options({});
     EXPECT_EQ(none.exit_code, 0);
@@ -73,6 +74,7 @@ TEST(AppOptions, GoodFormsFillTheOptions) {
     EXPECT_EQ(none.options.window_width, 1280);
     EXPECT_EQ(none.options.window_height, 720);
     EXPECT_FALSE(none.options.fps_cap);
+    EXPECT_FALSE(none.options.touch);
 }
 
 TEST(AppOptions, HelpWinsOverEverythingElseAndMentionsTheWindow) {
@@ -83,7 +85,7 @@ TEST(AppOptions, HelpWinsOverEverythingElseAndMentionsTheWindow) {
     }
     const std::string text = usage_text();
     for (const char* option : {"--headless", "--seed", "--prefs", "--frames", "--offline", "--scenario", "--assets",
-                               "--scene", "--screenshot", "--window", "--fps-cap", "--fullscreen", "--help"})
+                               "--scene", "--screenshot", "--window", "--fps-cap", "--fullscreen", "--touch", "--help"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     EXPECT_NE(text.find("offscreen driver"), std::string::npos);
 }

@@ -18,17 +18,20 @@ namespace {
 // The player's view at the origin looking along +z; a medkit 1.4 ahead, a
 // rifle pick-up and two ammunition boxes off to the side, a tagged crate
 // without an item, a plain wall.
-std::string scene(bool touch, float medkit_z = 1.4f) {
+// `handed_button`: the scene sets UseObjects' button itself and keeps it hidden.
+std::string scene(bool touch, float medkit_z = 1.4f, bool handed_button = false) {
     return R"({"objects": [
   {"name": "Settings", "components": [{"type": "InputManager", "_useMobileInput": )" +
            std::string(touch ? "true" : "false") + R"(}]},
   {"name": "Player", "components": [{"type": "Inventory", "slotCount": 3}, {"type": "WeaponManager",
      "weapons": ["Player/Hands/Pistol", "Player/Hands/Rifle"], "current": "Pistol"}, {"type": "AmmoCheck"}],
-   "children": [{"name": "View", "components": [{"type": "UseObjects"}]},
+   "children": [{"name": "View", "components": [{"type": "UseObjects")" +
+           std::string(handed_button ? R"(, "useButton": "Canvas/UseButton")" : "") + R"(}]},
                 {"name": "Hands", "children": [{"name": "Pistol"}, {"name": "Rifle", "active": false}]}]},
   {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "UseCursor", "children": [{"name": "Label", "components": [{"type": "Text", "text": "old"}]}]},
-    {"name": "UseButton", "position": [1100, 300, 0],
+    {"name": "UseButton", "position": [1100, 300, 0], "active": )" +
+           std::string(handed_button ? "false" : "true") + R"(,
      "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "Button"}]},
     {"name": "Tip", "active": false, "children": [{"name": "Body", "components": [{"type": "Text"}]}]}]},
   {"name": "Medkit", "tag": "Item", "position": [0, 0, )" +
@@ -130,6 +133,25 @@ TEST_F(UseAndPickUp, InTouchPlayTheButtonTakesTheLastThingLookedAt) {
     // Nothing in reach: the button is hidden again.
     look_at_x(25);
     EXPECT_FALSE(button->game_object().active_self());
+}
+
+// A button the scene hands over (hidden, so no search by name could find it)
+// shows only in touch play, whatever is looked at.
+TEST_F(UseAndPickUp, AHandedButtonShowsOnlyInTouchPlay) {
+    load(scene(false, 1.4f, true));
+    EXPECT_TRUE(cursor_shown());
+    EXPECT_FALSE(e.find_path("Canvas/UseButton")->active_self());
+    look_at_x(5);
+    EXPECT_FALSE(e.find_path("Canvas/UseButton")->active_self());
+
+    load(scene(true, 1.4f, true));
+    auto* button = e.find_path("Canvas/UseButton")->get_component<engine::Button>();
+    EXPECT_TRUE(button->game_object().active_self());
+    std::string why;
+    ASSERT_TRUE(e.system<engine::UiSystem>()->click_object(button->game_object(), why)) << why;
+    frame();
+    EXPECT_FALSE(e.find_path("Medkit")->active_self());
+    for (const auto& line : e.log().lines()) EXPECT_EQ(line.find("missing"), std::string::npos) << line;
 }
 
 TEST_F(UseAndPickUp, TheTooltipShowsTitleAndDescription) {

@@ -13,6 +13,7 @@
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/touch/touch_input.h"
 #include "platform/ui/drag_handler.h"
 #include "platform/core/core_probe.h"
 
@@ -161,6 +162,9 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {s + R"({"axis": "Mouse X"}]})", "/steps/0: needs \"value\""},
         {s + R"({"axis": "Horizontal", "value": 1}]})", "/steps/0/axis: 'Horizontal' follows the keys"},
         {s + R"({"pointer_drag": [1]}]})", "/steps/0/pointer_drag: expects a screen point"},
+        {s + R"({"touch": [1, 2], "finger": 11}]})", "/steps/0/finger: expects a finger number from 1 to 10"},
+        {s + R"({"touch_release": false}]})", "/steps/0/touch_release: expects true"},
+        {R"({"touch_play": 1, "steps": []})", "/touch_play: expects true or false"},
         {s + R"({"call": "M", "component": "Nope", "operation": "x"}]})", "/steps/0/component: unknown component type 'Nope'"},
         {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Nope"}]})",
          "/steps/0/operation: ScenarioProbe has no operation 'Nope' (operations: AddScore, Reset, Aim, Impact)"},
@@ -344,6 +348,9 @@ TEST(ScenarioRun, FirstFailureStopsTheRunWithAClearVerdict) {
         {R"([{"expect_activity_indicator": true}])", "the activity indicator is not running, expected running"},
         {R"([{"expect_opened_urls": ["https://example.org"]}])", "opened addresses are none"},
         {R"([{"set_clock": "0001-01-01"}, {"advance_clock": -1}])", "the device clock would leave the years 1 to 9999"},
+        {R"([{"touch_drag": [5, 5], "finger": 2}])", "step 1 (touch_drag): finger 2 is not down"},
+        {R"([{"touch_release": true}])", "step 1 (touch_release): finger 1 is not down"},
+        {R"([{"touch": "Manager"}])", "step 1 (touch): 'Manager' has no RectTransform to touch"},
     };
     for (const auto& c : cases) {
         const RunResult r = run_text(scenario_text(c.steps));
@@ -498,6 +505,32 @@ TEST(ScenarioRun, SettingsReachTheEngineBeforeTheScene) {
     ASSERT_EQ(run_scenario(e2, p.scenario, out).exit_code, 0);
     EXPECT_EQ(e2.device().local_ticks(), ticks_from_civil(2026, 12, 23, 11, 0, 0));
     EXPECT_TRUE(e2.device().internet_reachable());
+}
+
+// Fingers reach the input as the window's do: the first one down also
+// carries the pointer, so a tap on a button clicks it; others only touch.
+TEST(ScenarioRun, TouchStepsPutFingersOnTheScreen) {
+    ScenarioParse p = parse_scenario(scenario_text(R"([
+        {"touch": [700, 100], "finger": 2}, {"touch": "Canvas/Add"}, {"frames": 1},
+        {"touch_drag": [760, 100], "finger": 2, "over_frames": 3},
+        {"touch_release": true}, {"touch_release": true, "finger": 2}, {"frames": 1},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "equals": 0}
+    ])", R"(, "touch_play": true)"), "probe.json", ".");
+    ASSERT_TRUE(p.ok) << p.error;
+    Engine e(EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false});
+    std::ostringstream out;
+    // Finger 2 went down first: it holds the pointer; the tap on "Add" is a
+    // second finger and clicks nothing.
+    EXPECT_EQ(run_scenario(e, p.scenario, out).exit_code, 0);
+    EXPECT_TRUE(touch_play_forced(e));
+
+    const RunResult tap = run_text(scenario_text(R"([
+        {"touch": "Canvas/Add"}, {"frames": 1}, {"touch_release": true}, {"frames": 1},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "equals": 5},
+        {"touch": [700, 100]}, {"touch_drag": [760, 100], "over_frames": 3}, {"touch_release": true}, {"frames": 1},
+        {"expect_field": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "drags", "equals": 3}
+    ])"));
+    EXPECT_EQ(tap.verdict.exit_code, 0) << tap.verdict.line;
 }
 
 // No click, call or field write reaches a component before its start-up,
