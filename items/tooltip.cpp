@@ -6,6 +6,8 @@
 void Tooltip::on_start() { tooltip = game_object().get_component_in_children<engine::Text>(true); }
 
 void Tooltip::GenerateContent(const Item& item) {
+    // A panel that starts hidden has had no start-up yet.
+    if (tooltip == nullptr) tooltip = game_object().get_component_in_children<engine::Text>(true);
     tooltip->text = item.title + "\n" + item.description + "\n";
     game_object().set_active(true);
 }

@@ -34,6 +34,7 @@ void UseObjects::on_frame() {
         return nothing_to_use();
     }
     use = hit.object;
+    looked_at_ = hit.object;
     useCursor->set_active(true);
     const bool touch = InputManager::useMobileInput;
     if (touch) useButton->game_object().set_active(true);
@@ -74,6 +75,7 @@ void UseObjects::on_frame() {
 }
 
 void UseObjects::nothing_to_use() {
+    looked_at_ = nullptr;
     useCursor->set_active(false);
     if (InputManager::useMobileInput) useButton->game_object().set_active(false);
     useText->text.clear();

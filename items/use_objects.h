@@ -28,6 +28,12 @@ public:
     void on_start() override;
     void on_frame() override;
 
+    // The tagged object the cursor is on in this frame, or null (unlike
+    // `use`, kept while the touch button is bound and dropped when nothing
+    // is in reach).
+    engine::GameObject* looked_at() const { return looked_at_.get(); }
+
 private:
     void nothing_to_use();
+    engine::Ref<engine::GameObject> looked_at_;
 };

@@ -210,11 +210,15 @@ def weapon(name, active, **fields):
 
 def player():
     guns = [
-        weapon("Pistol", True, haveWeapon=True, ammo=90, damage=30, fireInterval=0.3, range=60, length=0.25),
-        weapon("M416", False, ammo=180, damage=25, fireInterval=0.12, range=90),
-        weapon("Mp5", False, ammo=200, damage=18, fireInterval=0.08, range=60, length=0.4),
-        weapon("ShotGun", False, ammo=48, damage=16, fireInterval=0.8, range=25, pellets=8, spread=6, length=0.6),
-        weapon("Sniper", False, ammo=30, damage=120, fireInterval=1.2, range=200, length=0.8),
+        weapon("Pistol", True, haveWeapon=True, ammo=90, damage=30, fireInterval=0.3, range=60, length=0.25,
+               magazineSize=12, reloadTime=1.2),
+        weapon("M416", False, ammo=180, damage=25, fireInterval=0.12, range=90, magazineSize=30, reloadTime=1.8),
+        weapon("Mp5", False, ammo=200, damage=18, fireInterval=0.08, range=60, length=0.4, magazineSize=30,
+               reloadTime=1.6),
+        weapon("ShotGun", False, ammo=48, damage=16, fireInterval=0.8, range=25, pellets=8, spread=6, length=0.6,
+               magazineSize=6, reloadTime=2.4),
+        weapon("Sniper", False, ammo=30, damage=120, fireInterval=1.2, range=200, length=0.8, magazineSize=5,
+               reloadTime=2.5),
         obj("Grenade", [0.28, -0.25, 0.45], active=False, components=[
             {"type": "FpsWeapon", "weaponName": "Grenade", "haveWeapon": True, "ammo": 0, "isGrenade": True,
              "fireInterval": 0.8, "grenadeTemplate": "HandGrenade", "throwSpeed": 14}]),
@@ -227,7 +231,8 @@ def player():
         {"type": "FpsPlayer", "hitPoints": 100, "eyes": "Player/Eyes",
          "weapons": [f"Player/Eyes/{g}" for g in ("Pistol", "M416", "Mp5", "ShotGun", "Sniper")],
          "grenade": "Player/Eyes/Grenade", "healthKitText": "Canvas/GamePlay/HealthKits/Count",
-         "healthText": "Canvas/GamePlay/Health/Count", "healthPanel": "Canvas/HealthPanel"}],
+         "healthText": "Canvas/GamePlay/Health/Count", "healthPanel": "Canvas/HealthPanel",
+         "droppedWeapon": "WeaponOnGround", "ammoText": "Canvas/GamePlay/Ammo/Count"}],
         children=[eyes])
 
 
@@ -255,6 +260,10 @@ def hud():
         counter("HealthKits", [120, H - 140, 0], "Kits", (0.1, 0.4, 0.1, 0.7)),
         counter("Grenades", [120, H - 190, 0], "Nades", (0.3, 0.3, 0.1, 0.7)),
         counter("Coins", [W - 120, H - 90, 0], "Coins", (0.5, 0.4, 0.0, 0.7)),
+        # Rounds of the drawn weapon: "in the magazine / carried".
+        obj("Ammo", [W - 140, H - 290, 0], components=[rect(240, 44), image([0.3, 0.3, 0.3, 0.7], False)], children=[
+            label("Caption", [-70, 0, 0], "Ammo", 100, 44, 20),
+            label("Count", [40, 0, 0], "-", 150, 44, 26)]),
         label("EnemiesLeft", [W / 2, H - 80, 0], "", 300, 50, 34, (1, 0.9, 0.9)),
         label("Countdown", [W / 2, H - 130, 0], "", 300, 50, 34, (0.9, 0.95, 1)),
         button("Pause", [W - 80, H - 150, 0], "II", [gm("btn_pause")], 80, 56),
@@ -422,10 +431,13 @@ def add_items(sc):
     player_obj["components"] += [
         {"type": "Inventory", "slotCount": 4, "screen": "Canvas/InventoryScreen",
          "slotTexts": [f"Canvas/InventoryScreen/Slot {i}" for i in range(1, 5)]},
-        {"type": "AmmoCheck", "neededAmmoName": "Rounds"}]
+        {"type": "AmmoCheck", "neededAmmoName": "Rounds"},
+        # Weapon pick-ups put the framework's weapons in the hands through it.
+        {"type": "WeaponManager", "weapons": [f"Player/Eyes/{g}" for g in ("Pistol", "M416", "Mp5", "ShotGun", "Sniper")]}]
     # The use button starts hidden (keyboard play never shows it), so UseObjects is handed it here.
-    child(player_obj, "Eyes")["components"].append({"type": "UseObjects", "distance": 2.0,
-                                                    "useButton": "Canvas/UseButton"})
+    child(player_obj, "Eyes")["components"] += [
+        {"type": "UseObjects", "distance": 2.0, "useButton": "Canvas/UseButton"},
+        {"type": "UseTooltip", "view": "Player/Eyes", "tooltip": "Canvas/ItemTooltip"}]
     ui = next(o for o in objects if o["name"] == "Canvas")
     ui["children"] += [
         obj("UseCursor", [W / 2, H / 2 - 50, 0], components=[rect(320, 40)], children=[
@@ -449,6 +461,12 @@ def add_items(sc):
             {"type": "BoxCollider", "isTrigger": True},
             {"type": "Item", "id": 1 if kind == 3 else 2, "title": title, "description": desc,
              "itemType": kind, "ammo": ammo}]))
+    # A rifle on a crate at the spawn's right hand: look down at it and use it, or pick it up (F).
+    level1["children"] += [
+        box("Weapon Crate", [1.4, 0.4, -17], [0.8, 0.8, 0.8], "crate"),
+        {"template": "WeaponOnGround", "name": "Rifle On Crate", "position": [1.4, 0.93, -17], "rotation": [0, 20, 0],
+         "overrides": [{"component": "WeaponPickup", "fields": {
+             "weaponName": "M416", "description": "Assault rifle: 30 rounds a magazine."}}]}]
     return sc
 
 

@@ -1,7 +1,10 @@
 #include "platform/fps/fps_player.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "platform/ads/ad_service.h"
 #include "platform/core/engine.h"
@@ -9,6 +12,10 @@
 #include "platform/fps/fps_keys.h"
 #include "platform/fps/fps_weapon.h"
 #include "platform/fps/match_calls.h"
+#include "platform/core/log.h"
+#include "platform/inventory/weapon_manager.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/camera.h"
 #include "platform/physics/character_controller.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/text.h"
@@ -26,6 +33,7 @@ constexpr int health_panel_at = 20;
 void FpsPlayer::on_start() {
     start_hit_points_ = hitPoints;
     body_ = game_object().get_component<CharacterController>();
+    if (eyes != nullptr) stand_eye_y_ = eyes->local_position().y;
     AdService& ads = ad_service(engine());
     ads.initialize();
     ads.show_banner_top();
@@ -45,7 +53,8 @@ void FpsPlayer::on_physics_step() {
         wish.y = 0.f;
         if (glm::length(wish) > 1.f) wish = glm::normalize(wish);
         const bool running = input().key(KeyCode::LeftShift) || input().key(KeyCode::RightShift);
-        move = wish * (running ? runSpeed : walkSpeed) * dt;
+        const float speed = input().key(KeyCode::C) ? crouchSpeed : running ? runSpeed : walkSpeed;
+        move = wish * speed * dt;
     }
     if (body_->isGrounded && jump_queued_ && !dead()) vertical_speed_ = jumpSpeed;
     else if (body_->isGrounded && vertical_speed_ < 0.f) vertical_speed_ = -1.f; // keeps it pressed to the ground
@@ -66,7 +75,22 @@ void FpsPlayer::on_frame() {
             pitch_ = std::clamp(pitch_ + pitch, -max_pitch, max_pitch);
             eyes->set_local_euler_angles({pitch_, 0.f, 0.f});
         }
+        if (in.button(InputButton::Fire2) != aiming_) set_aiming(!aiming_);
+        crouching_ = in.key(KeyCode::C);
+        if (eyes != nullptr) {
+            // The eyes ease down and up rather than jump.
+            vec3 p = eyes->local_position();
+            const float target = stand_eye_y_ - (crouching_ ? crouchEyeDrop : 0.f);
+            const float step = 4.f * time().frame_time();
+            if (p.y != target) {
+                p.y = p.y < target ? std::min(p.y + step, target) : std::max(p.y - step, target);
+                eyes->set_local_position(p);
+            }
+        }
         if (in.button(InputButton::Fire1)) Fire();
+        if (in.key_down(KeyCode::R)) Reload();
+        if (in.key_down(KeyCode::F)) PickUpWeapon();
+        if (in.key_down(KeyCode::T)) DropWeapon();
         if (in.key_down(KeyCode::G)) ThrowGrenade();
         if (in.key_down(KeyCode::Q)) NextWeapon();
         for (int i = 0; i < 5; ++i)
@@ -75,6 +99,7 @@ void FpsPlayer::on_frame() {
 
     const int kits = prefs().get_int(keys::GiveHealth);
     if (healthText != nullptr) healthText->text = std::to_string(std::max(hitPoints, 0));
+    if (ammoText != nullptr) show_ammo();
     healthKitText->text = std::to_string(kits);
     if (hitPoints < 1) call_game_over();
     // The low-health panel is for the living: over the game-over panel it
@@ -164,6 +189,88 @@ void FpsPlayer::ThrowGrenade() {
 
 void FpsPlayer::Jump() { jump_queued_ = true; }
 
+void FpsPlayer::Reload() {
+    if (FpsWeapon* w = drawn_weapon(); w && !dead()) w->Reload();
+}
+
+void FpsPlayer::set_aiming(bool on) {
+    aiming_ = on;
+    Camera* cam = eyes != nullptr ? eyes->get_component<Camera>() : nullptr;
+    if (!cam) return;
+    // The view goes back to what it was, whatever set it before aiming.
+    if (on) {
+        base_fov_ = cam->fieldOfView;
+        cam->fieldOfView = aimFieldOfView;
+    } else {
+        cam->fieldOfView = base_fov_;
+    }
+}
+
+void FpsPlayer::PickUpWeapon() {
+    if (dead()) return;
+    WeaponPickup* nearest = nullptr;
+    float best = pickupReach;
+    for (WeaponPickup* p : engine().find_objects_of_type<WeaponPickup>()) {
+        const float d = glm::distance(p->game_object().position(), game_object().position());
+        if (!p->taken() && d <= best) {
+            nearest = p;
+            best = d;
+        }
+    }
+    if (nearest) nearest->PickUp();
+}
+
+void FpsPlayer::DropWeapon() {
+    FpsWeapon* w = drawn_weapon();
+    // Only what was picked up here can be left behind: bought weapons are
+    // the player's for good, and without a template it would just vanish.
+    if (dead() || !w || !w->pickedUp || w->isGrenade || !droppedWeapon) return;
+    vec3 ahead = game_object().forward();
+    ahead.y = 0.f;
+    ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : vec3{0.f, 0.f, 1.f};
+    vec3 at = game_object().position() + ahead * 1.2f;
+    RaycastHit ground;
+    if (raycast(engine(), at + vec3{0.f, 0.5f, 0.f}, {0.f, -1.f, 0.f}, ground, 4.f)) at = ground.point + vec3{0.f, 0.12f, 0.f};
+    GameObject* left = engine().instantiate(droppedWeapon, at, game_object().rotation());
+    WeaponPickup* pickup = left ? left->get_component<WeaponPickup>() : nullptr;
+    if (!pickup) {
+        if (left) engine().destroy(*left);
+        log().warning(fmt::format("FpsPlayer on '{}': the dropped-weapon template has no WeaponPickup",
+                                  game_object().path()));
+        return;
+    }
+    pickup->weaponName = w->game_object().name();
+    pickup->description = w->weaponName;
+    w->haveWeapon = false;
+    w->pickedUp = false;
+    std::size_t at_index = 0;
+    for (std::size_t i = 0; i < weapons.size(); ++i)
+        if (weapons[i].get() == &w->game_object()) at_index = i;
+    w->game_object().set_active(false);
+    for (std::size_t step = 1; step < weapons.size(); ++step) {
+        const std::size_t i = (at_index + step) % weapons.size();
+        GameObject* o = weapons[i].get();
+        if (auto* next = o ? o->get_component<FpsWeapon>() : nullptr; next && next->haveWeapon) {
+            draw(i);
+            break;
+        }
+    }
+}
+
+void FpsPlayer::show_ammo() {
+    const FpsWeapon* w = drawn_weapon();
+    const int loaded = w ? w->loaded : -1, ammo = w ? w->ammo : -1, magazine = w ? w->magazineSize : -1;
+    if (loaded == shown_loaded_ && ammo == shown_ammo_ && magazine == shown_magazine_) return;
+    shown_loaded_ = loaded;
+    shown_ammo_ = ammo;
+    shown_magazine_ = magazine;
+    std::string& t = ammoText->text;
+    t.clear();
+    if (!w) t = "-";
+    else if (magazine > 0) fmt::format_to(std::back_inserter(t), "{} / {}", loaded, ammo);
+    else fmt::format_to(std::back_inserter(t), "{}", ammo);
+}
+
 } // namespace fps
 
 ENGINE_COMPONENT(fps::FpsPlayer, "FpsPlayer") {
@@ -180,6 +287,12 @@ ENGINE_COMPONENT(fps::FpsPlayer, "FpsPlayer") {
     t.field("healthText", &P::healthText);
     t.field("healthPanel", &P::healthPanel);
     t.field("healthPanelDismissed", &P::healthPanelDismissed);
+    t.field("aimFieldOfView", &P::aimFieldOfView);
+    t.field("crouchEyeDrop", &P::crouchEyeDrop);
+    t.field("crouchSpeed", &P::crouchSpeed);
+    t.field("pickupReach", &P::pickupReach);
+    t.field("droppedWeapon", &P::droppedWeapon);
+    t.field("ammoText", &P::ammoText);
     t.operation("UseHealthKit", &P::UseHealthKit);
     t.operation("HealthPanelResume", &P::HealthPanelResume);
     t.operation("WatchVideoHealth", &P::WatchVideoHealth);
@@ -189,4 +302,7 @@ ENGINE_COMPONENT(fps::FpsPlayer, "FpsPlayer") {
     t.operation("Fire", &P::Fire);
     t.operation("ThrowGrenade", &P::ThrowGrenade);
     t.operation("Jump", &P::Jump);
+    t.operation("Reload", &P::Reload);
+    t.operation("PickUpWeapon", &P::PickUpWeapon);
+    t.operation("DropWeapon", &P::DropWeapon);
 }

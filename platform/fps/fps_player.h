@@ -1,8 +1,12 @@
 #pragma once
 // FpsPlayer: the first-person framework's player. It walks (W A S D or the
-// arrows), runs (left shift), looks (mouse axes), jumps (space), fires the
-// drawn weapon (Fire1), throws a grenade (G), switches among owned weapons
-// (Q, or 1 to 5), has hit points, takes damage and dies. Its object needs a
+// arrows), runs (left shift), crouches while C is held (lower eyes, slower),
+// looks (mouse axes), aims while Fire2 is held (the eyes' camera narrows to
+// `aimFieldOfView`), jumps (space), fires the drawn weapon (Fire1), reloads
+// it (R), throws a grenade (G), switches among owned weapons (Q, or 1 to 5),
+// picks up the nearest weapon lying within `pickupReach` (F) and drops a
+// weapon it picked up (T: it lands ahead as a copy of `droppedWeapon`, a
+// WeaponPickup), has hit points, takes damage and dies. Its object needs a
 // CharacterController and the tag "Player"; `eyes` is the camera object the
 // player looks through, and the weapon objects sit under it.
 //
@@ -10,7 +14,9 @@
 //   - Start-up: remembers the starting hit points; initialises the ad
 //     service, shows its top banner and, when consent has been recorded,
 //     initialises it once more.
-//   - Every frame: shows "GiveHealth" in `healthKitText`; below 1 hit point,
+//   - Every frame: shows "GiveHealth" in `healthKitText` and the drawn
+//     weapon's rounds in `ammoText` ("loaded / carried" with a magazine,
+//     "-" with none drawn); below 1 hit point,
 //     reports the game over (MatchCalls::game_over) every frame; at 20 hit
 //     points or below (but still alive), unless dismissed in this scene,
 //     shows `healthPanel` and sets the game-time scale to 0.
@@ -24,6 +30,7 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
+#include "platform/core/template_ref.h"
 
 namespace engine {
 class GameObject;
@@ -50,6 +57,12 @@ public:
     engine::Ref<engine::Text> healthText; // optional: hit points shown
     engine::Ref<engine::GameObject> healthPanel;
     bool healthPanelDismissed = false;
+    float aimFieldOfView = 40.f; // degrees, while aiming
+    float crouchEyeDrop = 0.6f;  // metres the eyes go down when crouched
+    float crouchSpeed = 2.f;     // m/s
+    float pickupReach = 2.5f;    // metres from the player to a weapon it picks up
+    engine::TemplateRef droppedWeapon;    // a WeaponPickup left where a weapon is dropped
+    engine::Ref<engine::Text> ammoText;   // optional
 
     void on_start() override;
     void on_physics_step() override;
@@ -69,6 +82,12 @@ public:
     void Fire();
     void ThrowGrenade();
     void Jump();
+    void Reload();
+    void PickUpWeapon();
+    void DropWeapon();
+
+    bool aiming() const { return aiming_; }
+    bool crouching() const { return crouching_; }
 
     // The drawn weapon (the active one of `weapons`), or null.
     FpsWeapon* drawn_weapon() const;
@@ -76,6 +95,8 @@ public:
 private:
     void request_video();
     void draw(std::size_t index);
+    void set_aiming(bool on);
+    void show_ammo();
     engine::vec3 aim_origin() const;
     engine::vec3 aim_direction() const;
 
@@ -83,6 +104,11 @@ private:
     float pitch_ = 0.f;
     float vertical_speed_ = 0.f;
     bool jump_queued_ = false;
+    bool aiming_ = false;
+    bool crouching_ = false;
+    float base_fov_ = 60.f;    // the camera's view before aiming
+    float stand_eye_y_ = 0.f;  // the eyes' local height when standing
+    int shown_loaded_ = -1, shown_ammo_ = -1, shown_magazine_ = -1;
     engine::Ref<engine::CharacterController> body_;
 };
 

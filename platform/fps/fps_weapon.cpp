@@ -1,5 +1,6 @@
 #include "platform/fps/fps_weapon.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/audio/audio_system.h"
@@ -23,7 +24,21 @@ void FpsWeapon::on_enabled() {
 
 void FpsWeapon::on_start() {
     started_ = true;
+    if (magazineSize > 0) loaded = std::min(magazineSize, ammo);
     framework(engine()).set_current_weapon(*this);
+}
+
+// Put away in the middle of a reload: the magazine stays as it was.
+void FpsWeapon::on_disabled() { reload_done_ = 0.0; }
+
+void FpsWeapon::Reload() {
+    if (magazineSize <= 0 || reloading() || loaded >= std::min(magazineSize, ammo)) return;
+    reload_done_ = time().game_time() + reloadTime;
+}
+
+void FpsWeapon::on_picked_up() {
+    if (!haveWeapon) pickedUp = true;
+    haveWeapon = true;
 }
 
 void FpsWeapon::on_frame() {
@@ -35,15 +50,26 @@ void FpsWeapon::on_frame() {
     } else if (!isGrenade && p.get_int(keys::NewBullets) == 1) {
         ammo = p.get_int(keys::GiveBullets);
     }
+    if (magazineSize <= 0) return;
+    if (reloading() && time().game_time() + 1e-9 >= reload_done_) {
+        reload_done_ = 0.0;
+        loaded = std::min(magazineSize, ammo);
+    }
+    loaded = std::clamp(loaded, 0, std::max(ammo, 0));
 }
 
 bool FpsWeapon::ready() const { return time().game_time() + 1e-9 >= next_fire_; }
 
 bool FpsWeapon::fire(vec3 origin, vec3 direction) {
-    if (!ready() || ammo <= 0) return false;
+    if (!ready() || ammo <= 0 || reloading()) return false;
     if (isGrenade && !grenadeTemplate) return false;
+    if (magazineSize > 0 && loaded <= 0) {
+        Reload();
+        return false;
+    }
     next_fire_ = time().game_time() + fireInterval;
     --ammo;
+    if (magazineSize > 0) --loaded;
     if (shotSound) play_clip_at_point(engine(), shotSound, origin, 1.f);
     if (isGrenade) {
         throw_grenade(origin, direction);
@@ -96,4 +122,9 @@ ENGINE_COMPONENT(fps::FpsWeapon, "FpsWeapon") {
     t.field("grenadeTemplate", &W::grenadeTemplate);
     t.field("throwSpeed", &W::throwSpeed);
     t.field("shotSound", &W::shotSound);
+    t.field("magazineSize", &W::magazineSize);
+    t.field("reloadTime", &W::reloadTime);
+    t.field("loaded", &W::loaded);
+    t.field("pickedUp", &W::pickedUp);
+    t.operation("Reload", &W::Reload);
 }

@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/inventory/held_weapon.h"
 
 namespace engine {
 
@@ -12,11 +13,13 @@ void WeaponManager::on_start() {
     if (!current.empty()) equip(current);
 }
 
-bool WeaponManager::has_weapon(std::string_view weapon_name) const {
+GameObject* WeaponManager::weapon(std::string_view weapon_name) const {
     for (const auto& w : weapons)
-        if (w && w->name() == weapon_name) return true;
-    return false;
+        if (w && w->name() == weapon_name) return w.get();
+    return nullptr;
 }
+
+bool WeaponManager::has_weapon(std::string_view weapon_name) const { return weapon(weapon_name) != nullptr; }
 
 bool WeaponManager::equip(std::string_view weapon_name) {
     if (!has_weapon(weapon_name)) {
@@ -34,7 +37,13 @@ void WeaponPickup::on_start() {
 }
 
 void WeaponPickup::PickUp() {
-    if (manager->equip(weaponName)) engine().destroy(game_object());
+    // Taken once: the pick-up leaves at the end of the frame, and a second
+    // call in the same frame (the use key and the pick-up key) does nothing.
+    if (taken_ || !manager->equip(weaponName)) return;
+    taken_ = true;
+    for (const auto& c : manager->weapon(weaponName)->components())
+        if (auto* held = dynamic_cast<HeldWeapon*>(c.get()); held && c->alive()) held->on_picked_up();
+    engine().destroy(game_object());
 }
 
 ENGINE_COMPONENT(WeaponManager, "WeaponManager") {
@@ -45,6 +54,7 @@ ENGINE_COMPONENT(WeaponManager, "WeaponManager") {
 ENGINE_COMPONENT(WeaponPickup, "WeaponPickup") {
     t.field("weaponName", &WeaponPickup::weaponName);
     t.field("manager", &WeaponPickup::manager);
+    t.field("description", &WeaponPickup::description);
     t.operation("PickUp", &WeaponPickup::PickUp);
 }
 

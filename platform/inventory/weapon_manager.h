@@ -6,7 +6,9 @@
 // and the others inactive; an unknown name is one log line and changes
 // nothing. WeaponPickup is a weapon lying in the world: PickUp() equips
 // `weaponName` through the scene's weapon manager (or the one set in
-// `manager`) and removes the pick-up from the world.
+// `manager`), tells the weapon object's HeldWeapon components, and removes
+// the pick-up from the world; a weapon the manager does not hold leaves the
+// pick-up where it is. `description` is for tooltips.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,8 @@ public:
 
     bool equip(std::string_view weapon_name);
     bool has_weapon(std::string_view weapon_name) const;
+    // The weapon object of that name, or null.
+    GameObject* weapon(std::string_view weapon_name) const;
 };
 
 class WeaponPickup : public Component {
@@ -34,9 +38,14 @@ public:
     // Fields, in scene order.
     std::string weaponName;
     Ref<WeaponManager> manager; // found at start-up when not set
+    std::string description;
 
     void on_start() override;
     void PickUp();
+    bool taken() const { return taken_; }
+
+private:
+    bool taken_ = false;
 };
 
 } // namespace engine

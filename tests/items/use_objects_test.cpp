@@ -7,6 +7,7 @@
 #include "items/item.h"
 #include "items/tooltip.h"
 #include "items/use_objects.h"
+#include "items/use_tooltip.h"
 #include "platform/core/engine.h"
 #include "platform/inventory/inventory.h"
 #include "platform/inventory/weapon_manager.h"
@@ -161,6 +162,30 @@ TEST_F(UseAndPickUp, TheTooltipShowsTitleAndDescription) {
     frame();
     tip->GenerateContent(*e.find_path("Medkit")->get_component<Item>());
     EXPECT_EQ(e.find_path("Canvas/Tip/Body")->get_component<engine::Text>()->text, "Medkit\nHeals\n");
+}
+
+// The tooltip follows the cursor: an item's text, a weapon pick-up's name
+// and description, hidden with nothing in reach. Its panel starts hidden,
+// so it is filled before it has ever started.
+TEST_F(UseAndPickUp, TheTooltipFollowsTheCursor) {
+    load(scene(false));
+    e.find_path("RifleOnFloor")->get_component<engine::WeaponPickup>()->description = "Loud";
+    auto* tip = e.find_path("Canvas/Tip")->add_component<Tooltip>();
+    auto* follow = e.find_path("Player/View")->add_component<UseTooltip>();
+    follow->view = e.find_path("Player/View")->get_component<UseObjects>();
+    follow->tooltip = tip;
+    auto shown = [&] { return e.find_path("Canvas/Tip")->active_self(); };
+    auto text = [&] { return e.find_path("Canvas/Tip/Body")->get_component<engine::Text>()->text; };
+    frame();
+    frame();
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(text(), "Medkit\nHeals\n");
+    look_at_x(5);
+    frame();
+    EXPECT_EQ(text(), "Rifle\nLoud\n");
+    look_at_x(25);
+    frame();
+    EXPECT_FALSE(shown());
 }
 
 } // namespace
