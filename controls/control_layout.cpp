@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/ui/rect_transform.h"
 
 namespace controls {
 
@@ -22,12 +23,45 @@ bool restore_layout(engine::PreferenceStore& prefs, const key::ControlLayoutKeys
     return true;
 }
 
+namespace {
+void keep_on_screen(engine::GameObject* o) {
+    if (!o) return;
+    if (auto* r = o->get_component<engine::RectTransform>()) r->keepOnScreen = true;
+}
+} // namespace
+
+// ---- both halves ----------------------------------------------------------------
+
+void LayoutControl::settle(engine::GameObject* also) {
+    if (engine::GameObject* c = control().get()) {
+        home_ = c->local_position();
+        home_known_ = true;
+        keep_on_screen(c);
+    }
+    keep_on_screen(also);
+}
+
+void LayoutControl::restore() {
+    if (restore_layout(prefs(), layout_keys(), control(), button_position())) {
+        placed_ = true;
+        return;
+    }
+    // Local, so the scene's place holds whatever the canvas's scale is now.
+    if (placed_ && home_known_)
+        if (engine::GameObject* c = control().get()) c->set_local_position(home_);
+    placed_ = false;
+}
+
 // ---- drag half ------------------------------------------------------------------
 
-void LayoutDrag::on_start() { SetKey(); }
+void LayoutDrag::on_start() {
+    // The dragged copy itself follows the finger, so it is kept on screen too.
+    settle(&game_object());
+    SetKey();
+}
 void LayoutDrag::on_frame() { SetKey(); }
 
-void LayoutDrag::SetKey() { restore_layout(prefs(), layout_keys(), control(), button_position()); }
+void LayoutDrag::SetKey() { restore(); }
 
 void LayoutDrag::on_drag(const engine::PointerEvent&) {
     // The engine's current pointer, not the event's copy of it.
@@ -44,7 +78,10 @@ void LayoutDrag::on_drag(const engine::PointerEvent&) {
 
 // ---- restore half ---------------------------------------------------------------
 
-void LayoutDrop::on_start() { GetKey(); }
+void LayoutDrop::on_start() {
+    settle();
+    GetKey();
+}
 void LayoutDrop::on_frame() { GetKey(); }
 
 void LayoutDrop::GetKey() {
@@ -55,7 +92,7 @@ void LayoutDrop::GetKey() {
         logged_ = true;
         log().info(flag);
     }
-    restore_layout(prefs(), keys, control(), button_position());
+    restore();
 }
 
 } // namespace controls

@@ -8,12 +8,18 @@
 // The eleven pairs differ only in their keys and the name of their control
 // field, so the behaviour lives in two base classes and the pairs are stamped
 // out by FPS_LAYOUT_CONTROL below (see control_drag.h, control_drop.h).
+//
+// Beyond the saved place itself: every control is drawn and hit fully on
+// screen whatever the window size (its RectTransform keeps on screen; the
+// saved values stay as dropped), and a control whose saved place is deleted
+// (the layout reset, see layout_reset.h) goes back to where the scene put it.
 #include <string>
 #include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/handle.h"
+#include "platform/core/math.h"
 #include "platform/ui/drag_handler.h"
 #include "state/saved_keys.h"
 
@@ -41,8 +47,18 @@ protected:
     virtual engine::Ref<engine::GameObject>& control() = 0;
     virtual std::vector<float>& button_position() = 0;
 
+    // At start-up, before the first restore: notes the scene's place of the
+    // control and keeps it (and `also`, when given) on screen.
+    void settle(engine::GameObject* also = nullptr);
+    // restore_layout(); when the control is not customised any more but was
+    // placed from saved keys, it goes back to the scene's place.
+    void restore();
+
 private:
     const key::ControlLayoutKeys* keys_;
+    engine::vec3 home_{0.f}; // the control's local position in the scene
+    bool home_known_ = false;
+    bool placed_ = false; // last restore put the control at its saved place
 };
 
 // The drag half: follows the pointer while dragged, saving at every step.

@@ -397,6 +397,43 @@ def add_layout_controls(sc):
         custom["children"].append(obj(name, [x - W / 2, y - H / 2, 0], components=[
             rect(size, size), image([1, 1, 1, 0.25]), {"type": name + "_Drag", name: f"Canvas/Customization/{name}"}],
             children=[label("Label", [0, 0, 0], caption, size, size, 18)]))
+    # A grid under everything to line the controls up, and the button that puts them all back.
+    custom["children"].insert(0, obj("Grid", [0, 0, 0], components=[{"type": "LayoutGrid"}]))
+    custom["components"].append({"type": "LayoutReset"})
+    custom["children"].append(button("ResetLayout", [0, -150, 0], "Reset layout",
+                                     [call("Canvas/Customization", "LayoutReset", "ResetLayout")]))
+    return sc
+
+
+# ---- first-run hint over the play controls ----------------------------------------------------------
+HINT_CAPTIONS = {"Fire": "Fire", "Zoom": "Aim", "GunChange": "Next weapon", "GunPickup": "Take a weapon",
+                 "GunDrop": "Drop the weapon", "Jump": "Jump", "Movement": "Move", "Reload": "Reload", "Run": "Run",
+                 "Crouch": "Crouch", "Gernade": "Throw a grenade"}
+
+
+def add_controls_hint(sc):
+    """An overlay over the play panel's controls, shown the first time a level is played: a callout over each
+    on-screen control (it follows the control to its saved place) and a line saying a tap carries on. It
+    lets every press through, so the tap that dismisses it also plays."""
+    # In the play panel, on top of its controls: it goes with the panel when a pause or an end panel
+    # takes its place, and comes back with it.
+    play = child(next(o for o in sc["objects"] if o["name"] == "Canvas"), "GamePlay")
+    controls, callouts = [], []
+    for name, _, _, _, size, _ in PLAY_CONTROLS:
+        controls.append("Canvas/GamePlay/" + PLAY_BUTTON_NAMES.get(name, name))
+        caption = label("Caption", [0, size / 2 + 16, 0], HINT_CAPTIONS[name], 200, 28, 20, (1, 0.9, 0.5))
+        caption["components"][0]["keepOnScreen"] = True  # above a control at the top edge too
+        callouts.append(obj(name, [0, 0, 0], components=[rect(size, size), image([1, 0.82, 0.2, 0.3], False)],
+                            children=[caption]))
+    # Four layout sizes across, so it shades a screen of any shape.
+    play["children"].append(obj("ControlsHint", [W / 2, H / 2, 0], components=[
+        rect(4 * W, 4 * H), image([0, 0, 0, 0.35], False),
+        {"type": "ControlsHint", "controls": controls,
+         "callouts": [f"Canvas/GamePlay/ControlsHint/{c['name']}" for c in callouts]}],
+        children=[label("Title", [0, 120, 0], "YOUR CONTROLS", 700, 60, 40, (1, 0.82, 0.2)),
+                  label("Note", [0, 70, 0], "Tap anywhere to play.", 900, 40, 24),
+                  label("Layout", [0, 30, 0], "Pause > Settings > Controls moves them.", 900, 36, 20,
+                        (0.8, 0.85, 0.9))] + callouts))
     return sc
 
 
@@ -471,7 +508,7 @@ def add_items(sc):
 
 
 if __name__ == "__main__":
-    text_out = json.dumps(add_items(add_voice_lines(add_layout_controls(scene()))), indent=1)
+    text_out = json.dumps(add_controls_hint(add_items(add_voice_lines(add_layout_controls(scene())))), indent=1)
     if "--check" in sys.argv:
         sys.exit(0 if OUT.read_text() == text_out + "\n" else 1)
     OUT.write_text(text_out + "\n")

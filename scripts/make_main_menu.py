@@ -508,11 +508,17 @@ def customization_panel():
         controls.append(box(name, x - 640, y - 360, size, size, [1, 1, 1, 0.25], children=[
             label("Label", text, 0, 0, size, size, size=18)], components=[
             {"type": name + "_Drag", name: path}]))
+    # The grid lines up the controls; it reaches every edge of the screen and lies under everything.
+    grid = {"name": "Grid", "position": [0, 0, 0], "components": [{"type": "LayoutGrid"}]}
+    reset = call("LayoutReset", "ResetLayout", target="Canvas/customizationPanel")
     return box("customizationPanel", 640, 360, W, H, [0.05, 0.08, 0.12, 1], active=False, children=[
+        grid,
         label("Title", "DRAG THE CONTROLS", -40, 90, 600, 50, size=32, color=GOLD),
         label("Hint", "put each one where your thumbs rest, then save", -40, 50, 600, 30, size=18, color=DIM),
         *controls,
-        button("Save", "SAVE", 0, -300, 200, 60, GREEN, [ui("CustomizationSave")])])
+        button("Save", "SAVE", 0, -300, 200, 60, GREEN, [ui("CustomizationSave")]),
+        button("ResetLayout", "RESET LAYOUT", -240, -305, 220, 50, GREY, [CLICK, reset], size=20)],
+        components=[{"type": "LayoutReset"}])
 
 
 def info_panel():

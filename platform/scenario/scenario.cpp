@@ -57,6 +57,7 @@ constexpr KindName kind_names[] = {
     {"load_scene", StepKind::load_scene},
     {"print", StepKind::print},
     {"screenshot", StepKind::screenshot},
+    {"screen", StepKind::screen},
     {"expect_scene", StepKind::expect_scene},
     {"expect_field", StepKind::expect_field},
     {"expect_active", StepKind::expect_active},
@@ -502,6 +503,14 @@ Step parse_step(const json& node, const std::string& path, const fs::path& folde
         if (std::filesystem::path(s.target).extension() != ".png")
             fail(main_path, fmt::format("expects a .png file name, got '{}'", s.target));
         break;
+    case StepKind::screen: {
+        const auto f = read_floats(v, main_path, 2, "a screen size [width, height] in pixels, each 1 to 16384");
+        if (f[0] < 1.f || f[1] < 1.f || f[0] > 16384.f || f[1] > 16384.f)
+            fail(main_path, fmt::format("expects a screen size [width, height] in pixels, each 1 to 16384, got {}",
+                                        v.dump()));
+        s.point = vec2(f[0], f[1]);
+        break;
+    }
     case StepKind::expect_scene: s.target = read_string(v, main_path, "a scene name"); break;
     case StepKind::expect_active: {
         object_path();

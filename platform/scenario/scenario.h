@@ -58,6 +58,7 @@ enum class StepKind {
     load_scene,
     print,
     screenshot,
+    screen,
     // ---- expectations -------------------------------------------------------
     expect_scene,
     expect_field,
@@ -113,7 +114,7 @@ struct Step {
     std::optional<bool> active_self, active_in_hierarchy; // expect_active
     InputTarget input;          // hold, release, press
     InputAxis axis = InputAxis::MouseX;
-    std::optional<vec2> point;  // pointer and touch steps (press/release: optional; touch: or `target`)
+    std::optional<vec2> point;  // pointer and touch steps (press/release: optional; touch: or `target`); screen size
     std::int64_t finger = 1;    // touch steps
     vec3 position{0.f};         // expect_position; expect_raycast origin; expect_rotation Euler degrees
     vec3 direction{0.f};        // expect_raycast

@@ -469,6 +469,17 @@ private:
             return {};
         }
 
+        case StepKind::screen: {
+            // A window's own size stands; headless, the UI is laid out for this one from the next frame.
+            RenderSystem* rs = e_.system<RenderSystem>();
+            if (rs && rs->backend()) {
+                out_ << "scenario: screen skipped (the window's size stands)" << std::endl;
+                return {};
+            }
+            if (UiSystem* ui = e_.system<UiSystem>()) ui->set_screen_size(*s.point);
+            return {};
+        }
+
         // ---- expectations ---------------------------------------------------------
         case StepKind::expect_scene: {
             const std::string& now = e_.scenes().current_scene();

@@ -21,6 +21,7 @@ CanvasFit fit_canvas(vec2 screen, vec2 reference) {
 }
 
 void apply_canvas_scaler(UiSystem& ui, vec2 screen) {
+    ui.set_screen_size(screen);
     for (Canvas* c : ui.canvases()) {
         GameObject& o = c->game_object();
         // A nested canvas is a layer of its parent's layout and scales with it.

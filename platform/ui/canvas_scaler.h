@@ -5,8 +5,9 @@
 // width; a screen narrower than the layout is fitted by its width instead
 // (centred upright). A phone-shaped or a 4K window thus shows the same layout. The fit
 // is applied to the canvas objects themselves (scale and position), so hit
-// testing sees exactly what is drawn. Headless runs never apply it: the
-// screen is the reference screen there.
+// testing sees exactly what is drawn. Headless runs apply it only once a
+// screen size is set (UiSystem::set_screen_size, the scenario "screen"
+// step); until then the screen is the reference screen there.
 #include "platform/core/math.h"
 
 namespace engine {
@@ -25,7 +26,8 @@ struct CanvasFit {
 // `screen` of pixels.
 CanvasFit fit_canvas(vec2 screen, vec2 reference);
 
-// Applies the fit to every active root canvas.
+// Applies the fit to every active root canvas, and makes `screen` the UI's
+// screen size (UiSystem::screen_size()).
 void apply_canvas_scaler(UiSystem& ui, vec2 screen);
 
 } // namespace engine

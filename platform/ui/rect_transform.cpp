@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
+#include "platform/ui/canvas_scaler.h"
+#include "platform/ui/screen_clamp.h"
+#include "platform/ui/ui_system.h"
 
 namespace engine {
 
@@ -18,11 +22,26 @@ vec3 RectTransform::screen_position() const { return game_object().position(); }
 
 void RectTransform::set_screen_position(vec3 p) { game_object().set_position(p); }
 
-ScreenRect RectTransform::screen_rect() const {
+ScreenRect RectTransform::placed_rect() const {
     const vec3 scale = game_object().lossy_scale();
     const vec2 size(std::abs(width * scale.x), std::abs(height * scale.y));
     const vec2 pivot = vec2(screen_position());
     return {pivot - vec2(pivotX, pivotY) * size, size};
+}
+
+ScreenRect RectTransform::screen_rect() const {
+    ScreenRect r = placed_rect();
+    // The nearest element that keeps on screen carries this one with it.
+    const RectTransform* keeper = nullptr;
+    for (const GameObject* o = &game_object(); o && !keeper; o = o->parent()) {
+        const auto* rt = o == &game_object() ? this : o->get_component<RectTransform>();
+        if (rt && rt->keepOnScreen) keeper = rt;
+    }
+    if (!keeper) return r;
+    const UiSystem* ui = game_object().engine().system<UiSystem>();
+    const vec2 screen = ui ? ui->screen_size() : vec2(reference_screen_width, reference_screen_height);
+    r.min += shift_onto_screen(keeper == this ? r : keeper->placed_rect(), screen);
+    return r;
 }
 
 ENGINE_COMPONENT(RectTransform, "RectTransform") {
@@ -30,6 +49,7 @@ ENGINE_COMPONENT(RectTransform, "RectTransform") {
     t.field("height", &RectTransform::height);
     t.field("pivotX", &RectTransform::pivotX);
     t.field("pivotY", &RectTransform::pivotY);
+    t.field("keepOnScreen", &RectTransform::keepOnScreen);
 }
 
 } // namespace engine

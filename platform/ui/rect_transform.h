@@ -8,7 +8,12 @@
 //
 // Scene data: "position": [x, y, 0] on the object, and on the component
 // "width", "height" (pixels) and "pivotX", "pivotY" (0 = left / bottom edge,
-// 1 = right / top edge; default 0.5, the centre).
+// 1 = right / top edge; default 0.5, the centre), "keepOnScreen" (false).
+//
+// keepOnScreen: the element is drawn and hit fully inside the screen
+// (UiSystem::screen_size()) whatever its position says, and its children
+// move with it; the position itself is left as set (an on-screen control's
+// saved place stays what the player dropped it at).
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 
@@ -30,6 +35,7 @@ public:
     float height = 100.f; // pixels, before scaling
     float pivotX = 0.5f;
     float pivotY = 0.5f;
+    bool keepOnScreen = false;
 
     // Offset from the parent's pivot, pixels (the object's local position).
     vec2 anchored_position() const;
@@ -39,8 +45,12 @@ public:
     vec3 screen_position() const;
     void set_screen_position(vec3 p);
 
-    // The rectangle on screen, scales applied.
+    // The rectangle on screen, scales applied, where it is drawn and hit:
+    // moved onto the screen when it or its nearest ancestor element keeps
+    // on screen.
     ScreenRect screen_rect() const;
+    // The same before that move: where its position alone puts it.
+    ScreenRect placed_rect() const;
     bool contains_screen_point(vec2 p) const { return screen_rect().contains(p); }
 };
 

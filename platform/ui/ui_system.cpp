@@ -109,6 +109,10 @@ void UiSystem::add(Canvas& c) {
 
 void UiSystem::remove(Canvas& c) { std::erase(canvases_, &c); }
 
+void UiSystem::set_screen_size(vec2 size) {
+    if (size.x > 0.f && size.y > 0.f) screen_ = size;
+}
+
 void UiSystem::record(std::string line) {
     lines_.add(std::move(line));
 }
@@ -139,6 +143,8 @@ Button* UiSystem::button_at(vec2 screen) const {
 
 // ---- the pointer ------------------------------------------------------------------
 void UiSystem::begin_frame() {
+    // Canvases made or shown since the last drawing fit before anything hits them.
+    if (screen_) apply_canvas_scaler(*this, *screen_);
     const Input& in = engine_.input();
     const vec2 p = in.pointer_position();
     if (in.pointer_down()) {

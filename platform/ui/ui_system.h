@@ -20,6 +20,7 @@
 // The "ui" recorder lists what happened: "click Canvas/Shop/Buy",
 // "drag Canvas/Controls/Fire to (300,200)".
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "platform/core/recorders.h"
 #include "platform/core/system.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas_scaler.h"
 
 namespace engine {
 
@@ -43,6 +45,19 @@ public:
     explicit UiSystem(Engine& engine);
 
     void begin_frame() override;
+
+    // ---- the screen -------------------------------------------------------------
+    // The screen the UI is drawn on, pixels: the window's drawable size once
+    // the window has drawn, or what set_screen_size() gave; the reference
+    // screen (1280 x 720) before that and in headless runs.
+    vec2 screen_size() const {
+        return screen_ ? *screen_ : vec2(reference_screen_width, reference_screen_height);
+    }
+    // A screen of `size` from now on (sides of 0 or less are ignored): root
+    // canvases are fitted to it at the start of every frame, before the
+    // pointer is routed (see canvas_scaler.h), so a headless run can be laid
+    // out as a phone-shaped or a 4K window would be.
+    void set_screen_size(vec2 size);
 
     // ---- hit testing ----------------------------------------------------------
     // Elements (objects with an enabled RectTransform under an active canvas),
@@ -103,6 +118,7 @@ private:
 
     Engine& engine_;
     std::vector<Canvas*> canvases_;
+    std::optional<vec2> screen_;
     Press press_;
     RecordedLines lines_{max_recorded_lines};
 };
