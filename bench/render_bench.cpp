@@ -1,12 +1,22 @@
 // Drawing on SDL's offscreen driver (Mesa's software renderer here) at
-// 1280 x 720, quality level 2: an empty frame (the baseline), the engine
-// test scene, and a stress scene of 2,000 mesh renderers, 500 particles and
-// a full UI canvas. Each frame is finished on the GPU before the clock
-// stops. Target: the stress scene under 16.7 ms per frame.
+// 1280 x 720, quality level 2: an empty frame (the baseline: the same
+// camera and sun as the stress scene, so it pays the same clears, shadow
+// map, scaling and presenting, with nothing in view), the engine test scene,
+// and a stress scene of 2,000 mesh renderers, 500 particles and a full UI
+// canvas. Each frame is finished on the GPU before the clock stops.
+// Target: the stress scene under 16.7 ms per frame.
+//
+// Besides the wall-clock time per frame each run reports, per frame:
+// "submit_ms", the engine frame up to handing the last draw to the driver
+// (game, our renderer and the driver's own vertex work on this thread);
+// "wait_ms", the wait for the driver to finish drawing; "ours_ms", the
+// renderer's own gathering, culling and grouping; and how many renderers
+// were drawn, cast shadows and how many draw calls that took.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,11 +31,14 @@
 
 namespace {
 
-std::string stress_scene() {
-    std::string objects = R"(
+// The stress scene's camera and sun.
+const char* camera_and_sun = R"(
     { "name": "Main Camera", "tag": "MainCamera", "position": [0, 12, -30], "rotation": [20, 0, 0],
       "components": [ { "type": "Camera", "farClipPlane": 150 } ] },
-    { "name": "Sun", "rotation": [50, 30, 0], "components": [ { "type": "Light" } ] },
+    { "name": "Sun", "rotation": [50, 30, 0], "components": [ { "type": "Light" } ] })";
+
+std::string stress_scene() {
+    std::string objects = std::string(camera_and_sun) + R"(,
     { "name": "Ground", "scale": [10, 1, 10], "components": [ { "type": "MeshRenderer", "mesh": "plane", "materials": ["#6a9a4a"] } ] })";
     const char* meshes[] = {"cube", "sphere", "cube", "cube"};
     const char* colours[] = {"#c04030", "#d0b040", "#8090a0", "#507040", "#a06030"};
@@ -88,16 +101,38 @@ struct Rig {
     }
 };
 
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
 void run(benchmark::State& state, Rig& rig) {
     if (!rig.window) {
         state.SkipWithError("no window");
         return;
     }
-    for (auto _ : state) rig.frame();
+    double submit = 0, wait = 0, ours = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        rig.e->step(1.f / 60.f);
+        submit += ms_since(t0);
+        const auto t1 = Clock::now();
+        rig.window->finish();
+        wait += ms_since(t1);
+        ours += rig.window->render_stats().prepare_ms;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    const engine::RenderStats& s = rig.window->render_stats();
+    state.counters["submit_ms"] = submit / n;
+    state.counters["wait_ms"] = wait / n;
+    state.counters["ours_ms"] = ours / n;
+    state.counters["drawn"] = s.drawn;
+    state.counters["shadow"] = s.shadow_casters;
+    state.counters["of"] = s.renderers;
+    state.counters["draws"] = s.draw_calls;
 }
 
 void empty_frame(benchmark::State& state) {
-    static Rig rig(R"({"name": "Empty", "objects": []})");
+    static Rig rig(std::string(R"({"name": "Empty", "objects": [)") + camera_and_sun + "\n  ]\n}");
     run(state, rig);
 }
 

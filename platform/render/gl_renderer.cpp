@@ -1,6 +1,8 @@
 #include "platform/render/gl_renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -13,6 +15,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/render/bounds.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_ui.h"
 #include "platform/render/light.h"
@@ -189,6 +192,7 @@ GLuint link(const char* vs, const char* fs, Log& log) {
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei index_count = 0;
+    bool closed = false; // back faces can never be seen
 };
 
 // Per-instance data, matching locations 1..5 of the mesh shader.
@@ -275,14 +279,27 @@ struct GlRenderer::Impl {
     Target present; // the finished frame at the drawable size
     bool drawn = false;
 
-    // Reused every frame.
+    // Reused every frame. What there is to draw is gathered once a frame;
+    // each pass (the sun's, then each camera's) keeps what its view volume
+    // holds, grouped by mesh and texture so a group is one instanced draw,
+    // and uploads the pass's instances in one go.
     struct Batch {
-        const GpuMesh* mesh;
-        GLuint texture;
-        bool transparent;
+        const GpuMesh* mesh = nullptr;
+        GLuint texture = 0;
+        bool cull = false; // closed and not mirrored: back faces skipped
         std::vector<Instance> instances;
+        std::size_t first = 0; // where the group starts in the pass's upload
     };
-    std::map<std::pair<const void*, GLuint>, Batch> batches;
+    struct Item {
+        Batch* batch;
+        Instance instance;
+        Aabb box;
+    };
+    std::map<std::pair<std::pair<const void*, GLuint>, bool>, Batch> batches;
+    std::vector<Item> items;
+    std::vector<Instance> pass_instances;
+    std::vector<Camera*> cameras;
+    RenderStats stats;
 
     explicit Impl(Engine& e) : engine(e), log(e.log()) {
         mesh_program = link(mesh_vs, mesh_fs, log);
@@ -398,26 +415,21 @@ struct GlRenderer::Impl {
         glPolygonOffset(1.5f, 3.f);
         glUseProgram(depth_program);
         glUniformMatrix4fv(d_view_proj, 1, GL_FALSE, glm::value_ptr(vp));
-        for (auto& [k, b] : batches) {
-            if (b.instances.empty() || b.transparent) continue;
-            upload_instances(b.instances);
-            glBindVertexArray(b.mesh->vao);
-            glDrawElementsInstanced(GL_TRIANGLES, b.mesh->index_count, GL_UNSIGNED_INT, nullptr,
-                                    static_cast<GLsizei>(b.instances.size()));
-        }
+        // Only what lies inside the sun's box can land in the map.
+        stats.shadow_casters += static_cast<int>(fill_pass(Frustum(vp)));
+        draw_pass(false);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindVertexArray(0);
         return vp;
     }
 
-    void upload_quads(const std::vector<glm::vec4>& data) {
+    void upload_quads(const glm::vec4* data, std::size_t count) {
         glBindBuffer(GL_ARRAY_BUFFER, quad_instances);
-        const std::size_t bytes = data.size() * sizeof(glm::vec4);
-        if (bytes > quad_capacity) {
-            quad_capacity = std::max(bytes, quad_capacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quad_capacity), nullptr, GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data.data());
+        const std::size_t bytes = count * sizeof(glm::vec4);
+        // Fresh storage each time: the driver may still be reading the last quads.
+        quad_capacity = std::max(bytes, quad_capacity);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quad_capacity), nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
     }
 
     // Particles as camera-facing soft quads, then 3D texts; both see-through.
@@ -450,7 +462,7 @@ struct GlRenderer::Impl {
             glUniform2f(q_extent, 0.f, 0.f);
             glUniform1f(q_round, 1.f);
             glBindTexture(GL_TEXTURE_2D, white);
-            upload_quads(sparks);
+            upload_quads(sparks.data(), sparks.size());
             glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(sparks.size() / 2));
         }
         glUniform1f(q_round, 0.f);
@@ -468,12 +480,12 @@ struct GlRenderer::Impl {
             const float cy = (a / 3 == 0) ? -0.5f : (a / 3 == 1) ? 0.f : 0.5f;
             const glm::vec3 right = o.right(), up = o.up();
             const glm::vec3 centre = o.position() + right * (cx * ww) + up * (cy * wh);
-            const std::vector<glm::vec4> one{glm::vec4(centre, 1.f), t->color};
+            const std::array<glm::vec4, 2> one{glm::vec4(centre, 1.f), t->color};
             glUniform3fv(q_right, 1, glm::value_ptr(right));
             glUniform3fv(q_up, 1, glm::value_ptr(up));
             glUniform2f(q_extent, ww, wh);
             glBindTexture(GL_TEXTURE_2D, tex);
-            upload_quads(one);
+            upload_quads(one.data(), one.size());
             glDrawArraysInstanced(GL_TRIANGLES, 0, 6, 1);
         }
         glBindVertexArray(0);
@@ -525,6 +537,7 @@ struct GlRenderer::Impl {
         auto it = meshes.find(mesh.get());
         if (it != meshes.end()) return &it->second.second;
         GpuMesh g;
+        g.closed = mesh->closed;
         bool ok = !mesh->vertices.empty() && mesh->indices.size() % 3 == 0;
         for (std::uint32_t i : mesh->indices) ok = ok && i < mesh->vertices.size();
         if (!ok) {
@@ -556,8 +569,9 @@ struct GlRenderer::Impl {
         return &meshes.emplace(mesh.get(), std::make_pair(mesh, g)).first->second.second;
     }
 
-    void collect_batches() {
-        for (auto& [k, b] : batches) b.instances.clear();
+    // Everything enabled that has a mesh, with its box; once a frame.
+    void gather() {
+        items.clear();
         for (MeshRenderer* r : engine.system<RenderSystem>()->renderers()) {
             if (!r->mesh) continue;
             const GpuMesh* g = mesh_of(r->mesh.asset);
@@ -565,22 +579,69 @@ struct GlRenderer::Impl {
             const Material* m = r->shared_material(0);
             const vec4 c = m ? m->color : vec4(1.f);
             const GLuint tex = m ? texture_of(m->mainTexture.asset) : white;
-            Batch& b = batches[{g, tex}];
+            const glm::mat4& model = r->game_object().local_to_world();
+            // A mirroring scale turns faces inside out: those are drawn from both sides.
+            const bool cull = g->closed && glm::determinant(glm::mat3(model)) > 0.f;
+            Batch& b = batches[{{g, tex}, cull}];
             b.mesh = g;
             b.texture = tex;
-            b.transparent = false;
-            b.instances.push_back({r->game_object().local_to_world(), c});
+            b.cull = cull;
+            items.push_back({&b, {model, c}, r->world_bounds()});
         }
+        stats.renderers = static_cast<int>(items.size());
     }
 
-    void upload_instances(const std::vector<Instance>& v) {
-        glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-        const std::size_t bytes = v.size() * sizeof(Instance);
-        if (bytes > instance_capacity) {
-            instance_capacity = std::max(bytes, instance_capacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
+    // Keeps what `volume` holds and uploads it; returns how many that is.
+    std::size_t fill_pass(const Frustum& volume) {
+        const auto started = std::chrono::steady_clock::now();
+        for (auto& [k, b] : batches) b.instances.clear();
+        std::size_t kept = 0;
+        for (const Item& it : items)
+            if (volume.intersects(it.box)) {
+                it.batch->instances.push_back(it.instance);
+                ++kept;
+            }
+        pass_instances.clear();
+        for (auto& [k, b] : batches) {
+            b.first = pass_instances.size();
+            pass_instances.insert(pass_instances.end(), b.instances.begin(), b.instances.end());
         }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v.data());
+        stats.prepare_ms += std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+        if (pass_instances.empty()) return 0;
+        glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+        const std::size_t bytes = pass_instances.size() * sizeof(Instance);
+        instance_capacity = std::max(bytes, instance_capacity);
+        // Fresh storage each pass, so the driver never waits for the last one.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), pass_instances.data());
+        return kept;
+    }
+
+    // One instanced draw per group of the pass, in mesh then texture order.
+    void draw_pass(bool textured) {
+        glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+        for (auto& [k, b] : batches) {
+            if (b.instances.empty()) continue;
+            glBindVertexArray(b.mesh->vao);
+            const std::uintptr_t base = b.first * sizeof(Instance);
+            for (GLuint i = 0; i < 5; ++i)
+                glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                      reinterpret_cast<const void*>(base + i * sizeof(glm::vec4)));
+            if (textured) glBindTexture(GL_TEXTURE_2D, b.texture);
+            // Faces are clockwise seen from the front.
+            if (b.cull) {
+                glEnable(GL_CULL_FACE);
+                glFrontFace(GL_CW);
+                glCullFace(GL_BACK);
+            } else {
+                glDisable(GL_CULL_FACE);
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, b.mesh->index_count, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.instances.size()));
+            ++stats.draw_calls;
+        }
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(0);
     }
 
     void draw_camera(const Camera& cam, int w, int h, bool first) {
@@ -638,15 +699,8 @@ struct GlRenderer::Impl {
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
         glActiveTexture(GL_TEXTURE0);
-        for (auto& [k, b] : batches) {
-            if (b.instances.empty()) continue;
-            upload_instances(b.instances);
-            glBindTexture(GL_TEXTURE_2D, b.texture);
-            glBindVertexArray(b.mesh->vao);
-            glDrawElementsInstanced(GL_TRIANGLES, b.mesh->index_count, GL_UNSIGNED_INT, nullptr,
-                                    static_cast<GLsizei>(b.instances.size()));
-        }
-        glBindVertexArray(0);
+        stats.drawn += static_cast<int>(fill_pass(Frustum(view_proj)));
+        draw_pass(true);
         draw_quads(view_proj, camera_to_world);
     }
 
@@ -662,11 +716,15 @@ struct GlRenderer::Impl {
         scene.ensure(sw, sh, samples);
         present.ensure(w, h, 0);
 
-        collect_batches();
+        stats = {};
+        const auto started = std::chrono::steady_clock::now();
+        gather();
+        stats.prepare_ms += std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
         glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
         glViewport(0, 0, sw, sh);
         bool first = true;
-        for (Camera* c : engine.system<RenderSystem>()->cameras_by_depth()) {
+        engine.system<RenderSystem>()->cameras_by_depth(cameras);
+        for (Camera* c : cameras) {
             if (!c->is_active_and_enabled()) continue;
             draw_camera(*c, sw, sh, first);
             first = false;
@@ -690,6 +748,8 @@ GlRenderer::GlRenderer(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
 GlRenderer::~GlRenderer() = default;
 
 void GlRenderer::draw_frame(int width, int height) { impl_->draw_frame(width, height); }
+
+const RenderStats& GlRenderer::stats() const { return impl_->stats; }
 
 void GlRenderer::show(int width, int height) {
     if (!impl_->drawn) return;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/render_stats.h"
+
 namespace engine {
 
 class Engine;
@@ -25,6 +27,8 @@ public:
 
     // Draws the frame at `width` x `height` pixels (the drawable size).
     void draw_frame(int width, int height);
+    // What the last frame drew.
+    const RenderStats& stats() const;
     // Copies the last frame to the default framebuffer (the window).
     void show(int width, int height);
     // The last frame as RGBA8, top row first. False before the first frame.

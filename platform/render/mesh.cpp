@@ -66,7 +66,7 @@ std::shared_ptr<Mesh> quad() {
 
 std::shared_ptr<Mesh> sphere() {
     auto m = std::make_shared<Mesh>();
-    const int rings = 12, sectors = 24;
+    const int rings = 8, sectors = 12;
     const float pi = 3.14159265f;
     for (int r = 0; r <= rings; ++r)
         for (int s = 0; s <= sectors; ++s) {
@@ -92,6 +92,7 @@ std::shared_ptr<const Mesh> make_primitive_mesh(const std::string& name) {
     else if (name == "quad") m = quad();
     else if (name == "sphere") m = sphere();
     if (m) m->name = name;
+    if (m) m->closed = name == "cube" || name == "sphere";
     return m;
 }
 

@@ -20,6 +20,10 @@ struct Mesh {
     std::vector<vec3> vertices;
     std::vector<vec3> normals; // one per vertex; may be empty
     std::vector<std::uint32_t> indices; // three per triangle, clockwise seen from the front
+    // Every face is seen from the front only (a solid): drawing may skip
+    // back faces. The cube and the sphere are; planes, quads and meshes read
+    // from files are not assumed to be.
+    bool closed = false;
 
     std::size_t triangle_count() const { return indices.size() / 3; }
     vec3 bounds_min() const;

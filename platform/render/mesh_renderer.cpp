@@ -78,6 +78,20 @@ void MeshRenderer::set_main_texture(std::size_t index, AssetRef<Texture> texture
     material(index).mainTexture = std::move(texture);
 }
 
+const Aabb& MeshRenderer::world_bounds() const {
+    BoundsCache& c = bounds_;
+    const Mesh* m = mesh.get();
+    const std::uint64_t stamp = game_object().transform_stamp();
+    if (c.valid && c.mesh == m && c.stamp == stamp) return c.world;
+    if (!c.valid || c.mesh != m)
+        c.local = m && !m->vertices.empty() ? Aabb::from_min_max(m->bounds_min(), m->bounds_max()) : Aabb{};
+    c.mesh = m;
+    c.stamp = stamp;
+    c.valid = true;
+    c.world = transform_box(c.local, game_object().local_to_world());
+    return c.world;
+}
+
 ENGINE_COMPONENT(MeshRenderer, "MeshRenderer") {
     t.field("mesh", &MeshRenderer::mesh);
     t.field("materials", &MeshRenderer::materials_list);

@@ -8,11 +8,13 @@
 // Scene data: "mesh": "cube", "materials": ["bark", "leaves"] (material
 // names; see material.h).
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/core/assets.h"
 #include "platform/core/component.h"
+#include "platform/render/bounds.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 
@@ -46,10 +48,24 @@ public:
     // True when entry `index` is this renderer's own copy.
     bool owns_material(std::size_t index) const;
 
+    // World-space box around the mesh as the object stands (empty without a
+    // mesh): what culling tests. Worked out again only when the object's
+    // transform stamp or the mesh changes, so still things cost nothing.
+    const Aabb& world_bounds() const;
+
 private:
     // The copies this renderer made; an entry is written in place only while
     // it is still one of these and nobody else holds it.
     std::vector<const Material*> own_;
+
+    struct BoundsCache {
+        const Mesh* mesh = nullptr;
+        Aabb local;
+        Aabb world;
+        std::uint64_t stamp = 0;
+        bool valid = false;
+    };
+    mutable BoundsCache bounds_;
 };
 
 } // namespace engine

@@ -45,9 +45,16 @@ bool RenderSystem::save_screenshot(const std::filesystem::path& file, std::strin
 }
 
 std::vector<Camera*> RenderSystem::cameras_by_depth() const {
-    std::vector<Camera*> out = cameras_;
-    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::vector<Camera*> out;
+    cameras_by_depth(out);
     return out;
+}
+
+void RenderSystem::cameras_by_depth(std::vector<Camera*>& out) const {
+    out.assign(cameras_.begin(), cameras_.end());
+    // Insertion sort: stable, and unlike std::stable_sort it needs no buffer.
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && out[j]->depth < out[j - 1]->depth; --j) std::swap(out[j], out[j - 1]);
 }
 
 void RenderSystem::render() {

@@ -41,6 +41,8 @@ public:
     const std::vector<TextMesh*>& text_meshes() const { return texts_; }
     // Enabled cameras by depth (lowest first: drawn first), ties in list order.
     std::vector<Camera*> cameras_by_depth() const;
+    // The same into `out` (cleared first), for a caller that reuses its list.
+    void cameras_by_depth(std::vector<Camera*>& out) const;
 
     // The directional light that lights the scene: the first enabled one,
     // or null (the backend then uses a default sun).

@@ -420,6 +420,8 @@ void Window::draw() {
 
 void Window::finish() { glFinish(); }
 
+const RenderStats& Window::render_stats() const { return impl_->renderer->stats(); }
+
 bool Window::inspector_visible() const { return impl_->inspector_open(); }
 
 void Window::set_inspector_visible(bool on) {

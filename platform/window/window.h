@@ -14,6 +14,7 @@
 
 #include "platform/core/math.h"
 #include "platform/render/render_backend.h"
+#include "platform/render/render_stats.h"
 
 namespace engine {
 
@@ -56,6 +57,8 @@ public:
     int drawable_height() const;
     // Waits until the GPU has drawn everything asked of it (benchmarks).
     void finish();
+    // What the last frame drew (benchmarks, tests).
+    const RenderStats& render_stats() const;
     // The developer inspector (F1 toggles it).
     bool inspector_visible() const;
     void set_inspector_visible(bool on);

@@ -7,6 +7,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/render_stats.h"
 #include "platform/render/render_system.h"
 #include "platform/scenario/scenario.h"
 #include "platform/scenario/scenario_runner.h"
@@ -44,6 +45,36 @@ TEST_F(WindowDrawing, RendererSwitchedOffOrRemovedIsNotDrawn) {
     engine().destroy(*cube->get_component<MeshRenderer>());
     draw(2);
     EXPECT_TRUE(sky(at(0.5f, 0.5f)));
+}
+
+TEST_F(WindowDrawing, OnlyWhatTheViewHoldsIsDrawnAndAMoveIsSeenAtOnce) {
+    load(R"({
+      "name": "Culling",
+      "objects": [
+        { "name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -4],
+          "components": [ { "type": "Camera", "fieldOfView": 60, "farClipPlane": 100 } ] },
+        { "name": "Sun", "rotation": [40, 20, 0], "components": [ { "type": "Light" } ] },
+        { "name": "Cube", "rotation": [0, 25, 0],
+          "components": [ { "type": "MeshRenderer", "mesh": "cube", "materials": ["#e02020"] } ] },
+        { "name": "Rig", "position": [0, 0, -10], "children": [
+          { "name": "Held", "components": [ { "type": "MeshRenderer", "mesh": "cube", "materials": ["#e02020"] } ] } ] },
+        { "name": "Far", "position": [0, 0, 300],
+          "components": [ { "type": "MeshRenderer", "mesh": "sphere", "materials": ["#e02020"] } ] }
+      ]
+    })");
+    quality_settings(engine()).set_level(3);
+    draw();
+    const RenderStats& s = window().render_stats();
+    EXPECT_EQ(s.renderers, 3);
+    EXPECT_EQ(s.drawn, 1);
+    // Behind the camera but near enough to throw a shadow into the view; the far one is not.
+    EXPECT_EQ(s.shadow_casters, 2);
+    EXPECT_TRUE(sky(at(0.69f, 0.5f)));
+    // Moving the parent brings the held cube into view in the very next frame.
+    engine().find("Rig")->set_position({1.6f, 0.f, 0.f});
+    draw();
+    EXPECT_EQ(window().render_stats().drawn, 2);
+    EXPECT_TRUE(reddish(at(0.69f, 0.5f)));
 }
 
 TEST_F(WindowDrawing, ScreenshotWritesAPngOfTheLastFrame) {
