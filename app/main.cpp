@@ -4,7 +4,6 @@
 // drive it and give a verdict, or it plays from the first scene until
 // --frames, until the game quits or until Ctrl-C.
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -18,6 +17,7 @@
 
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
+#include "platform/core/stop_request.h"
 #include "platform/prefs/data_location.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/render/render_system.h"
@@ -32,10 +32,14 @@ namespace {
 
 constexpr float frame_seconds = 1.f / 60.f;
 
-// Ctrl-C ends the frame loop so the engine shuts down normally and the
-// preference store flushes, instead of dying mid-write.
-volatile std::sig_atomic_t stop_signal = 0;
-extern "C" void on_stop_signal(int sig) { stop_signal = sig; }
+// Ctrl-C and SIGTERM set the process's stop request (platform/core/
+// stop_request.h): a long load ends early, the frame loop ends, and the
+// engine shuts down normally with the preference store flushed, instead of
+// dying mid-write.
+int stop_signal() { return engine::process_stop_signal(); }
+
+// The exit code of a run stopped by a signal, the shell's way.
+int stopped_exit_code() { return 128 + stop_signal(); }
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "fps: %s\n", message.c_str());
@@ -129,7 +133,7 @@ int play_in_window(const engine::AppOptions& o, engine::Engine& e, engine::Windo
     const std::int64_t frames = o.frames ? *o.frames : (o.screenshot ? 1 : 0);
     auto last = clock::now();
     for (std::int64_t frame = 0; !frames || frame < frames;) {
-        if (e.device().quit_requested() || stop_signal) break;
+        if (e.device().quit_requested() || stop_signal()) break;
         if (window.minimized() && !frames) {
             // Like a phone app in the background: nothing runs until it is back.
             window.pump_events();
@@ -145,7 +149,7 @@ int play_in_window(const engine::AppOptions& o, engine::Engine& e, engine::Windo
     }
     // Closing the window is a normal quit: the progress is kept.
     e.prefs().save();
-    if (stop_signal) return 128 + stop_signal;
+    if (stop_signal()) return stopped_exit_code();
     // A scene that failed to load left the last one running; the run still
     // says it went wrong (the log has named the file and the place).
     return e.scenes().failed_loads() > 0 ? 2 : 0;
@@ -169,12 +173,14 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     bool window_failed = false;
     auto window = open_window(o, e, window_failed);
     if (window_failed) return 2;
-    // A scene that does not load says why in the engine log.
-    // Before the first load: a stop during a long load still ends the run
-    // the normal way, with the store flushed, as soon as the load is done.
-    std::signal(SIGINT, on_stop_signal);
-    std::signal(SIGTERM, on_stop_signal);
-    if (!e.scenes().load_now(start)) return 2;
+    // A scene that does not load says why in the engine log. A stop
+    // during it ends the load early and the run the normal way.
+    engine::install_stop_signal_handlers();
+    if (!e.scenes().load_now(start)) {
+        if (!e.scenes().last_load_stopped()) return 2;
+        e.prefs().save();
+        return stop_signal() ? stopped_exit_code() : 0;
+    }
     if (window) {
         const int code = play_in_window(o, e, *window);
         return take_screenshot(o, e, code);
@@ -185,7 +191,7 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
         std::chrono::duration<double>(frame_seconds));
     auto next_frame = std::chrono::steady_clock::now();
     for (std::int64_t frame = 0; !o.frames || frame < *o.frames; ++frame) {
-        if (e.device().quit_requested() || stop_signal) break;
+        if (e.device().quit_requested() || stop_signal()) break;
         e.step(frame_seconds);
         if (!o.frames) {
             next_frame += frame_length;
@@ -196,7 +202,8 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
             std::this_thread::sleep_until(next_frame);
         }
     }
-    if (stop_signal) return 128 + stop_signal;
+    e.prefs().save();
+    if (stop_signal()) return stopped_exit_code();
     // A scene that failed to load left the last one running; the run still
     // says it went wrong (the log has named the file and the place).
     return e.scenes().failed_loads() > 0 ? 2 : 0;

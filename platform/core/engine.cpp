@@ -41,7 +41,7 @@ bool register_system(int order, SystemFactory factory) {
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seed.value_or(clock_seed())),
-      device_(log_),
+      device_(log_, &stop_),
       assets_(config_.assets_root) {
     log_.set_echo(config_.log_echo);
     device_.set_open_urls(config_.open_urls);

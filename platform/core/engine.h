@@ -25,6 +25,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/sequence.h"
+#include "platform/core/stop_request.h"
 #include "platform/core/system.h"
 #include "platform/core/time.h"
 #include "platform/device/device.h"
@@ -66,6 +67,10 @@ public:
     Random& random() { return random_; }
     Input& input() { return input_; }
     Device& device() { return device_; }
+    // Set when the run is ending (the game quits, SIGINT, SIGTERM); long
+    // loads check it and end early. Readable from any thread.
+    StopRequest& stop_request() { return stop_; }
+    const StopRequest& stop_request() const { return stop_; }
     PreferenceStore& prefs() { return *prefs_; }
     SceneManager& scenes() { return *scenes_; }
     Assets& assets() { return assets_; }
@@ -191,6 +196,7 @@ private:
     Time time_;
     Random random_;
     Input input_;
+    StopRequest stop_; // before device_, which sets it on quit
     Device device_;
     Assets assets_;
     Scheduler scheduler_;

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "platform/core/log.h"
+#include "platform/core/stop_request.h"
 
 extern char** environ;
 
@@ -101,5 +102,10 @@ void Device::reap_openers() {
 }
 
 Device::~Device() { reap_openers(); }
+
+void Device::quit() {
+    quit_requested_ = true;
+    if (stop_) stop_->request();
+}
 
 } // namespace engine

@@ -11,6 +11,7 @@
 namespace engine {
 
 class Log;
+class StopRequest;
 
 // 100 ns ticks in one second / day.
 inline constexpr std::int64_t ticks_per_second = 10'000'000;
@@ -24,7 +25,8 @@ std::optional<std::uint64_t> parse_time_stamp(std::string_view text);
 
 class Device {
 public:
-    explicit Device(Log& log) : log_(log) {}
+    // `stop`, when given, is set on quit() so that a long load ends early.
+    explicit Device(Log& log, StopRequest* stop = nullptr) : log_(log), stop_(stop) {}
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -52,7 +54,7 @@ public:
     void reap_openers();
 
     // ---- app --------------------------------------------------------------------------
-    void quit() { quit_requested_ = true; }
+    void quit();
     bool quit_requested() const { return quit_requested_; }
     void start_activity_indicator() {
         activity_indicator_ = true;
@@ -63,6 +65,7 @@ public:
 
 private:
     Log& log_;
+    StopRequest* stop_ = nullptr;
     std::optional<std::int64_t> fixed_clock_;
     bool internet_reachable_ = true;
     bool open_urls_ = true;

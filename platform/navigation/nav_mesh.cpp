@@ -11,6 +11,7 @@
 #include <Recast.h>
 #include <fmt/format.h>
 
+#include "platform/core/stop_request.h"
 #include "platform/navigation/detour_mesh.h"
 
 namespace engine {
@@ -39,6 +40,10 @@ protected:
 };
 
 } // namespace
+
+bool NavBuildControl::should_stop() const {
+    return (cancel && cancel->load(std::memory_order_relaxed)) || (stop && stop->requested());
+}
 
 void clamp_settings(NavMeshSettings& s, std::vector<std::string>& notes) {
     const NavMeshSettings defaults;
@@ -89,6 +94,7 @@ struct TileData {
     int size = 0;
     int polygons = 0;
     std::string error;
+    bool stopped = false; // left unbuilt: the build was asked to stop
     TileData() = default;
     TileData(const TileData&) = delete;
     TileData& operator=(const TileData&) = delete;
@@ -97,7 +103,8 @@ struct TileData {
 
 class TileBuilder {
 public:
-    TileBuilder(const NavMeshInput& in, const NavMeshSettings& s, vec3 bmin, vec3 bmax) : in_(in), s_(s) {
+    TileBuilder(const NavMeshInput& in, const NavMeshSettings& s, vec3 bmin, vec3 bmax, const NavBuildControl& control)
+        : in_(in), s_(s), control_(control) {
         cfg_.cs = s.cell_size;
         cfg_.ch = s.cell_height;
         cfg_.walkableSlopeAngle = s.agent_max_slope;
@@ -159,6 +166,14 @@ public:
             error = fmt::format("tile {},{}: {}{}{}", tx, ty, step, ctx.first_error.empty() ? "" : ": ", ctx.first_error);
             return false;
         };
+        // A stop ends the tile where it is; the mesh is thrown away anyway.
+        const auto stop = [&] {
+            out.stopped = true;
+            return false;
+        };
+        // Checked per triangle below: one big triangle over a whole tile of
+        // 1024 cells takes tens of milliseconds to rasterise.
+        if (control_.should_stop()) return stop();
 
         HeightfieldPtr hf(rcAllocHeightfield());
         if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
@@ -169,18 +184,24 @@ public:
         // afterwards cover it instead.
         bool any_walkable = false;
         for (std::size_t t = 0; t < tris_.size(); ++t) {
+            if (control_.should_stop()) return stop();
             if (!in_.walkable[t] || !overlaps(tris_[t], cfg)) continue;
             const unsigned char area = walkable_area(t);
             any_walkable = any_walkable || area == RC_WALKABLE_AREA;
             if (!rasterize(ctx, t, area, *hf, cfg)) return fail("rasterising failed");
         }
         if (!any_walkable) return true;
-        for (std::size_t i = 0; i < in_.solids.size(); ++i)
+        for (std::size_t i = 0; i < in_.solids.size(); ++i) {
+            if (control_.should_stop()) return stop();
             if (overlaps(solid_bounds_[i], cfg) && !fill(ctx, in_.solids[i], solid_bounds_[i], *hf, cfg))
                 return fail("filling a solid failed");
-        for (std::size_t t = 0; t < tris_.size(); ++t)
+        }
+        for (std::size_t t = 0; t < tris_.size(); ++t) {
+            if (control_.should_stop()) return stop();
             if (!in_.walkable[t] && overlaps(tris_[t], cfg) && !rasterize(ctx, t, RC_NULL_AREA, *hf, cfg))
                 return fail("rasterising failed");
+        }
+        if (control_.should_stop()) return stop();
 
         rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
         rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
@@ -203,11 +224,13 @@ public:
             const float hi[3] = {box.max.x, box.max.y + cfg.ch * 2.f, box.max.z};
             rcMarkBoxArea(&ctx, lo, hi, RC_NULL_AREA, *chf);
         }
+        if (control_.should_stop()) return stop();
         if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("eroding the walkable area failed");
         if (!rcBuildDistanceField(&ctx, *chf)) return fail("building the distance field failed");
         if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
             return fail("building regions failed");
 
+        if (control_.should_stop()) return stop();
         ContoursPtr cset(rcAllocContourSet());
         if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
             return fail("tracing contours failed");
@@ -304,6 +327,7 @@ private:
 
     const NavMeshInput& in_;
     const NavMeshSettings& s_;
+    const NavBuildControl& control_;
     rcConfig cfg_{};
     vec3 bmin_{0.f}, bmax_{0.f};
     float walk_threshold_ = 0.f;
@@ -322,16 +346,21 @@ float NavPath::length() const {
 NavMesh::NavMesh(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 NavMesh::~NavMesh() = default;
 
-std::unique_ptr<NavMesh> NavMesh::build(const NavMeshInput& input, const NavMeshSettings& s, std::string& error) {
+std::unique_ptr<NavMesh> NavMesh::build(const NavMeshInput& input, const NavMeshSettings& s, std::string& error,
+                                        NavBuildControl* control) {
     error.clear();
+    NavBuildControl none;
+    NavBuildControl& c = control ? *control : none;
+    c.stopped = false;
     // The caller clamps and reports; clamped here again so no value reaches Recast out of range.
     NavMeshSettings clamped = s;
     std::vector<std::string> ignored;
     clamp_settings(clamped, ignored);
-    return build_checked(input, clamped, error);
+    return build_checked(input, clamped, error, c);
 }
 
-std::unique_ptr<NavMesh> NavMesh::build_checked(const NavMeshInput& input, const NavMeshSettings& s, std::string& error) {
+std::unique_ptr<NavMesh> NavMesh::build_checked(const NavMeshInput& input, const NavMeshSettings& s, std::string& error,
+                                                NavBuildControl& control) {
     if (input.walkable.size() * 3 != input.indices.size() ||
         std::any_of(input.indices.begin(), input.indices.end(), [&](std::uint32_t i) { return i >= input.vertices.size(); }) ||
         std::any_of(input.solids.begin(), input.solids.end(),
@@ -390,18 +419,23 @@ std::unique_ptr<NavMesh> NavMesh::build_checked(const NavMeshInput& input, const
         return nullptr;
     }
     // A big level's tiles are built on worker threads; the mesh takes them in order.
-    TileBuilder builder(input, s, bmin, bmax);
+    TileBuilder builder(input, s, bmin, bmax, control);
     const int count = tw * th;
     std::vector<TileData> built(static_cast<std::size_t>(count));
     std::atomic<int> next{0};
     const auto work = [&] {
-        for (int i = next++; i < count; i = next++) builder.build(i % tw, i / tw, built[static_cast<std::size_t>(i)]);
+        for (int i = next++; i < count && !control.should_stop(); i = next++)
+            builder.build(i % tw, i / tw, built[static_cast<std::size_t>(i)]);
     };
     const int helpers = count < 4 ? 0 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 3);
     std::vector<std::thread> pool;
     for (int i = 0; i < helpers; ++i) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+    if (control.should_stop() || std::any_of(built.begin(), built.end(), [](const TileData& t) { return t.stopped; })) {
+        control.stopped = true;
+        return nullptr;
+    }
     for (TileData& t : built) {
         if (!t.error.empty()) {
             error = t.error;

@@ -2,6 +2,7 @@
 // NavMesh: the walkable surface of a level as convex polygons, built from a
 // NavMeshInput, with the queries the game needs (nearest point on the mesh,
 // paths). The polygon library stays inside the .cpp files.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,18 @@
 #include "platform/navigation/nav_mesh_settings.h"
 
 namespace engine {
+
+class StopRequest;
+
+// What may end a build early, checked by every worker between tiles and
+// inside a tile's rasterising, so that a stop does not wait for a huge level.
+struct NavBuildControl {
+    const StopRequest* stop = nullptr;          // the run's (SIGTERM, the game quits)
+    const std::atomic<bool>* cancel = nullptr;  // this build's own (its scene went away)
+    // Out: the build ended early for one of them (no mesh, no error).
+    bool stopped = false;
+    bool should_stop() const;
+};
 
 enum class PathStatus {
     invalid,  // no mesh near one of the ends
@@ -38,9 +51,10 @@ public:
     // walkable ground (nothing to build); null with `error` set when the
     // build fails, leaves no walkable area, or the level is beyond the
     // limits (nav_max_coordinate, nav_max_cells). Settings out of range are
-    // used clamped (see clamp_settings; the caller says so).
+    // used clamped (see clamp_settings; the caller says so). With a
+    // `control` whose stop or cancel is set, null and `control->stopped`.
     static std::unique_ptr<NavMesh> build(const NavMeshInput& input, const NavMeshSettings& settings,
-                                          std::string& error);
+                                          std::string& error, NavBuildControl* control = nullptr);
 
     // The mesh as a file, under `key` (see nav_mesh_key); written aside and
     // moved into place. False with `error` when it cannot be written.
@@ -72,7 +86,7 @@ public:
 private:
     explicit NavMesh(std::unique_ptr<Impl> impl);
     static std::unique_ptr<NavMesh> build_checked(const NavMeshInput& input, const NavMeshSettings& settings,
-                                                  std::string& error);
+                                                  std::string& error, NavBuildControl& control);
     std::unique_ptr<Impl> impl_;
 };
 

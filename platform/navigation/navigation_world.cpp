@@ -151,7 +151,14 @@ bool NavigationWorld::build_from(const NavMeshInput& input) {
         if (!error.empty()) engine_.log().warning(fmt::format("Navigation mesh cache not used: {}; building anew", error));
         error.clear();
     }
-    std::unique_ptr<NavMesh> mesh = NavMesh::build(input, settings_, error);
+    NavBuildControl control;
+    control.stop = &engine_.stop_request();
+    std::unique_ptr<NavMesh> mesh = NavMesh::build(input, settings_, error, &control);
+    if (control.stopped) {
+        engine_.log().info("Navigation mesh build stopped: the game is stopping");
+        install(nullptr);
+        return true;
+    }
     if (!mesh) {
         if (!error.empty()) {
             engine_.log().error(fmt::format("Navigation mesh not built: {}", error));

@@ -75,6 +75,7 @@ public:
     bool build_object(const json& node, GameObject* parent, const std::string& path,
                       const std::string* parent_full) {
         const JsonPath at(path);
+        if (stopping()) return false;
         if (!node.is_object()) return fail(at, "an object must be a JSON object");
         const GameObject* source = nullptr; // the template placed here, if any
         std::string template_name;
@@ -154,6 +155,7 @@ public:
     // Pass 2: field values, now that every object exists.
     bool fill_fields() {
         for (const PendingComponent& pc : pending_) {
+            if (stopping()) return false;
             const JsonPath object(object_paths_[pc.object]);
             const JsonPath list(object, "components");
             const JsonPath at(list, pc.index);
@@ -184,6 +186,7 @@ public:
 
     const std::string& error() const { return error_; }
     std::vector<GameObject*>& roots() { return roots_; }
+    Engine& engine() { return engine_; }
 
 private:
     static bool read_vec3(const json& value, vec3& out) {
@@ -292,6 +295,13 @@ private:
         return true;
     }
 
+    // A scene of thousands of objects takes a while: a stop ends it early.
+    bool stopping() {
+        if (!engine_.stop_request().requested()) return false;
+        error_ = label_ + ": loading stopped: the game is stopping";
+        return true;
+    }
+
     bool fail(const JsonPath& path, const std::string& what) {
         const std::string p = path.str();
         return fail_raw((p.empty() ? "/" : p) + ": " + what); // a template's root is ""
@@ -320,6 +330,8 @@ LoadResult finish(Builder& b, bool ok) {
     if (ok) ok = b.fill_fields();
     if (!ok) {
         r.error = b.error();
+        // Also when a template inside it was the one stopped.
+        r.stopped = b.engine().stop_request().requested();
         b.discard();
         return r;
     }

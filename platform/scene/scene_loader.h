@@ -16,6 +16,9 @@ struct LoadResult {
     std::string error;               // "file: /json/path: what is wrong"
     std::string scene_name;          // a scene file's "name", if it has one
     std::vector<GameObject*> roots;  // staged roots, in file order
+    // Not loaded because the run is ending (the engine's stop request):
+    // nothing is wrong with the file.
+    bool stopped = false;
 };
 
 // A scene: {"name": ..., "objects": [ object, ... ]}.

@@ -64,11 +64,12 @@ bool SceneManager::apply_pending() {
     const std::string name = std::move(*pending_);
     pending_.reset();
     const bool loaded = load_now(name);
-    if (!loaded && !name.empty()) ++failed_loads_;
+    if (!loaded && !name.empty() && !last_stopped_) ++failed_loads_;
     return loaded;
 }
 
 bool SceneManager::load_now(const std::string& name_or_file, std::string* error_out) {
+    last_stopped_ = false;
     fs::path file = scene_file(name_or_file);
     const bool by_file = file.empty();
     if (by_file) file = name_or_file;
@@ -81,6 +82,12 @@ bool SceneManager::load_now(const std::string& name_or_file, std::string* error_
         return false;
     }
     LoadResult r = load_scene_json(engine_, text, file.string());
+    last_stopped_ = r.stopped;
+    if (r.stopped) {
+        engine_.log().info(fmt::format("Scene '{}' not loaded: the game is stopping", name_or_file));
+        if (error_out) *error_out = r.error;
+        return false;
+    }
     if (!r.ok) {
         engine_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", name_or_file, r.error, staying(current_)));
         if (error_out) *error_out = r.error;
@@ -92,6 +99,12 @@ bool SceneManager::load_now(const std::string& name_or_file, std::string* error_
 
 bool SceneManager::load_text_now(const std::string& json_text, const std::string& label, std::string* error_out) {
     LoadResult r = load_scene_json(engine_, json_text, label);
+    last_stopped_ = r.stopped;
+    if (r.stopped) {
+        engine_.log().info(fmt::format("Scene '{}' not loaded: the game is stopping", label));
+        if (error_out) *error_out = r.error;
+        return false;
+    }
     if (!r.ok) {
         engine_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", label, r.error, staying(current_)));
         if (error_out) *error_out = r.error;

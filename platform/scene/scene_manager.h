@@ -60,6 +60,9 @@ public:
     // Requested loads that failed (an empty name asks for nothing and is not
     // counted): a played run that met one ends with a failure code.
     int failed_loads() const { return failed_loads_; }
+    // The last load_now / load_text_now ended early on the engine's stop
+    // request (logged as such; not a failed load).
+    bool last_load_stopped() const { return last_stopped_; }
 
 private:
     bool switch_to(const std::string& scene_name, const std::vector<GameObject*>& roots);
@@ -70,6 +73,7 @@ private:
     std::string current_;
     std::uint64_t load_count_ = 0;
     int failed_loads_ = 0;
+    bool last_stopped_ = false;
     std::string first_;
     std::map<std::string, std::filesystem::path> index_;
     std::map<std::string, TemplateRef> templates_;
