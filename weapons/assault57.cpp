@@ -74,16 +74,7 @@ void assault57::turn_off_weapon() {
 }
 
 void assault57::cam_equipment() {
-    if (_3rd_view) {
-        ease_cam(_3rd_view_cam);
-        return;
-    }
-    const bool aim = button_aim;
-    if (in_reload) ease_cam(idle_cam);
-    if (!aim && !running && !in_reload) ease_cam(idle_cam);
-    if (aim && !running && !in_reload && !scope) ease_cam(aim_cam);
-    if (running && !in_reload) ease_cam(run_cam);
-    if (in_reload || !aim) return;
+    if (!ease_hand_cam(scope) || in_reload || !button_aim) return;
     const std::pair<bool, engine::vec3> sights[] = {
         {red_dot_a_bool, red_dot_a_cam}, {red_dot_b_bool, red_dot_b_cam}, {red_dot_c_bool, red_dot_c_cam},
         {red_dot_d_bool, red_dot_d_cam}, {red_dot_e_bool, red_dot_e_cam}, {scope_a_bool, scope_a_cam},

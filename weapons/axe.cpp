@@ -1,15 +1,7 @@
 #include "weapons/axe.h"
 
-#include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "player/polygon_fps_controller.h"
-#include "weapons/firearm_rules.h"
-
-polygon_fps_controller& axe::owner() {
-    if (!owner_ || &owner_->game_object() != player.get())
-        owner_ = engine::Ref<polygon_fps_controller>(player->get_component<polygon_fps_controller>());
-    return *owner_;
-}
 
 engine::Animator& axe::animator() {
     engine::Animator& a = *ani;
@@ -21,11 +13,6 @@ engine::Animator& axe::animator() {
     return a;
 }
 
-void axe::ease_cam(engine::vec3 target) {
-    engine::GameObject& cam = *Cam;
-    cam.set_local_position(firearm_rules::ease(cam.local_position(), target, time().frame_time()));
-}
-
 void axe::on_enabled() {
     // A swing cut short by putting the axe away must not leave the blade live.
     if (engine::GameObject* h = hit_collider.get()) h->set_active(false);
@@ -34,12 +21,7 @@ void axe::on_enabled() {
 }
 
 void axe::Input_Status() {
-    button_shoot = input().button(engine::InputButton::Fire1);
-    polygon_fps_controller& p = owner();
-    _3rd_view = cam_toggled;
-    p._3rd = !cam_toggled;
-    p.head_3rd_status();
-    button_aim = input().button(engine::InputButton::Fire2);
+    read_hands(player, cam_toggled, button_shoot, button_aim, _3rd_view);
     if (_3rd_view) ease_cam(_3rd_view_cam);
 }
 
@@ -68,14 +50,7 @@ void axe::on_frame() {
 engine::Sequence axe::hit() {
     co_await engine::wait_seconds(0.f);
     animator().set_integer(state_id_, 3);
-    engine::GameObject& at = *Shoot_start_point;
-    if (engine::GameObject* carrier = engine().instantiate(Clip_on_point, at.position(), game_object().rotation())) {
-        engine::AudioSource& source = *engine::Ref<engine::AudioSource>(carrier->get_component<engine::AudioSource>());
-        source.clip = axe_hit_sound;
-        source.maxDistance = 10.f;
-        source.play();
-        carrier->set_parent(&at);
-    }
+    sound_at(Clip_on_point, Shoot_start_point, axe_hit_sound, 10.f);
     co_await engine::wait_seconds(hit_delay);
     hit_collider->set_active(true);
     co_await engine::wait_seconds(hit_window);

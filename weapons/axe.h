@@ -8,6 +8,7 @@
 // Weapon state values of "axe": -1 put away, 0 idle, 1 walking, 2 running,
 // 3 swing.
 #include "platform/animation/animator.h"
+#include "weapons/hand_weapon.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/core/assets.h"
 #include "platform/core/component.h"
@@ -17,7 +18,7 @@
 
 class polygon_fps_controller;
 
-class axe : public engine::Component {
+class axe : public hand_weapon {
 public:
     // Fields, in scene order.
     engine::AssetRef<engine::AudioClip> axe_hit_sound;
@@ -50,10 +51,9 @@ public:
     void turn_off_weapon();
 
 private:
-    polygon_fps_controller& owner();
-    void ease_cam(engine::vec3 target);
+    polygon_fps_controller& owner() { return owner_of(player); }
+    void ease_cam(engine::vec3 target) { ease_local(Cam, target); }
     engine::Animator& animator();
-    engine::Ref<polygon_fps_controller> owner_;
     const engine::Animator* ids_for_ = nullptr;
     int state_id_ = -1, speed_id_ = -1;
 };

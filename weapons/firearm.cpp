@@ -9,12 +9,6 @@
 
 using engine::vec3;
 
-polygon_fps_controller& firearm::owner() {
-    if (!owner_ || &owner_->game_object() != player.get())
-        owner_ = engine::Ref<polygon_fps_controller>(player->get_component<polygon_fps_controller>());
-    return *owner_;
-}
-
 void firearm::resolve_animator_ids() {
     const engine::Animator& a = *ani;
     if (ids_for_ == &a) return;
@@ -27,11 +21,6 @@ void firearm::resolve_animator_ids() {
 void firearm::set_state(int value) {
     resolve_animator_ids();
     ani->set_integer(state_id_, value);
-}
-
-void firearm::ease_cam(vec3 target) {
-    engine::GameObject& cam = *Cam;
-    cam.set_local_position(firearm_rules::ease(cam.local_position(), target, time().frame_time()));
 }
 
 void firearm::set_up() {
@@ -48,13 +37,21 @@ void firearm::on_enabled() {
 }
 
 void firearm::Input_Status() {
-    button_shoot = input().button(engine::InputButton::Fire1);
-    polygon_fps_controller& p = owner();
-    _3rd_view = cam_toggled;
-    p._3rd = !cam_toggled;
-    p.head_3rd_status();
-    button_aim = input().button(engine::InputButton::Fire2);
+    read_hands(player, cam_toggled, button_shoot, button_aim, _3rd_view);
     if (_3rd_view) ease_cam(_3rd_view_cam);
+}
+
+bool firearm::ease_hand_cam(bool sight_mounted) {
+    if (_3rd_view) {
+        ease_cam(_3rd_view_cam);
+        return false;
+    }
+    const bool aim = button_aim;
+    if (in_reload) ease_cam(idle_cam);
+    if (!aim && !running && !in_reload) ease_cam(idle_cam);
+    if (aim && !running && !in_reload && !sight_mounted) ease_cam(aim_cam);
+    if (running && !in_reload) ease_cam(run_cam);
+    return true;
 }
 
 void firearm::on_frame() {
@@ -100,18 +97,6 @@ void firearm::on_frame() {
         reloading = start_sequence(reload_start());
 
     cam_equipment();
-}
-
-void firearm::sound_at_muzzle(const engine::AssetRef<engine::AudioClip>& clip, float max_distance) {
-    engine::GameObject& muzzle_point = *Shoot_start_point;
-    engine::GameObject* carrier =
-        engine().instantiate(Clip_on_point, muzzle_point.position(), game_object().rotation());
-    if (!carrier) return;
-    engine::AudioSource& source = *engine::Ref<engine::AudioSource>(carrier->get_component<engine::AudioSource>());
-    source.clip = clip;
-    source.maxDistance = max_distance;
-    source.play();
-    carrier->set_parent(&muzzle_point);
 }
 
 engine::Sequence firearm::shoot() {

@@ -21,11 +21,12 @@
 #include "platform/core/registry.h"
 #include "platform/core/template_ref.h"
 #include "weapons/firearm_rules.h"
+#include "weapons/hand_weapon.h"
 
 class polygon_fps_controller;
 class shoot_handle;
 
-class firearm : public engine::Component {
+class firearm : public hand_weapon {
 public:
     // Fields, in scene order.
     engine::Ref<engine::GameObject> shoot_handle; // copied from the player at set-up
@@ -105,16 +106,21 @@ protected:
     virtual void reload_kind(bool empty, float& seconds, int& state) const = 0;
     virtual firearm_rules::Pose pose(const firearm_rules::PoseInput& in) const = 0;
 
-    void ease_cam(engine::vec3 target);
+    void ease_cam(engine::vec3 target) { ease_local(Cam, target); }
     void set_state(int value);
-    polygon_fps_controller& owner();
+    polygon_fps_controller& owner() { return owner_of(player); }
     // A one-shot sound at the muzzle, following it.
-    void sound_at_muzzle(const engine::AssetRef<engine::AudioClip>& clip, float max_distance);
+    void sound_at_muzzle(const engine::AssetRef<engine::AudioClip>& clip, float max_distance) {
+        sound_at(Clip_on_point, Shoot_start_point, clip, max_distance);
+    }
+    // The camera positions both firearms share (third-person, idle, aim
+    // without a sight, run); false in the third-person view, where nothing
+    // else applies.
+    bool ease_hand_cam(bool sight_mounted);
 
 private:
     void resolve_animator_ids();
 
-    engine::Ref<polygon_fps_controller> owner_;
     const engine::Animator* ids_for_ = nullptr;
     int state_id_ = -1, speed_id_ = -1, bolt_id_ = -1;
 };

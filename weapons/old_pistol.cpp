@@ -31,17 +31,9 @@ void old_pistol::turn_off_weapon() {
 }
 
 void old_pistol::cam_equipment() {
-    if (_3rd_view) {
-        ease_cam(_3rd_view_cam);
-        return;
-    }
-    const bool aim = button_aim;
-    if (in_reload) ease_cam(idle_cam);
-    if (!aim && !running && !in_reload) ease_cam(idle_cam);
-    if (aim && !running && !in_reload && !red_dot_a_bool) ease_cam(aim_cam);
-    if (running && !in_reload) ease_cam(run_cam);
+    if (!ease_hand_cam(red_dot_a_bool)) return;
     // The pistol's red dot stays in the eye while it reloads.
-    if (red_dot_a_bool && aim) ease_cam(red_dot_a_cam);
+    if (red_dot_a_bool && button_aim) ease_cam(red_dot_a_cam);
 }
 
 ENGINE_COMPONENT(old_pistol, "old_pistol") {
