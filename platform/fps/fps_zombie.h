@@ -11,20 +11,11 @@
 //     component exists, it reports itself dead (MatchCalls::enemy_dead).
 //   - The corpse lies down, stops catching shots and goes `corpseSeconds`
 //     later.
-#include "platform/core/component.h"
-#include "platform/core/handle.h"
-#include "platform/fps/damage.h"
-
-namespace engine {
-class GameObject;
-class NavMeshAgent;
-} // namespace engine
+#include "platform/fps/chasing_enemy.h"
 
 namespace fps {
 
-class FpsPlayer;
-
-class FpsZombie : public engine::Component, public Damageable {
+class FpsZombie : public ChasingEnemy {
 public:
     // Fields, in scene order.
     int hitPoints = 100;
@@ -35,8 +26,6 @@ public:
     float corpseSeconds = 4.f;   // how long the body stays
     float repathInterval = 0.3f; // game seconds between new destinations
 
-    void on_enabled() override;
-    void on_disabled() override;
     void on_start() override;
     void on_frame() override;
 
@@ -50,11 +39,6 @@ public:
 private:
     void fall();
 
-    engine::Ref<engine::GameObject> player_;
-    engine::Ref<FpsPlayer> player_body_;
-    engine::Ref<engine::NavMeshAgent> agent_;
-    double next_attack_ = 0.0;
-    double next_path_ = 0.0;
     bool fallen_ = false;
 };
 

@@ -2,12 +2,10 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
-#include "platform/fps/fps_framework.h"
 #include "platform/fps/fps_player.h"
 #include "platform/fps/match_calls.h"
 #include "platform/inventory/sight.h"
 #include "platform/navigation/nav_mesh_agent.h"
-#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 
 namespace inventory {
@@ -19,9 +17,6 @@ constexpr float eye_height = 1.5f;
 constexpr float repath_seconds = 0.3f;
 } // namespace
 
-void NpcEnemy::on_enabled() { fps::framework(engine()).add_target(*this); }
-void NpcEnemy::on_disabled() { fps::framework(engine()).remove_target(*this); }
-
 void NpcEnemy::on_start() {
     for (Component* c : game_object().get_components_in_children<Component>(true))
         if (auto* s = dynamic_cast<Sight*>(c)) {
@@ -29,12 +24,7 @@ void NpcEnemy::on_start() {
             sight_owner_ = *c;
             break;
         }
-    if (GameObject* p = engine().find_with_tag("Player")) {
-        player_ = *p;
-        player_body_ = p->get_component<fps::FpsPlayer>();
-    }
-    agent_ = game_object().get_component<NavMeshAgent>();
-    if (agent_ != nullptr) agent_->speed = speed;
+    find_player_and_agent(speed);
 }
 
 void NpcEnemy::apply_damage(const fps::Hit& hit) {
@@ -68,23 +58,12 @@ void NpcEnemy::on_frame() {
     const vec3 me = game_object().position();
     vec3 flat = player->position() - me;
     flat.y = 0.f;
-    const double now = time().game_time();
     if (sees && glm::length(flat) <= attackRange) {
-        if (agent_ != nullptr) agent_->isStopped = true;
-        if (glm::length(flat) > 1e-3f) game_object().look_at(me + flat);
-        if (now >= next_attack_) {
-            next_attack_ = now + attackInterval;
-            attack(me + vec3{0.f, eye_height, 0.f}, *player);
-        }
+        stand_facing(me, flat);
+        if (attack_due(attackInterval)) attack(me + vec3{0.f, eye_height, 0.f}, *player);
         return;
     }
-    if (agent_ != nullptr) {
-        agent_->isStopped = false;
-        if (now >= next_path_) {
-            next_path_ = now + repath_seconds;
-            agent_->set_destination(chase_to_);
-        }
-    }
+    walk_to(chase_to_, repath_seconds);
 }
 
 void NpcEnemy::attack(vec3 eye, GameObject& player) {
@@ -103,16 +82,13 @@ void NpcEnemy::attack(vec3 eye, GameObject& player) {
 void NpcEnemy::die() {
     dying_ = true;
     set_enabled(false);
-    if (agent_ != nullptr) agent_->set_enabled(false);
-    for (Collider* c : game_object().get_components_in_children<Collider>()) c->set_enabled(false);
     const vec3 at = game_object().position();
     const int level = fps::current_level();
     if (level >= 17 && level <= 24) {
         if (smokeTemplate) engine().instantiate(smokeTemplate, at, smokeTemplate.root->rotation());
         if (deathTemplate) engine().instantiate(deathTemplate, at, deathTemplate.root->rotation());
     }
-    game_object().rotate({-90.f, 0.f, 0.f});
-    engine().destroy(game_object(), npc_removal_seconds);
+    lie_down(npc_removal_seconds);
 }
 
 } // namespace inventory

@@ -14,20 +14,10 @@
 //   - On dying in levels 17 to 24, its smoke and second death templates are
 //     made at its position, each with its template's own rotation; its object
 //     goes 1.5 seconds later in every level.
-#include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/core/template_ref.h"
-#include "platform/fps/damage.h"
-
-namespace engine {
-class GameObject;
-class NavMeshAgent;
-} // namespace engine
-
-namespace fps {
-class FpsPlayer;
-}
+#include "platform/fps/chasing_enemy.h"
 
 namespace inventory {
 
@@ -35,7 +25,7 @@ class Sight;
 
 inline constexpr float npc_removal_seconds = 1.5f;
 
-class NpcEnemy : public engine::Component, public fps::Damageable {
+class NpcEnemy : public fps::ChasingEnemy {
 public:
     // Fields, in scene order.
     int health = 100;
@@ -50,8 +40,6 @@ public:
     engine::Ref<engine::GameObject> minimapMarker;
     bool alerted = false;        // has spotted the player (or been shot)
 
-    void on_enabled() override;
-    void on_disabled() override;
     void on_start() override;
     void on_frame() override;
 
@@ -69,12 +57,7 @@ private:
 
     Sight* sight_ = nullptr;
     engine::Ref<engine::Component> sight_owner_;
-    engine::Ref<engine::GameObject> player_;
-    engine::Ref<fps::FpsPlayer> player_body_;
-    engine::Ref<engine::NavMeshAgent> agent_;
     engine::vec3 chase_to_{0.f};
-    double next_attack_ = 0.0;
-    double next_path_ = 0.0;
     bool dying_ = false;
 };
 
