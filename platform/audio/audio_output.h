@@ -13,6 +13,7 @@
 namespace engine {
 
 struct AudioClip;
+class GameObject;
 
 using VoiceId = std::uint32_t;
 
@@ -25,7 +26,9 @@ struct VoiceMix {
 struct VoiceStart {
     VoiceId id = 0;
     std::shared_ptr<const AudioClip> clip;
-    std::string object;   // path of the source's object, for records and messages
+    // The source's object, for records and messages: an output that keeps
+    // its path reads it here, while the voice starts.
+    const GameObject* object = nullptr;
     vec3 position{0.f};   // world position of the source at the start
     VoiceMix mix;
     float pitch = 1.f;    // playback rate

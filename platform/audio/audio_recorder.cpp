@@ -1,10 +1,12 @@
 #include "platform/audio/audio_recorder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/core/game_object.h"
 #include "platform/core/time.h"
 
 namespace engine {
@@ -56,19 +58,44 @@ std::string format_audio_event(const AudioEvent& e) {
     return "?";
 }
 
-void AudioRecorder::push(AudioEvent e) {
+void AudioEventLog::push_back(const AudioEvent& e) {
     // A whole session of shots must not grow the record without end.
-    if (events_.size() >= max_events) events_.pop_front();
-    events_.push_back(std::move(e));
+    if (ring_.empty()) ring_.reserve(cap_); // once: no regrowth while it fills
+    if (count_ < cap_) {
+        const std::size_t i = (first_ + count_++) % cap_;
+        if (i == ring_.size()) ring_.push_back(e);
+        else ring_[i] = e;
+        return;
+    }
+    ring_[first_] = e;
+    first_ = (first_ + 1) % cap_;
+}
+
+std::string_view AudioRecorder::keep(std::string_view name) {
+    auto it = names_.find(name);
+    if (it == names_.end()) it = names_.emplace(name).first;
+    return *it;
+}
+
+std::vector<AudioRecorder::Live>::iterator AudioRecorder::find_live(VoiceId id) {
+    auto it = std::lower_bound(live_.begin(), live_.end(), id,
+                               [](const Live& l, VoiceId v) { return l.start.voice < v; });
+    return it != live_.end() && it->start.voice == id ? it : live_.end();
+}
+
+std::vector<AudioRecorder::Live>::const_iterator AudioRecorder::find_live(VoiceId id) const {
+    auto it = std::lower_bound(live_.begin(), live_.end(), id,
+                               [](const Live& l, VoiceId v) { return l.start.voice < v; });
+    return it != live_.end() && it->start.voice == id ? it : live_.end();
 }
 
 AudioEvent& AudioRecorder::add(AudioEventKind kind, VoiceId id) {
     AudioEvent e;
-    if (auto it = live_.find(id); it != live_.end()) e = it->second.start;
+    if (auto it = find_live(id); it != live_.end()) e = it->start;
     e.kind = kind;
     e.voice = id;
     e.frame = time_ ? time_->frame_count() : 0;
-    push(std::move(e));
+    events_.push_back(e);
     return events_.back();
 }
 
@@ -76,16 +103,24 @@ void AudioRecorder::play(const VoiceStart& v) {
     AudioEvent e;
     e.kind = v.one_shot ? AudioEventKind::one_shot : AudioEventKind::play;
     e.voice = v.id;
-    e.clip = v.clip ? v.clip->name : std::string("(none)");
-    e.object = v.object;
+    e.clip = keep(v.clip ? std::string_view(v.clip->name) : std::string_view("(none)"));
+    path_.clear();
+    if (v.object) v.object->append_path(path_);
+    e.object = keep(path_);
     e.position = v.position;
     e.volume = v.silenced ? 0.f : v.mix.volume;
     e.spatial = v.spatial;
     e.loop = v.loop;
     e.silenced = v.silenced;
     e.frame = time_ ? time_->frame_count() : 0;
-    live_[v.id] = Live{e, v.mix};
-    push(std::move(e));
+    // Ids only grow, so a new voice goes last; an id met again replaces its entry.
+    if (auto it = find_live(v.id); it != live_.end()) *it = Live{e, v.mix};
+    else if (live_.empty() || live_.back().start.voice < v.id) live_.push_back(Live{e, v.mix});
+    else
+        live_.insert(std::lower_bound(live_.begin(), live_.end(), v.id,
+                                      [](const Live& l, VoiceId id) { return l.start.voice < id; }),
+                     Live{e, v.mix});
+    events_.push_back(e);
 }
 
 void AudioRecorder::stop(VoiceId id, VoiceEnd why) {
@@ -93,11 +128,11 @@ void AudioRecorder::stop(VoiceId id, VoiceEnd why) {
                                 : why == VoiceEnd::ended ? AudioEventKind::ended
                                                          : AudioEventKind::stopped;
     add(kind, id).why = why;
-    live_.erase(id);
+    if (auto it = find_live(id); it != live_.end()) live_.erase(it);
 }
 
 void AudioRecorder::set_mix(VoiceId id, VoiceMix mix) {
-    if (auto it = live_.find(id); it != live_.end()) it->second.mix = mix;
+    if (auto it = find_live(id); it != live_.end()) it->mix = mix;
 }
 
 void AudioRecorder::set_paused(VoiceId id, bool paused) {
@@ -118,8 +153,8 @@ std::vector<std::string> AudioRecorder::lines() const {
 }
 
 VoiceMix AudioRecorder::mix(VoiceId id) const {
-    auto it = live_.find(id);
-    return it != live_.end() ? it->second.mix : VoiceMix{0.f, 0.f};
+    auto it = find_live(id);
+    return it != live_.end() ? it->mix : VoiceMix{0.f, 0.f};
 }
 
 } // namespace engine

@@ -7,10 +7,17 @@
 //   cut shot on Player/Gun
 //   ended shot on Player/Gun
 // Positions are shown for sounds with a 3D part only.
+//
+// Recording allocates nothing once warm: records sit in a fixed ring, clip
+// names and object paths are kept once each (records point at them), and
+// text lines are only made when they are read.
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <functional>
+#include <iterator>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/audio/audio_output.h"
@@ -35,8 +42,9 @@ enum class AudioEventKind : std::uint8_t {
 struct AudioEvent {
     AudioEventKind kind = AudioEventKind::play;
     VoiceId voice = 0;      // 0 for listener events
-    std::string clip;
-    std::string object;     // path of the source's object when the voice started
+    // Owned by the recorder, valid as long as it is.
+    std::string_view clip;
+    std::string_view object; // path of the source's object when the voice started
     vec3 position{0.f};     // at the start
     float volume = 0.f;     // heard at the start (0 while the listener is paused)
     bool spatial = false;
@@ -47,6 +55,55 @@ struct AudioEvent {
 };
 
 std::string format_audio_event(const AudioEvent& event);
+
+// The most recent records, oldest first, in a ring that keeps at most
+// `capacity` of them (the oldest goes first).
+class AudioEventLog {
+public:
+    explicit AudioEventLog(std::size_t capacity) : cap_(capacity ? capacity : 1) {}
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const AudioEvent& operator[](std::size_t i) const { return ring_[(first_ + i) % cap_]; }
+    const AudioEvent& front() const { return (*this)[0]; }
+    const AudioEvent& back() const { return (*this)[count_ - 1]; }
+    AudioEvent& back() { return ring_[(first_ + count_ - 1) % cap_]; }
+    void push_back(const AudioEvent& e);
+    void clear() { first_ = count_ = 0; }
+
+    class const_iterator {
+    public:
+        using value_type = AudioEvent;
+        using difference_type = std::ptrdiff_t;
+        using reference = const AudioEvent&;
+        using pointer = const AudioEvent*;
+        using iterator_category = std::forward_iterator_tag;
+        const_iterator() = default;
+        const_iterator(const AudioEventLog* log, std::size_t i) : log_(log), i_(i) {}
+        reference operator*() const { return (*log_)[i_]; }
+        pointer operator->() const { return &(*log_)[i_]; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++i_;
+            return old;
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const AudioEventLog* log_ = nullptr;
+        std::size_t i_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, count_}; }
+
+private:
+    std::size_t cap_;
+    std::vector<AudioEvent> ring_; // grows once to cap_, then reused
+    std::size_t first_ = 0, count_ = 0;
+};
 
 class AudioRecorder final : public AudioOutput {
 public:
@@ -61,7 +118,7 @@ public:
 
     // The most recent events (at most max_events), oldest first.
     static constexpr std::size_t max_events = 4096;
-    const std::deque<AudioEvent>& events() const { return events_; }
+    const AudioEventLog& events() const { return events_; }
     std::vector<std::string> lines() const;
     void clear() { events_.clear(); }
     // The last mix a voice was given (what it sounds like now).
@@ -69,15 +126,28 @@ public:
 
 private:
     AudioEvent& add(AudioEventKind kind, VoiceId id);
-    void push(AudioEvent e);
+    // The kept copy of `name`, made on first sight.
+    std::string_view keep(std::string_view name);
 
     struct Live {
         AudioEvent start;
         VoiceMix mix;
     };
+    // Sounding voices by id; ids only grow, so the list stays sorted.
+    std::vector<Live>::iterator find_live(VoiceId id);
+    std::vector<Live>::const_iterator find_live(VoiceId id) const;
+
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     const Time* time_;
-    std::deque<AudioEvent> events_;
-    std::unordered_map<VoiceId, Live> live_;
+    AudioEventLog events_{max_events};
+    std::vector<Live> live_;
+    // Every clip name and object path seen; records point into it. Bounded
+    // by the names a game uses (nodes never move, so the views stay valid).
+    std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
+    std::string path_; // reused for the path of a starting voice's object
 };
 
 } // namespace engine

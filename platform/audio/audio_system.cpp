@@ -57,8 +57,8 @@ bool AudioSystem::use_sound_device() {
     return true;
 }
 
-const std::deque<AudioEvent>& AudioSystem::events() const {
-    static const std::deque<AudioEvent> none;
+const AudioEventLog& AudioSystem::events() const {
+    static const AudioEventLog none{1};
     return recorder_ ? recorder_->events() : none;
 }
 
@@ -128,7 +128,7 @@ void AudioSystem::start(AudioSource& source, std::shared_ptr<const AudioClip> cl
     VoiceStart s;
     s.id = v.id;
     s.clip = v.clip;
-    s.object = source.game_object().path();
+    s.object = &source.game_object();
     s.position = source.game_object().position();
     s.mix = v.mix;
     s.pitch = playback_rate(source.pitch);
@@ -139,7 +139,7 @@ void AudioSystem::start(AudioSource& source, std::shared_ptr<const AudioClip> cl
     if (s.spatial && !active_listener() && !warned_no_listener_) {
         warned_no_listener_ = true;
         engine_.log().warning(fmt::format("no audio listener is enabled: 3D sound such as '{}' on '{}' is silent",
-                                          v.clip->name, s.object));
+                                          v.clip->name, source.game_object().path()));
     }
     output_->play(s);
     if (v.paused) output_->set_paused(v.id, true);

@@ -9,7 +9,6 @@
 //
 // Headless, the output is an AudioRecorder; its records are readable here
 // and, as text lines, through the "audio" recorder.
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,7 +59,7 @@ public:
     // The headless output, or null when a device backend is in use.
     AudioRecorder* recorder() const { return recorder_; }
     // The recorder's records (empty with a device backend).
-    const std::deque<AudioEvent>& events() const;
+    const AudioEventLog& events() const;
     std::vector<std::string> event_lines() const;
     void clear_events();
 

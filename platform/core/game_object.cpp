@@ -17,8 +17,17 @@ GameObject::GameObject(Engine& engine, std::string name, bool is_template)
 GameObject::~GameObject() = default;
 
 std::string GameObject::path() const {
-    if (!parent_) return name_;
-    return parent_->path() + "/" + name_;
+    std::string out;
+    append_path(out);
+    return out;
+}
+
+void GameObject::append_path(std::string& out) const {
+    if (parent_) {
+        parent_->append_path(out);
+        out += '/';
+    }
+    out += name_;
 }
 
 void GameObject::set_active(bool active) {

@@ -32,6 +32,8 @@ public:
     void set_layer(int layer) { layer_ = layer; }
     // "Root/Child/Grandchild", for messages.
     std::string path() const;
+    // The same, added to the end of `out` (a reused buffer stays allocation-free).
+    void append_path(std::string& out) const;
     Engine& engine() const { return *engine_; }
     // A template's own objects are never part of a scene and get no hooks.
     bool is_template() const { return is_template_; }

@@ -341,5 +341,49 @@ TEST_F(AudioTest, PauseRewindAndStop) {
                                                  "stopped music_loop on Src"}));
 }
 
+
+// The recorder keeps names once and points its records at them: a record
+// must still read the path its voice started under after the object is
+// renamed, after many more names were kept, and once the ring has turned.
+TEST_F(AudioTest, RecordsKeepTheirStartingPathAndOnlyTheNewestEvents) {
+    AudioRecorder rec;
+    GameObject& player = e.create_object("Player");
+    GameObject& gun = e.create_object("Gun", &player);
+    VoiceStart v;
+    v.id = 1;
+    v.clip = shot.asset;
+    v.object = &gun;
+    rec.play(v);
+    player.set_name("Hero");
+    for (int i = 0; i < 300; ++i) { // enough new names to rehash what keeps them
+        GameObject& box = e.create_object("Box " + std::to_string(i));
+        v.id = static_cast<VoiceId>(2 + i);
+        v.object = &box;
+        rec.play(v);
+    }
+    rec.stop(1, VoiceEnd::cut);
+    v.id = 400;
+    v.object = &gun;
+    v.clip = nullptr;
+    rec.play(v);
+    std::vector<std::string> got = rec.lines();
+    ASSERT_EQ(got.size(), 303u);
+    EXPECT_EQ(got[0], "play shot on Player/Gun volume 1.00");
+    EXPECT_EQ(got[1], "play shot on Box 0 volume 1.00");
+    EXPECT_EQ(got[301], "cut shot on Player/Gun");
+    EXPECT_EQ(got[302], "play (none) on Hero/Gun volume 1.00");
+
+    rec.clear();
+    for (std::size_t i = 0; i < AudioRecorder::max_events + 10; ++i) rec.set_paused(400, i % 2 == 0);
+    ASSERT_EQ(rec.events().size(), AudioRecorder::max_events);
+    EXPECT_EQ(rec.events().front().kind, AudioEventKind::paused) << "the ten oldest went";
+    got = rec.lines();
+    EXPECT_EQ(got.front(), "paused (none) on Hero/Gun");
+    EXPECT_EQ(got.back(), "resumed (none) on Hero/Gun");
+    std::size_t n = 0;
+    for (const AudioEvent& ev : rec.events()) n += ev.voice == 400 ? 1 : 0;
+    EXPECT_EQ(n, AudioRecorder::max_events);
+}
+
 } // namespace
 } // namespace engine
