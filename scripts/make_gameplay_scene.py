@@ -437,6 +437,27 @@ def add_controls_hint(sc):
     return sc
 
 
+# ---- touch play ----------------------------------------------------------------------------------------
+# What each play control holds while a finger is on it: the framework player's own key, so a finger does
+# exactly what the key does (Movement is the pad: W A S D). Fire, Jump, GunChange and Gernade act on a tap
+# through their click bindings.
+PLAY_TOUCH_KEYS = {"Zoom": "Fire2", "GunPickup": "f", "GunDrop": "t", "Reload": "r", "Run": "left shift",
+                   "Crouch": "c"}
+
+
+def add_touch_controls(sc):
+    """The touch package's controls on the play panel: a key button on each control above, the movement pad,
+    and a look area over the right of the screen, under every button (a finger there turns the view)."""
+    ui = next(o for o in sc["objects"] if o["name"] == "Canvas")
+    play = child(ui, "GamePlay")
+    for name, key in PLAY_TOUCH_KEYS.items():
+        child(play, name)["components"].append({"type": "TouchButton", "key": key})
+    child(play, "Movement")["components"].append({"type": "TouchPad", "deadZone": 0.25})
+    play["children"].insert(0, obj("LookArea", [W * 0.68, H / 2, 0], components=[
+        rect(W * 0.64, H), {"type": "TouchLook", "sensitivity": 0.15}]))
+    return sc
+
+
 # ---- voice lines ------------------------------------------------------------------------------------------
 # Level 1's radio lines: (clip, seconds after the previous line; the first counts from the level's start).
 LEVEL1_VOICE = [("voice_2", 2.0), ("voice_4", 5.0), ("voice_5", 4.0)]
@@ -480,7 +501,7 @@ def add_items(sc):
         obj("UseCursor", [W / 2, H / 2 - 50, 0], components=[rect(320, 40)], children=[
             label("Label", [0, 0, 0], "", 320, 40, 24, (1, 0.95, 0.6))]),
         button("UseButton", [W - 310, 470, 0], "USE", [], 90, 70, active=False),
-        obj("ItemTooltip", [W / 2, 160, 0], active=False, components=[rect(420, 110), image([0, 0, 0, 0.7], False),
+        obj("ItemTooltip", [W / 2, 200, 0], active=False, components=[rect(420, 110), image([0, 0, 0, 0.7], False),
                                                                       {"type": "Tooltip"}],
             children=[label("Text", [0, 0, 0], "", 400, 100, 22)]),
         obj("InventoryScreen", [W / 2, H / 2, 0], active=False, components=[rect(420, 260), image([0, 0, 0, 0.8])],
@@ -508,7 +529,8 @@ def add_items(sc):
 
 
 if __name__ == "__main__":
-    text_out = json.dumps(add_controls_hint(add_items(add_voice_lines(add_layout_controls(scene())))), indent=1)
+    text_out = json.dumps(add_controls_hint(add_items(add_voice_lines(add_touch_controls(add_layout_controls(scene()))))),
+                          indent=1)
     if "--check" in sys.argv:
         sys.exit(0 if OUT.read_text() == text_out + "\n" else 1)
     OUT.write_text(text_out + "\n")
