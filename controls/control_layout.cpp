@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/layout_grid.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/preference_store.h"
@@ -57,6 +58,8 @@ void LayoutControl::restore() {
 void LayoutDrag::on_start() {
     // The dragged copy itself follows the finger, so it is kept on screen too.
     settle(&game_object());
+    if (engine::GameObject* panel = game_object().parent())
+        grid_ = panel->get_component_in_children<LayoutGrid>(true);
     SetKey();
 }
 void LayoutDrag::on_frame() { SetKey(); }
@@ -65,7 +68,8 @@ void LayoutDrag::SetKey() { restore(); }
 
 void LayoutDrag::on_drag(const engine::PointerEvent&) {
     // The engine's current pointer, not the event's copy of it.
-    const engine::vec2 p = input().pointer_position();
+    engine::vec2 p = input().pointer_position();
+    if (const LayoutGrid* grid = grid_.get(); grid && grid->is_active_and_enabled()) p = grid->snapped(p);
     game_object().set_position({p.x, p.y, 0.f});
     prefs().set_string(layout_keys().flag, key::layout_flag_set);
     const engine::vec3 at = control()->position();

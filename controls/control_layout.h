@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/layout_grid.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/handle.h"
@@ -61,7 +62,8 @@ private:
     bool placed_ = false; // last restore put the control at its saved place
 };
 
-// The drag half: follows the pointer while dragged, saving at every step.
+// The drag half: follows the pointer while dragged, saving at every step
+// (onto the grid's crossings when the panel's grid snaps).
 class LayoutDrag : public LayoutControl, public engine::DragHandler {
 public:
     void on_start() override;
@@ -72,6 +74,10 @@ public:
 
 protected:
     using LayoutControl::LayoutControl;
+
+private:
+    // The grid of the panel it is dragged on, if it has one (found at start-up).
+    engine::Ref<LayoutGrid> grid_;
 };
 
 // The restore half: puts the in-play control at its saved place.

@@ -9,8 +9,10 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
+#include "platform/prefs/preference_store.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 
 namespace controls {
@@ -26,7 +28,30 @@ void grid_lines(float centre, float step, float screen_side, std::vector<float>&
     }
 }
 
-void LayoutGrid::on_enabled() { lay_out(); }
+engine::vec2 snap_to_grid(engine::vec2 p, engine::vec2 centre, float step) {
+    if (!(step > 0.f)) return p;
+    return centre + glm::round((p - centre) / step) * step;
+}
+
+void LayoutGrid::on_enabled() {
+    lay_out();
+    show_snap();
+}
+
+bool LayoutGrid::snapping() const { return prefs().get_int(layout_snap_key) == 1; }
+
+void LayoutGrid::ToggleSnap() {
+    prefs().set_int(layout_snap_key, snapping() ? 0 : 1);
+    show_snap();
+}
+
+void LayoutGrid::show_snap() {
+    if (engine::Text* t = snapLabel.get()) t->text = snapping() ? "SNAP: ON" : "SNAP: OFF";
+}
+
+engine::vec2 LayoutGrid::snapped(engine::vec2 p) const {
+    return snapping() ? snap_to_grid(p, engine::vec2(centre_), step_) : p;
+}
 
 void LayoutGrid::on_frame() {
     const auto* ui = engine().system<engine::UiSystem>();
@@ -52,6 +77,7 @@ void LayoutGrid::lay_out() {
     const float scale = scale_ > 0.f ? scale_ : 1.f;
     // On screen, in pixels; the lines' own sizes are in layout pixels.
     const float step = std::max(spacing, 8.f) * scale;
+    step_ = step;
     std::vector<float> xs, ys;
     grid_lines(centre_.x, step, screen_.x, xs);
     grid_lines(centre_.y, step, screen_.y, ys);
@@ -76,6 +102,8 @@ ENGINE_COMPONENT(LayoutGrid, "LayoutGrid") {
     t.field("spacing", &LayoutGrid::spacing);
     t.field("lineWidth", &LayoutGrid::lineWidth);
     t.field("color", &LayoutGrid::color);
+    t.field("snapLabel", &LayoutGrid::snapLabel);
+    t.operation("ToggleSnap", &LayoutGrid::ToggleSnap);
 }
 
 } // namespace controls

@@ -398,10 +398,12 @@ def add_layout_controls(sc):
             rect(size, size), image([1, 1, 1, 0.25]), {"type": name + "_Drag", name: f"Canvas/Customization/{name}"}],
             children=[label("Label", [0, 0, 0], caption, size, size, 18)]))
     # A grid under everything to line the controls up, and the button that puts them all back.
-    custom["children"].insert(0, obj("Grid", [0, 0, 0], components=[{"type": "LayoutGrid"}]))
+    custom["children"].insert(0, obj("Grid", [0, 0, 0], components=[
+        {"type": "LayoutGrid", "snapLabel": "Canvas/Customization/Snap/Label"}]))
     custom["components"].append({"type": "LayoutReset"})
-    custom["children"].append(button("ResetLayout", [0, -150, 0], "Reset layout",
-                                     [call("Canvas/Customization", "LayoutReset", "ResetLayout")]))
+    custom["children"] += [
+        button("ResetLayout", [0, -150, 0], "Reset layout", [call("Canvas/Customization", "LayoutReset", "ResetLayout")]),
+        button("Snap", [0, -220, 0], "SNAP: OFF", [call("Canvas/Customization/Grid", "LayoutGrid", "ToggleSnap")])]
     return sc
 
 

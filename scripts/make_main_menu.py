@@ -509,7 +509,9 @@ def customization_panel():
             label("Label", text, 0, 0, size, size, size=18)], components=[
             {"type": name + "_Drag", name: path}]))
     # The grid lines up the controls; it reaches every edge of the screen and lies under everything.
-    grid = {"name": "Grid", "position": [0, 0, 0], "components": [{"type": "LayoutGrid"}]}
+    grid = {"name": "Grid", "position": [0, 0, 0], "components": [
+        {"type": "LayoutGrid", "snapLabel": "Canvas/customizationPanel/Snap/Label"}]}
+    snap = call("LayoutGrid", "ToggleSnap", target="Canvas/customizationPanel/Grid")
     reset = call("LayoutReset", "ResetLayout", target="Canvas/customizationPanel")
     return box("customizationPanel", 640, 360, W, H, [0.05, 0.08, 0.12, 1], active=False, children=[
         grid,
@@ -517,7 +519,8 @@ def customization_panel():
         label("Hint", "put each one where your thumbs rest, then save", -40, 50, 600, 30, size=18, color=DIM),
         *controls,
         button("Save", "SAVE", 0, -300, 200, 60, GREEN, [ui("CustomizationSave")]),
-        button("ResetLayout", "RESET LAYOUT", -240, -305, 220, 50, GREY, [CLICK, reset], size=20)],
+        button("ResetLayout", "RESET LAYOUT", -240, -305, 220, 50, GREY, [CLICK, reset], size=20),
+        button("Snap", "SNAP: OFF", 240, -305, 220, 50, GREY, [CLICK, snap], size=20)],
         components=[{"type": "LayoutReset"}])
 
 

@@ -134,6 +134,40 @@ TEST_F(Editor, TheGridReachesEveryEdgeOfAnyScreenAndNeverCatchesThePointer) {
     }
 }
 
+constexpr const char* snap_scene = R"({"objects": [
+  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Panel", "position": [640, 360, 0], "children": [
+      {"name": "Grid", "components": [{"type": "LayoutGrid", "spacing": 40}]},
+      {"name": "EditFire", "position": [-540, -260, 0], "components": [
+        {"type": "RectTransform", "width": 80, "height": 80}, {"type": "Image"},
+        {"type": "Fire_Drag", "Fire": "Canvas/Panel/EditFire"}]}]}
+  ]}
+]})";
+
+TEST_F(Editor, SnappingPutsADroppedControlOnACrossingOnlyOnceTurnedOn) {
+    load(snap_scene);
+    auto* grid = obj("Canvas/Panel/Grid").get_component<controls::LayoutGrid>();
+    auto drop_at = [&](vec2 p) {
+        ASSERT_TRUE(ui->drag_object(obj("Canvas/Panel/EditFire"), p, 2));
+        e.run_frames(1, 0.02f);
+    };
+    drop_at({305, 222});
+    EXPECT_FLOAT_EQ(e.prefs().get_float("FireX"), 305.f);
+    EXPECT_FLOAT_EQ(e.prefs().get_float("FireY"), 222.f);
+
+    grid->ToggleSnap();
+    EXPECT_EQ(e.prefs().get_int(controls::layout_snap_key), 1);
+    drop_at({305, 222});
+    EXPECT_FLOAT_EQ(e.prefs().get_float("FireX"), 320.f);
+    EXPECT_FLOAT_EQ(e.prefs().get_float("FireY"), 240.f);
+    EXPECT_LT(off("Canvas/Panel/EditFire", vec3{320, 240, 0}), 0.01f);
+
+    grid->ToggleSnap();
+    EXPECT_EQ(e.prefs().get_int(controls::layout_snap_key), 0);
+    drop_at({305, 222});
+    EXPECT_FLOAT_EQ(e.prefs().get_float("FireX"), 305.f);
+}
+
 // The first-run hint over an in-play fire control saved past the edge.
 constexpr const char* hint_scene = R"({"objects": [
   {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
