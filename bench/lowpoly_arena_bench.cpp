@@ -68,8 +68,11 @@ struct Arena {
             e.instantiate(bunny, {x, 0.f, z}, quat_identity, monsters);
         }
         for (int i = static_cast<int>(props_root->child_count()); i < prop_count; ++i) {
+            // Rows along the north and south walls, all inside them: a crate
+            // left outside would fall for ever.
             const int k = i - 24;
-            const float x = -28.f + 2.4f * static_cast<float>(k % 24), z = (k / 24) % 2 ? 25.f + 2.f * static_cast<float>(k / 48) : -28.f + 1.6f * static_cast<float>(k / 48);
+            const float row = static_cast<float>(k / 48);
+            const float x = -28.f + 2.4f * static_cast<float>(k % 24), z = (k / 24) % 2 ? 24.5f + 1.2f * row : -28.f + 1.6f * row;
             e.instantiate(crate, {x, 0.f, z}, quat_identity, props_root);
         }
         for (GameObject* m : monsters->children()) {
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
                 game_result.bunnies, game_result.chasing, game_result.props, game_result.frames.count(), game, base);
     std::printf("ratio to 2 ms budget: %.2f (target <= 1) game logic per frame (%.0f us)\n", logic / logic_budget_us,
                 logic);
-    std::printf("heap allocations per frame: %.2f (target 0)\n", allocs);
+    std::printf("heap allocations per frame: %.2f (target 0); %.2f in the baseline\n", allocs,
+                base_result.frames.allocations_per_frame());
     return bench::verdict(logic <= logic_budget_us && game_result.frames.allocations == 0);
 }
