@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -21,6 +22,11 @@ constexpr int device_rate = 44100;
 constexpr int device_chunk = 1024;  // samples per callback: ~23 ms of latency
 constexpr int first_channels = 32;
 constexpr int max_channels = 256;   // past this a new voice is dropped, not the game
+// Pitch is quantised to 1/32 (about half a semitone) so a clip played at
+// slightly different rates shares its resampled copies; past this many
+// copies a new rate plays at the clip's own one.
+constexpr int pitch_steps_per_unit = 32;
+constexpr std::size_t max_pitched_chunks = 128;
 
 class MixerOutput final : public AudioOutput {
 public:
@@ -30,6 +36,7 @@ public:
 
     ~MixerOutput() override {
         Mix_HaltChannel(-1);
+        for (auto& [key, p] : pitched_) Mix_FreeChunk(p.chunk); // the samples are ours, freed below
         for (auto& [path, chunk] : chunks_)
             if (chunk) Mix_FreeChunk(chunk);
         Mix_CloseAudio();
@@ -38,7 +45,8 @@ public:
     }
 
     void play(const VoiceStart& v) override {
-        Mix_Chunk* chunk = chunk_for(v.clip.get());
+        if (!v.clip) return;
+        Mix_Chunk* chunk = pitched(chunk_for(v.clip), v.pitch, *v.clip);
         if (!chunk) return; // silent, already said why
         int ch = Mix_PlayChannel(free_channel(), chunk, v.loop ? -1 : 0);
         if (ch < 0) {
@@ -143,8 +151,17 @@ private:
         Mix_SetPanning(channel, left, right);
     }
 
-    Mix_Chunk* chunk_for(const AudioClip* clip) {
+    // By clip first: no key string is built for a clip played before.
+    Mix_Chunk* chunk_for(const std::shared_ptr<const AudioClip>& clip) {
         if (!clip) return nullptr;
+        if (auto it = by_clip_.find(clip.get()); it != by_clip_.end()) return it->second.second;
+        Mix_Chunk* chunk = chunk_for_file(*clip);
+        by_clip_.emplace(clip.get(), std::make_pair(clip, chunk));
+        return chunk;
+    }
+
+    Mix_Chunk* chunk_for_file(const AudioClip& c) {
+        const AudioClip* clip = &c;
         const std::string key = clip->path.empty() ? "(code) " + clip->name : clip->path;
         if (auto it = chunks_.find(key); it != chunks_.end()) return it->second;
         Mix_Chunk* chunk = nullptr;
@@ -160,15 +177,74 @@ private:
         return chunk;
     }
 
+    // The chunk resampled for `pitch`, made on first use and kept; the
+    // chunk itself at pitch 1 (after quantising) or when it cannot be made.
+    Mix_Chunk* pitched(Mix_Chunk* chunk, float pitch, const AudioClip& clip) {
+        if (!chunk) return nullptr;
+        const int step = static_cast<int>(std::lround(std::clamp(pitch, 0.1f, 3.f) * pitch_steps_per_unit));
+        if (step == pitch_steps_per_unit) return chunk;
+        const auto key = std::make_pair(chunk, step);
+        if (auto it = pitched_.find(key); it != pitched_.end()) return it->second.chunk;
+        int frequency = 0, channels = 0;
+        Uint16 format = 0;
+        const bool device_ok = Mix_QuerySpec(&frequency, &format, &channels) && format == AUDIO_S16SYS && channels > 0;
+        if (!device_ok || pitched_.size() >= max_pitched_chunks) {
+            if (!warned_pitch_) {
+                warned_pitch_ = true;
+                log_.info(fmt::format("audio: '{}' plays at its own rate: {}", clip.name,
+                                      device_ok ? "no room for another pitched copy"
+                                                : "the device's sample format cannot be resampled here"));
+            }
+            return chunk;
+        }
+        Pitched p;
+        const auto* in = reinterpret_cast<const std::int16_t*>(chunk->abuf);
+        const std::size_t frames = chunk->alen / (sizeof(std::int16_t) * static_cast<std::size_t>(channels));
+        p.samples = resample_for_pitch(in, frames, channels, static_cast<float>(step) / pitch_steps_per_unit);
+        p.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(p.samples.data()),
+                                    static_cast<Uint32>(p.samples.size() * sizeof(std::int16_t)));
+        if (!p.chunk) return chunk;
+        return pitched_.emplace(key, std::move(p)).first->second.chunk;
+    }
+
+    struct Pitched {
+        Mix_Chunk* chunk = nullptr;         // points into samples
+        std::vector<std::int16_t> samples;  // a vector's buffer stays put when the entry moves
+    };
+
     Log& log_;
+    std::unordered_map<const AudioClip*, std::pair<std::shared_ptr<const AudioClip>, Mix_Chunk*>> by_clip_;
     std::unordered_map<std::string, Mix_Chunk*> chunks_;
+    std::map<std::pair<Mix_Chunk*, int>, Pitched> pitched_;
     std::unordered_map<VoiceId, Playing> voices_;
     std::vector<VoiceId> owner_; // channel -> voice, 0 for none
     bool listener_paused_ = false;
     bool warned_full_ = false;
+    bool warned_pitch_ = false;
 };
 
 } // namespace
+
+std::vector<std::int16_t> resample_for_pitch(const std::int16_t* frames, std::size_t frame_count, int channels,
+                                             float rate) {
+    std::vector<std::int16_t> out;
+    if (!frames || frame_count == 0 || channels <= 0 || !(rate > 0.f)) return out;
+    const auto ch = static_cast<std::size_t>(channels);
+    const auto out_frames = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(frame_count) / rate));
+    out.resize(out_frames * ch);
+    for (std::size_t i = 0; i < out_frames; ++i) {
+        // Linear between the two source frames around the read position.
+        const double at = static_cast<double>(i) * rate;
+        const std::size_t a = std::min(static_cast<std::size_t>(at), frame_count - 1);
+        const std::size_t b = std::min(a + 1, frame_count - 1);
+        const double t = at - static_cast<double>(a);
+        for (std::size_t c = 0; c < ch; ++c) {
+            const double v = frames[a * ch + c] * (1.0 - t) + frames[b * ch + c] * t;
+            out[i * ch + c] = static_cast<std::int16_t>(std::lround(v));
+        }
+    }
+    return out;
+}
 
 std::unique_ptr<AudioOutput> open_mixer_output(Log& log, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -7,9 +7,11 @@
 #include <SDL_mixer.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -90,6 +92,64 @@ TEST_F(MixerOutputTest, ClipsWithoutAFilePlaySilentlyWithOneLine) {
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_EQ(warnings(), 1);
     EXPECT_TRUE(s.is_playing()); // the game's view of it is unchanged
+}
+
+// The chunk sounding on the only busy channel, or null.
+Mix_Chunk* playing_chunk() {
+    for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+        if (Mix_Playing(ch)) return Mix_GetChunk(ch);
+    return nullptr;
+}
+
+TEST_F(MixerOutputTest, PitchedVoicesPlayAResampledCopyWhoseLengthFollowsTheRate) {
+    ASSERT_TRUE(audio.use_sound_device());
+    AudioSource& s = source("Gun");
+    s.clip = clip("shot_rifle");
+    s.play();
+    Mix_Chunk* own = playing_chunk();
+    ASSERT_TRUE(own);
+    s.stop();
+    struct Case {
+        float pitch;
+        double length; // of the clip's own
+    } cases[] = {{2.f, 0.5}, {0.5f, 2.0}, {1.5f, 1.0 / 1.5}, {1.01f, 1.0} /* rounds to the clip itself */};
+    for (const Case& c : cases) {
+        s.pitch = c.pitch;
+        s.play();
+        Mix_Chunk* heard = playing_chunk();
+        ASSERT_TRUE(heard) << c.pitch;
+        EXPECT_NEAR(static_cast<double>(heard->alen) / own->alen, c.length, 0.001) << c.pitch;
+        EXPECT_EQ(heard == own, c.length == 1.0) << c.pitch;
+        // The same rate again reuses the copy made the first time.
+        s.play();
+        EXPECT_EQ(playing_chunk(), heard) << c.pitch;
+        s.stop();
+    }
+    EXPECT_EQ(warnings(), 0);
+}
+
+TEST(PitchResampling, FramesAreReadAtTheRateAndInterpolated) {
+    const std::vector<std::int16_t> mono{0, 100, 200, 300, 400, 500, 600, 700};
+    const std::vector<std::int16_t> stereo{0, -10, 100, -110, 200, -210, 300, -310};
+    struct Case {
+        const char* what;
+        const std::vector<std::int16_t>& in;
+        int channels;
+        float rate;
+        std::vector<std::int16_t> out;
+    } cases[] = {
+        {"twice as fast", mono, 1, 2.f, {0, 200, 400, 600}},
+        {"half speed", mono, 1, 0.5f, {0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 700, 700}},
+        {"stereo keeps its pairs", stereo, 2, 2.f, {0, -10, 200, -210}},
+        {"a part frame at the end is dropped", mono, 1, 3.f, {0, 300}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resample_for_pitch(c.in.data(), c.in.size() / static_cast<std::size_t>(c.channels), c.channels,
+                                     c.rate),
+                  c.out)
+            << c.what;
+    EXPECT_TRUE(resample_for_pitch(nullptr, 0, 1, 2.f).empty());
+    EXPECT_EQ(resample_for_pitch(mono.data(), 1, 1, 3.f).size(), 1u);
 }
 
 TEST_F(MixerOutputTest, NoDeviceFallsBackToSilenceWithOneLine) {
