@@ -466,6 +466,10 @@ struct GlRenderer::Impl {
             glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(sparks.size() / 2));
         }
         glUniform1f(q_round, 0.f);
+        // World texts are drawn over the geometry, never hidden by it: a
+        // head-up text riding in front of the camera stays readable over the
+        // weapon in the hands (and a label over a thing over its walls).
+        if (!texts.empty()) glDisable(GL_DEPTH_TEST);
         constexpr int text_px = 48; // rendered at this size, then scaled into the world
         for (const TextMesh* t : texts) {
             int w = 0, h = 0;
@@ -488,6 +492,7 @@ struct GlRenderer::Impl {
             upload_quads(one.data(), one.size());
             glDrawArraysInstanced(GL_TRIANGLES, 0, 6, 1);
         }
+        glEnable(GL_DEPTH_TEST);
         glBindVertexArray(0);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);

@@ -192,6 +192,30 @@ TEST_F(WindowEffects, ParticlesAndWorldTextsAreDrawn) {
     EXPECT_GT(white, 3) << "no text where the label is";
 }
 
+TEST_F(WindowEffects, WorldTextsShowOverGeometryInFrontOfThem) {
+    // A head-up text behind the weapon in the hands is still read.
+    load(R"({
+      "name": "Hud",
+      "objects": [
+        { "name": "Main Camera", "position": [0, 0, -5], "components": [ { "type": "Camera" } ] },
+        { "name": "Weapon", "scale": [3, 3, 1],
+          "components": [ { "type": "MeshRenderer", "mesh": "cube", "materials": ["#e02020"] } ] },
+        { "name": "Label", "position": [0, 0, 1],
+          "components": [ { "type": "TextMesh", "text": "MMM", "anchor": 4, "characterSize": 0.5 } ] }
+      ]
+    })");
+    draw();
+    int white = 0, red = 0;
+    for (float y = 0.45f; y < 0.55f; y += 0.01f)
+        for (float x = 0.4f; x < 0.6f; x += 0.005f) {
+            const Rgb c = at(x, y);
+            if (c.r > 200 && c.g > 200 && c.b > 200) ++white;
+            if (reddish(c)) ++red;
+        }
+    EXPECT_GT(white, 3) << "the text is hidden by the cube";
+    EXPECT_GT(red, 3) << "the cube is not around the text";
+}
+
 } // namespace
 } // namespace engine
 
