@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -93,7 +94,8 @@ struct GlUiPainter::Impl {
         int w = 0, h = 0;
         std::int64_t last_used = 0;
     };
-    std::map<std::tuple<std::string, int, int, int>, TextEntry> texts;
+    // Transparent, so a lookup needs no copy of the text.
+    std::map<std::tuple<std::string, int, int, int>, TextEntry, std::less<>> texts;
 
     Impl(Engine& e, TextureLookup l, void* o) : engine(e), lookup(l), owner(o) {
         program = glCreateProgram();
@@ -165,8 +167,7 @@ struct GlUiPainter::Impl {
     // `align`: 0 left, 1 centre, 2 right, for the lines of wrapped text.
     const TextEntry* text(const std::string& s, int px, int wrap, int align) {
         if (s.empty()) return nullptr;
-        const auto key = std::make_tuple(s, px, wrap, align);
-        auto it = texts.find(key);
+        auto it = texts.find(std::make_tuple(std::string_view(s), px, wrap, align));
         if (it != texts.end()) {
             it->second.last_used = engine.time().frame_count();
             return &it->second;
@@ -197,7 +198,7 @@ struct GlUiPainter::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         SDL_FreeSurface(rgba);
-        return &texts.emplace(key, e).first->second;
+        return &texts.emplace(std::make_tuple(s, px, wrap, align), e).first->second;
     }
 
     void forget_unused_texts() {

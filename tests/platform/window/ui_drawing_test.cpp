@@ -77,8 +77,6 @@ TEST_F(UiDrawing, TextsAreDrawnWithTheUiFont) {
 }
 
 TEST(UiFont, MissingFontIsOneLineAndNothingElseBreaks) {
-    testing::skip_under_sanitizer();
-    if (::testing::Test::IsSkipped()) return;
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("FPS_FONT", "/nonexistent/font.ttf", 1);
     {

@@ -15,16 +15,6 @@
 
 namespace engine::testing {
 
-// Mesa keeps allocations of its own past exit (its JIT and driver modules are
-// unloaded by then, so they cannot even be named): the leak checker would
-// blame them on whichever test opened a window. Window tests run in the
-// plain build only.
-inline void skip_under_sanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the GL driver's own allocations are outside the leak checker's reach";
-#endif
-}
-
 struct Rgb {
     int r, g, b;
 };
@@ -35,8 +25,6 @@ protected:
     static constexpr int height = 180;
 
     void SetUp() override {
-        skip_under_sanitizer();
-        if (IsSkipped()) return;
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         engine_ = std::make_unique<Engine>();
         WindowOptions o;
