@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -103,9 +104,15 @@ struct Rig {
 
 using Clock = std::chrono::steady_clock;
 
+// Per frame, by benchmark: for the closing lines.
+struct Split {
+    double submit = 0, wait = 0, ours = 0;
+};
+std::map<std::string, Split> splits;
+
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-void run(benchmark::State& state, Rig& rig) {
+void run(benchmark::State& state, Rig& rig, const char* name) {
     if (!rig.window) {
         state.SkipWithError("no window");
         return;
@@ -122,6 +129,7 @@ void run(benchmark::State& state, Rig& rig) {
     }
     const auto n = static_cast<double>(state.iterations());
     const engine::RenderStats& s = rig.window->render_stats();
+    splits[name] = {submit / n, wait / n, ours / n};
     state.counters["submit_ms"] = submit / n;
     state.counters["wait_ms"] = wait / n;
     state.counters["ours_ms"] = ours / n;
@@ -133,17 +141,17 @@ void run(benchmark::State& state, Rig& rig) {
 
 void empty_frame(benchmark::State& state) {
     static Rig rig(std::string(R"({"name": "Empty", "objects": [)") + camera_and_sun + "\n  ]\n}");
-    run(state, rig);
+    run(state, rig, "empty_frame");
 }
 
 void engine_test_scene(benchmark::State& state) {
     static Rig rig({}, "Engine Test");
-    run(state, rig);
+    run(state, rig, "engine_test_scene");
 }
 
 void stress_scene_frame(benchmark::State& state) {
     static Rig rig(stress_scene());
-    run(state, rig);
+    run(state, rig, "stress_scene_frame");
 }
 
 BENCHMARK(empty_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -152,16 +160,30 @@ BENCHMARK(stress_scene_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 
 } // namespace
 
+// A result by its benchmark's own name (the library adds "/min_time:..." and
+// such to what it reports).
+const double* find(const bench::Times& times, const std::string& name) {
+    for (const auto& [full, value] : times)
+        if (full.substr(0, full.find('/')) == name) return &value;
+    return nullptr;
+}
+
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     const auto times = bench::run_all(argc, argv);
     if (!times) return 1;
-    const bench::Times& ms = times->real;
-    if (!ms.count("empty_frame") || !ms.count("stress_scene_frame")) return bench::verdict(false);
-    std::printf("ms per frame at 1280x720, quality 2: empty %.2f, engine test scene %.2f, stress %.2f\n",
-                ms.at("empty_frame"), ms.count("engine_test_scene") ? ms.at("engine_test_scene") : 0.0,
-                ms.at("stress_scene_frame"));
-    std::printf("ratio: %.1f stress / empty frame; target: stress under 16.7 ms\n",
-                ms.at("stress_scene_frame") / ms.at("empty_frame"));
-    return bench::verdict(ms.at("stress_scene_frame") < 16.7);
+    const double* empty = find(times->real, "empty_frame");
+    const double* engine_test = find(times->real, "engine_test_scene");
+    const double* stress = find(times->real, "stress_scene_frame");
+    if (!empty || !stress) return bench::verdict(false);
+    std::printf("ms per frame at 1280x720, quality 2: empty %.2f, engine test scene %.2f, stress %.2f\n", *empty,
+                engine_test ? *engine_test : 0.0, *stress);
+    std::printf("ratio: %.1f stress / empty frame; target: stress under 16.7 ms\n", *stress / *empty);
+    for (const char* name : {"empty_frame", "stress_scene_frame"}) {
+        const Split& s = splits[name];
+        std::printf("%s: %.2f ms submitting (engine frame and driver), %.2f ms waiting for the driver, %.3f ms of it "
+                    "our renderer's own culling and grouping\n",
+                    name, s.submit, s.wait, s.ours);
+    }
+    return bench::verdict(*stress < 16.7);
 }
