@@ -113,6 +113,8 @@ int run_scenario_file(const engine::AppOptions& o, engine::EngineConfig config) 
     if (window_failed) return 2;
     if (sc.scene.empty() && !sc.inline_scene) {
         sc.scene = e.scenes().first_scene();
+        // A broken index has said why in the log.
+        if (sc.scene.empty() && !e.scenes().index_error().empty()) return 2;
         if (sc.scene.empty())
             return usage_error(fmt::format("{}: names no scene and {} has no scene index", sc.file,
                                            config.assets_root.string()));
@@ -164,6 +166,7 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     if (o.touch)
         if (auto* touch = e.system<engine::TouchInputSystem>()) touch->touch_play = true;
     const std::string start = o.scene ? *o.scene : e.scenes().first_scene();
+    if (start.empty() && !e.scenes().index_error().empty()) return 2; // the log has said why
     if (start.empty())
         return usage_error(fmt::format("no start scene: {} has no scene index", config.assets_root.string()));
     const bool is_file = std::filesystem::path(start).extension() == ".json";

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/scene/json_text.h"
 #include "platform/scene/scene_loader.h"
 
 namespace engine {
@@ -26,21 +27,36 @@ void SceneManager::read_index() {
     const fs::path file = engine_.assets().root() / "scenes" / "scenes.json";
     std::string text, error;
     if (!fs::exists(file)) return; // tests may run without assets
-    if (!read_text_file(file.string(), text, error)) {
-        engine_.log().error(error);
-        return;
-    }
-    try {
-        const auto doc = nlohmann::json::parse(text);
-        if (doc.contains("first") && doc["first"].is_string()) first_ = doc["first"].get<std::string>();
-        if (doc.contains("scenes") && doc["scenes"].is_object())
-            for (const auto& [name, f] : doc["scenes"].items()) {
-                if (f.is_string()) index_[name] = file.parent_path() / f.get<std::string>();
-                else engine_.log().error(fmt::format("{}: /scenes/{}: expects a file name", file.string(), name));
+    const auto refuse = [&](std::string line) {
+        index_error_ = std::move(line);
+        engine_.log().error(index_error_);
+    };
+    if (!read_text_file(file.string(), text, error)) return refuse(error);
+    nlohmann::json doc;
+    if (!parse_json_text(text, file.string(), doc, error)) return refuse(error);
+    // Read whole or not at all: a half-read index would open the game on
+    // the wrong scene or leave some out without a word.
+    if (!doc.is_object()) return refuse(fmt::format("{}: /: the scene index is an object with \"first\" and \"scenes\"", file.string()));
+    std::string first;
+    std::map<std::string, fs::path> index;
+    for (const auto& [key, value] : doc.items()) {
+        if (key == "first") {
+            if (!value.is_string()) return refuse(fmt::format("{}: /first: expects a scene name", file.string()));
+            first = value.get<std::string>();
+        } else if (key == "scenes") {
+            if (!value.is_object())
+                return refuse(fmt::format("{}: /scenes: expects an object of scene names and files", file.string()));
+            for (const auto& [name, f] : value.items()) {
+                if (!f.is_string() || f.get_ref<const std::string&>().empty())
+                    return refuse(fmt::format("{}: /scenes/{}: expects a file name", file.string(), name));
+                index[name] = file.parent_path() / f.get<std::string>();
             }
-    } catch (const nlohmann::json::exception& e) {
-        engine_.log().error(fmt::format("{}: {}", file.string(), e.what()));
+        } else {
+            return refuse(fmt::format("{}: /{}: unknown key '{}'", file.string(), key, key));
+        }
     }
+    first_ = std::move(first);
+    index_ = std::move(index);
 }
 
 std::vector<std::string> SceneManager::scene_names() const {

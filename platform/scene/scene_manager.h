@@ -34,6 +34,10 @@ public:
     std::uint64_t load_count() const { return load_count_; }
     // The scene the application opens with ("" when there is no index).
     const std::string& first_scene() const { return first_; }
+    // Why assets/scenes/scenes.json was not read ("" when it was, or there
+    // is none): "file: /json/path: what is wrong", logged once. A broken
+    // index is read as no index at all.
+    const std::string& index_error() const { return index_error_; }
     std::vector<std::string> scene_names() const;
     // Scene file of a name; empty when unknown.
     std::filesystem::path scene_file(const std::string& name) const;
@@ -75,6 +79,7 @@ private:
     int failed_loads_ = 0;
     bool last_stopped_ = false;
     std::string first_;
+    std::string index_error_;
     std::map<std::string, std::filesystem::path> index_;
     std::map<std::string, TemplateRef> templates_;
     std::vector<std::string> templates_loading_; // guards template cycles

@@ -331,3 +331,48 @@ TEST_F(Scenes, TemplateErrorsNameTheTemplateFile) {
 
 } // namespace
 } // namespace core_test
+
+namespace core_test {
+namespace {
+
+// A broken index is one line naming the file and the place; the engine
+// starts with no scenes rather than half of them, and does not crash.
+TEST(SceneIndex, ABrokenIndexIsOneLineAndReadsAsNone) {
+    struct Case {
+        const char* text;
+        const char* says; // after "<file>: "
+    };
+    std::string deep = R"({"first": "A", "scenes": {"A": "a.json"}, "x": )";
+    for (int i = 0; i < 200; ++i) deep += "[";
+    const Case cases[] = {
+        {R"({"first": "A", "scenes": {"A": "a.json",})", "syntax error at line 1"},
+        {R"({"first": "A", "scenes": {"A": "a.json", "A": "b.json"}})", "/scenes/A: key 'A' appears twice"},
+        {R"({"first": "A", "first": "B", "scenes": {}})", "/first: key 'first' appears twice"},
+        {R"({"first": "A", "scenes": {"A": "a.json"}, "n": 1e999})", "/n: number out of range"},
+        {deep.c_str(), "nested deeper than 128 levels"},
+        {R"(["A"])", "/: the scene index is an object"},
+        {R"({"first": 3, "scenes": {}})", "/first: expects a scene name"},
+        {R"({"first": "A", "scenes": ["a.json"]})", "/scenes: expects an object"},
+        {R"({"first": "A", "scenes": {"A": "a.json", "B": 2}})", "/scenes/B: expects a file name"},
+        {R"({"first": "A", "scenes": {"A": ""}})", "/scenes/A: expects a file name"},
+        {R"({"frist": "A", "scenes": {"A": "a.json"}})", "/frist: unknown key 'frist'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        TempDir dir;
+        dir.write("scenes/scenes.json", c.text);
+        EngineFixture f{dir.path()};
+        const std::string file = (dir.path() / "scenes" / "scenes.json").string();
+        EXPECT_EQ(f.e.scenes().index_error().rfind(file + ": ", 0), 0u) << f.e.scenes().index_error();
+        EXPECT_NE(f.e.scenes().index_error().find(c.says), std::string::npos) << f.e.scenes().index_error();
+        const auto& lines = f.e.log().lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(file) != std::string::npos; }),
+                  1);
+        EXPECT_EQ(f.e.scenes().first_scene(), "");
+        EXPECT_TRUE(f.e.scenes().scene_names().empty());
+    }
+}
+
+} // namespace
+} // namespace core_test
