@@ -18,6 +18,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/stop_request.h"
+#include "platform/navigation/navigation_world.h"
 #include "platform/prefs/data_location.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/render/render_system.h"
@@ -176,6 +177,9 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     bool window_failed = false;
     auto window = open_window(o, e, window_failed);
     if (window_failed) return 2;
+    // Played, a first navigation build runs while the level plays; a run
+    // with --frames is a test and waits for it in the load.
+    if (auto* nav = e.system<engine::NavigationWorld>()) nav->set_build_in_background(!o.frames);
     // A scene that does not load says why in the engine log. A stop
     // during it ends the load early and the run the normal way.
     engine::install_stop_signal_handlers();

@@ -1,7 +1,9 @@
 // The navigation mesh of a 100 x 100 m level with 36 obstacles, as a scene
 // load gets it: built from the level's colliders the first time, loaded
 // from the cache next to the save data after that. Target: the cached load
-// under 20 ms (the first build is shown against it).
+// under 20 ms (the first build is shown against it). The played game builds
+// the first time in the background: the main thread is held only until the
+// load returns, shown against the time until the mesh is ready.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -51,6 +53,33 @@ void first_build(benchmark::State& state) {
     }
 }
 
+// Played: what the main thread waits for (the load returning) ...
+void first_build_main_thread(benchmark::State& state) {
+    Level level;
+    level.world().set_build_in_background(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        state.ResumeTiming();
+        if (!level.world().rebuild()) state.SkipWithError("no build");
+        state.PauseTiming();
+        if (!level.world().wait_for_mesh()) state.SkipWithError("no mesh");
+        state.ResumeTiming();
+    }
+}
+
+// ... and until the agents can walk.
+void first_build_until_ready(benchmark::State& state) {
+    Level level;
+    level.world().set_build_in_background(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        state.ResumeTiming();
+        if (!level.world().rebuild() || !level.world().wait_for_mesh()) state.SkipWithError("no mesh");
+    }
+}
+
 void cached_load(benchmark::State& state) {
     Level level;
     level.world().rebuild(); // fills the cache
@@ -59,6 +88,8 @@ void cached_load(benchmark::State& state) {
 }
 
 BENCHMARK(first_build)->Unit(benchmark::kMillisecond);
+BENCHMARK(first_build_main_thread)->Unit(benchmark::kMillisecond);
+BENCHMARK(first_build_until_ready)->Unit(benchmark::kMillisecond);
 BENCHMARK(cached_load)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -74,5 +105,8 @@ int main(int argc, char** argv) {
     if (ms.count("first_build")) std::printf("; first build %.1f ms, %.0fx the cached load", ms.at("first_build"),
                                              ms.at("first_build") / ms.at("cached_load"));
     std::printf("\n");
+    if (ms.count("first_build_main_thread") && ms.count("first_build_until_ready"))
+        std::printf("first build in the background: the load returns after %.2f ms, the mesh is ready after %.1f ms\n",
+                    ms.at("first_build_main_thread"), ms.at("first_build_until_ready"));
     return bench::verdict(ms.at("cached_load") < 20.0);
 }

@@ -75,6 +75,7 @@ private:
     vec3 requested_{0.f};       // the target last planned for, before snapping to the mesh
     vec3 latest_{0.f};          // the target last asked for
     bool refresh_waiting_ = false; // latest_ was held back as too close to requested_
+    bool awaiting_mesh_ = false;   // latest_ was asked for while the mesh was being built
     vec3 written_position_{std::numeric_limits<float>::quiet_NaN()};
 };
 

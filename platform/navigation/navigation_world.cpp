@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
@@ -108,6 +109,25 @@ struct NavigationWorld::Crowd {
     ~Crowd() { dtFreeCrowd(crowd); }
 };
 
+// A first build on worker threads. The worker owns everything it reads (a
+// copy of the level); the main thread reads its results only after `done`
+// and the join.
+struct NavigationWorld::Job {
+    NavMeshInput input;
+    NavMeshSettings settings;
+    std::uint64_t key = 0;
+    std::filesystem::path cached;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    NavBuildControl control;
+    std::chrono::steady_clock::time_point started;
+    // Written by the worker before `done`:
+    std::unique_ptr<NavMesh> mesh;
+    std::string error, save_error;
+    double build_ms = 0.0;
+    std::thread thread;
+};
+
 NavigationWorld::NavigationWorld(Engine& engine) : engine_(engine) {
     const std::string& prefs = engine.config().prefs_path;
     if (!prefs.empty() && prefs != ":memory:")
@@ -115,6 +135,7 @@ NavigationWorld::NavigationWorld(Engine& engine) : engine_(engine) {
 }
 
 NavigationWorld::~NavigationWorld() {
+    cancel_job();
     for (NavMeshAgent* a : agents_) {
         a->world_ = nullptr;
         a->crowd_index_ = -1;
@@ -129,6 +150,7 @@ bool NavigationWorld::rebuild() {
 }
 
 bool NavigationWorld::build_from(const NavMeshInput& input) {
+    cancel_job();
     built_ = true;
     built_load_ = engine_.scenes().load_count();
     std::vector<std::string> notes;
@@ -151,11 +173,17 @@ bool NavigationWorld::build_from(const NavMeshInput& input) {
         if (!error.empty()) engine_.log().warning(fmt::format("Navigation mesh cache not used: {}; building anew", error));
         error.clear();
     }
+    if (background_ && input.has_walkable()) {
+        start_job(input, key, cached);
+        // The last scene's mesh is not this one's: agents wait for the new one.
+        install(nullptr);
+        return true;
+    }
     NavBuildControl control;
     control.stop = &engine_.stop_request();
     std::unique_ptr<NavMesh> mesh = NavMesh::build(input, settings_, error, &control);
     if (control.stopped) {
-        engine_.log().info("Navigation mesh build stopped: the game is stopping");
+        log_stopped();
         install(nullptr);
         return true;
     }
@@ -176,11 +204,74 @@ bool NavigationWorld::build_from(const NavMeshInput& input) {
     return install(std::move(mesh));
 }
 
+void NavigationWorld::log_stopped() { engine_.log().info("Navigation mesh build stopped: the game is stopping"); }
+
+void NavigationWorld::start_job(const NavMeshInput& input, std::uint64_t key, std::filesystem::path cached) {
+    auto job = std::make_unique<Job>();
+    job->input = input;
+    job->settings = settings_;
+    job->key = key;
+    job->cached = std::move(cached);
+    job->control.stop = &engine_.stop_request();
+    job->control.cancel = &job->cancel;
+    job->started = std::chrono::steady_clock::now();
+    Job* j = job.get();
+    job->thread = std::thread([j] {
+        j->mesh = NavMesh::build(j->input, j->settings, j->error, &j->control);
+        j->build_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - j->started).count();
+        if (j->mesh && !j->cached.empty()) j->mesh->save(j->cached, j->key, j->save_error);
+        j->done.store(true, std::memory_order_release);
+    });
+    job_ = std::move(job);
+    engine_.log().info("Navigation mesh building in the background; agents wait for it");
+}
+
+void NavigationWorld::cancel_job() {
+    if (!job_) return;
+    job_->cancel.store(true, std::memory_order_relaxed);
+    job_->thread.join();
+    const bool stopped_by_run = job_->control.stopped && engine_.stop_request().requested();
+    job_.reset();
+    if (stopped_by_run) log_stopped();
+}
+
+bool NavigationWorld::finish_job() {
+    if (!job_) return has_mesh();
+    job_->thread.join();
+    std::unique_ptr<Job> j = std::move(job_);
+    if (j->control.stopped) {
+        log_stopped();
+        install(nullptr);
+        return false;
+    }
+    if (!j->mesh) {
+        if (!j->error.empty()) {
+            engine_.log().error(fmt::format("Navigation mesh not built: {}", j->error));
+            record("mesh failed");
+        }
+        install(nullptr);
+        return false;
+    }
+    engine_.log().info(fmt::format("Navigation mesh built: {} polygons in {:.1f} ms (in the background)",
+                                   j->mesh->polygon_count(), j->build_ms));
+    record(fmt::format("mesh built: {} polygons", j->mesh->polygon_count()));
+    if (!j->save_error.empty())
+        engine_.log().warning(fmt::format("Navigation mesh not kept for next time: {}", j->save_error));
+    return install(std::move(j->mesh));
+}
+
+bool NavigationWorld::wait_for_mesh() { return finish_job(); }
+
 bool NavigationWorld::install(std::unique_ptr<NavMesh> mesh) {
     for (NavMeshAgent* a : agents_) unplace(*a);
     crowd_.reset();
     mesh_ = std::move(mesh);
-    if (!mesh_) return true;
+    if (!mesh_) {
+        // No mesh is coming: a destination kept for one is dropped.
+        if (!job_)
+            for (NavMeshAgent* a : agents_) a->awaiting_mesh_ = false;
+        return true;
+    }
 
     auto crowd = std::make_unique<Crowd>();
     const float max_radius = std::max(1.f, settings_.agent_radius * 2.f);
@@ -284,6 +375,11 @@ bool NavigationWorld::place(NavMeshAgent& agent, vec3 position) {
     unplace(agent);
     vec3 snapped;
     if (!crowd_ || !mesh_->nearest_point(position, settings_.agent_snap_extent, snapped)) {
+        if (!crowd_ && job_) {
+            // The mesh is on its way; the agent is placed when it is in.
+            agent.written_position_ = o.position();
+            return false;
+        }
         if (!agent.off_mesh_logged_) {
             agent.off_mesh_logged_ = true;
             engine_.log().warning(
@@ -326,6 +422,10 @@ bool NavigationWorld::place(NavMeshAgent& agent, vec3 position) {
     // The object itself is moved onto the mesh by the next crowd update.
     agent.written_position_ = o.position();
     update_params(agent);
+    if (agent.awaiting_mesh_) {
+        agent.awaiting_mesh_ = false;
+        set_destination(agent, agent.latest_);
+    }
     return true;
 }
 
@@ -339,6 +439,12 @@ void NavigationWorld::unplace(NavMeshAgent& agent) {
 
 // ---- agent requests --------------------------------------------------------------------
 bool NavigationWorld::set_destination(NavMeshAgent& agent, vec3 target) {
+    if (!mesh_ && job_) {
+        // Kept for when the mesh is in: a destination asked once at start-up is not lost.
+        agent.latest_ = target;
+        agent.awaiting_mesh_ = true;
+        return true;
+    }
     if (!mesh_ || agent.crowd_index_ < 0) return false;
     agent.latest_ = target;
     if (agent.has_destination_ && !agent.arrived_ && !agent.target_dirty_) {
@@ -365,6 +471,7 @@ bool NavigationWorld::set_destination(NavMeshAgent& agent, vec3 target) {
 
 void NavigationWorld::reset_path(NavMeshAgent& agent) {
     agent.has_destination_ = false;
+    agent.awaiting_mesh_ = false;
     agent.refresh_waiting_ = false;
     agent.arrived_ = false;
     agent.target_dirty_ = false;
@@ -513,9 +620,11 @@ void NavigationWorld::write_back(NavMeshAgent& agent, float dt) {
 
 // ---- the frame --------------------------------------------------------------------
 void NavigationWorld::frame(float dt) {
+    if (job_ && job_->done.load(std::memory_order_acquire)) finish_job();
     // Objects made in code, with no scene load, get their mesh here.
     if (!built_ || built_load_ != engine_.scenes().load_count()) rebuild();
     if (!crowd_) {
+        if (job_) return; // agents wait, silent, for the mesh being built
         for (NavMeshAgent* a : agents_)
             if (!a->off_mesh_logged_) place(*a, a->game_object().position()); // says why it idles
         return;
@@ -557,6 +666,7 @@ void NavigationWorld::frame(float dt) {
 // ---- agent state, for NavMeshAgent's getters ------------------------------------------
 float NavigationWorld::remaining_distance(const NavMeshAgent& agent) const {
     constexpr float unknown = std::numeric_limits<float>::infinity();
+    if (agent.awaiting_mesh_) return unknown;
     if (!agent.has_destination_ || agent.arrived_) return 0.f;
     if (agent.crowd_index_ < 0) return unknown;
     const vec3 at = agent.game_object().position();
@@ -587,6 +697,7 @@ bool NavigationWorld::has_path(const NavMeshAgent& agent) const {
 }
 
 bool NavigationWorld::path_pending(const NavMeshAgent& agent) const {
+    if (agent.awaiting_mesh_) return true;
     if (!agent.has_destination_ || agent.arrived_ || agent.crowd_index_ < 0 || agent.halted_) return false;
     return agent.target_dirty_ || planning(crowd_->crowd->getAgent(agent.crowd_index_)->targetState);
 }

@@ -14,6 +14,17 @@
 // the settings change. A ":memory:" store keeps no cache; set_cache_folder()
 // puts it elsewhere (or turns it off with an empty path).
 //
+// A first build (nothing in the cache) can run in the background
+// (set_build_in_background): the scene load returns at once and the scene
+// plays while worker threads build; its agents wait, idle and silent, and
+// move once the mesh is in (a destination asked meanwhile is kept). The
+// played game builds this way; tests and scenario runs do not, so their
+// scene loads return with the mesh built and every run repeats exactly
+// (wait_for_mesh() waits for a background build). The build works on its
+// own copy of the level, so unloading the scene under it is safe: a new
+// build, a new scene or the end of the engine cancels it first, and the
+// engine's stop request ends it within a few milliseconds.
+//
 // Each frame, after the frame hooks, the crowd moves every agent by the game
 // frame time (nothing moves at a time scale of 0) and writes the positions
 // back to the objects.
@@ -35,6 +46,7 @@
 // the refresh distance keeps its path; agents far from the main camera get
 // their full update in turn. An agent with no mesh under it, or no room in
 // the crowd, waits until it is moved or an agent leaves.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -67,6 +79,14 @@ public:
     // Builds from a given triangle soup instead of the scene (tools, tests).
     bool build_from(const NavMeshInput& input);
     bool has_mesh() const { return mesh_ != nullptr; }
+    // First builds on worker threads, off the main thread (default off).
+    void set_build_in_background(bool on) { background_ = on; }
+    bool build_in_background() const { return background_; }
+    // A background build is under way.
+    bool building() const { return job_ != nullptr; }
+    // Waits for a background build to end and puts its mesh in place (at
+    // once when none is under way); false when it failed or was stopped.
+    bool wait_for_mesh();
     // Where built meshes are kept; empty: nowhere.
     const std::filesystem::path& cache_folder() const { return cache_folder_; }
     void set_cache_folder(std::filesystem::path folder) { cache_folder_ = std::move(folder); }
@@ -87,6 +107,7 @@ public:
 private:
     friend class NavMeshAgent;
     struct Crowd;
+    struct Job;
 
     // NavMeshAgent
     void attach(NavMeshAgent& agent);
@@ -100,6 +121,13 @@ private:
     vec3 velocity(const NavMeshAgent& agent) const;
 
     bool install(std::unique_ptr<NavMesh> mesh);
+    void start_job(const NavMeshInput& input, std::uint64_t key, std::filesystem::path cached);
+    // Joins the background build and installs what it made.
+    bool finish_job();
+    // Ends a background build without using it.
+    void cancel_job();
+    // The build was ended by the engine's stop request: says so once.
+    void log_stopped();
     bool place(NavMeshAgent& agent, vec3 position);
     void unplace(NavMeshAgent& agent);
     void update_params(NavMeshAgent& agent, bool full_update = true);
@@ -115,6 +143,8 @@ private:
     NavMeshSettings settings_;
     std::unique_ptr<NavMesh> mesh_;
     std::unique_ptr<Crowd> crowd_;
+    std::unique_ptr<Job> job_;
+    bool background_ = false;
     std::vector<NavMeshAgent*> agents_;
     bool built_ = false;       // a build has been attempted for this scene
     std::uint64_t built_load_ = 0; // the scene load that build was for
