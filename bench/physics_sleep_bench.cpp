@@ -2,7 +2,8 @@
 // costs.
 //
 // - A frame (one 0.02 s engine step) of a level with 2,000 boxes asleep on
-//   a floor, against an empty engine's frame. Target: within 3x.
+//   a floor, against the frame of the same level without the boxes. Target:
+//   within 3x.
 // - Destroying every body of a scene at once (what unloading it does), with
 //   2,000 bodies against 200. Target: at most 20x (linear would be 10x; a
 //   removal that searched every other body would make it about 100x).
@@ -39,9 +40,11 @@ void fill(Engine& e, int count, std::vector<GameObject*>* made = nullptr) {
     }
 }
 
+// The baseline: the same engine and world (the floor), no bodies.
 void empty_frame(benchmark::State& state) {
     Engine e{quiet()};
-    e.run_frames(10, 0.02f);
+    fill(e, 0);
+    e.run_frames(300, 0.02f);
     for (auto _ : state) e.step(0.02f);
 }
 

@@ -84,6 +84,9 @@ public:
         for (const GameObject* o = parent_; o; o = o->parent_) s = std::max(s, o->stamp_);
         return s;
     }
+    // The one clock the stamps are taken from: while it reads the same, no
+    // object anywhere has moved.
+    static std::uint64_t transform_clock() { return transform_clock_.load(std::memory_order_relaxed); }
 
     vec3 forward() const { return rotation() * vec3_forward; }
     vec3 right() const { return rotation() * vec3_right; }

@@ -6,14 +6,25 @@
 #include <fmt/format.h>
 
 #include "platform/core/engine.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/capsule_collider.h"
 #include "platform/physics/character_controller.h"
+#include "platform/physics/mesh_collider.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/sphere_collider.h"
 
 namespace engine {
 
 using namespace physics_internal;
 
 void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
+    if (idle && still_idle()) {
+        // A sleeping world nobody touched: the step would do nothing either (quiet holds).
+        synced_frame = engine.time().frame_count();
+        synced_step = steps;
+        return;
+    }
+    idle = false;
     // Colliders: which body they belong to, their shapes and poses.
     quiet = !structure_changed && joints.empty();
     for (auto& up : colliders) {
@@ -120,7 +131,11 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
         if (b.dirty || !b.body || rb.isKinematic != b.kinematic || rb.mass != b.mass) {
             rebuild_body(b);
         } else {
-            if (settings_changed(b, rb, self.gravity)) apply_settings(b);
+            if (settings_changed(b, rb, self.gravity)) {
+                apply_settings(b);
+                // A sleeping body would otherwise hang on under the old gravity or drag.
+                if (!b.kinematic) b.body->activate(true);
+            }
             sync_children(b);
             sync_pose(b);
         }
@@ -152,6 +167,75 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
     structure_changed = false;
     synced_frame = engine.time().frame_count();
     synced_step = steps;
+    if (quiet) begin_idle();
+}
+
+ShapeFields PhysicsWorld::Impl::shape_fields(const Collider& c, ColliderShapeKind kind, bool character) {
+    ShapeFields f;
+    f.center = c.center;
+    f.trigger = c.isTrigger;
+    if (character) {
+        const auto& cc = static_cast<const CharacterController&>(c);
+        f.radius = cc.radius;
+        f.height = cc.height;
+        return f;
+    }
+    switch (kind) {
+    case ColliderShapeKind::box: f.size = static_cast<const BoxCollider&>(c).size; break;
+    case ColliderShapeKind::sphere: f.radius = static_cast<const SphereCollider&>(c).radius; break;
+    case ColliderShapeKind::capsule: {
+        const auto& cap = static_cast<const CapsuleCollider&>(c);
+        f.radius = cap.radius;
+        f.height = cap.height;
+        f.direction = cap.direction;
+        break;
+    }
+    case ColliderShapeKind::mesh: {
+        const auto& m = static_cast<const MeshCollider&>(c);
+        f.mesh = m.mesh.asset.get();
+        f.convex = m.convex;
+        break;
+    }
+    }
+    return f;
+}
+
+BodyFields PhysicsWorld::Impl::body_fields(const Rigidbody& rb) {
+    return {rb.velocity, rb.angularVelocity, rb.mass, rb.drag, rb.angularDrag, rb.useGravity, rb.isKinematic};
+}
+
+// Taken when a sync found the world quiet: what must stay as it is for the
+// next syncs to be skipped.
+void PhysicsWorld::Impl::begin_idle() {
+    idle_colliders.clear();
+    idle_bodies.clear();
+    for (const auto& e : colliders) {
+        const ColliderShapeKind kind = e->seen_shape.kind;
+        idle_colliders.push_back({e->collider, kind, e->character, shape_fields(*e->collider, kind, e->character)});
+    }
+    for (const auto& b : bodies) idle_bodies.push_back({b->rb, body_fields(*b->rb)});
+    idle_clock = GameObject::transform_clock();
+    idle_gravity = self.gravity;
+    idle = true;
+}
+
+bool PhysicsWorld::Impl::still_idle() const {
+    if (structure_changed || GameObject::transform_clock() != idle_clock || self.gravity != idle_gravity) return false;
+    // Memory bound: the components are far apart, so ask for them a little ahead.
+    constexpr std::size_t ahead = 16;
+    const std::size_t nb = idle_bodies.size();
+    for (std::size_t i = 0; i < nb; ++i) {
+        if (i + ahead < nb) __builtin_prefetch(idle_bodies[i + ahead].rb);
+        const IdleBody& b = idle_bodies[i];
+        if (!b.rb->pending_.empty() || b.rb->wake_ || !(body_fields(*b.rb) == b.fields)) return false;
+    }
+    const std::size_t nc = idle_colliders.size();
+    for (std::size_t i = 0; i < nc; ++i) {
+        if (i + ahead < nc) __builtin_prefetch(idle_colliders[i + ahead].collider);
+        const IdleCollider& c = idle_colliders[i];
+        if (!(shape_fields(*c.collider, c.kind, c.character) == c.fields)) return false;
+    }
+    return true;
 }
 
 void PhysicsWorld::Impl::place_standalone(ColliderEntry& e, int group) {
@@ -175,11 +259,15 @@ void PhysicsWorld::Impl::place_standalone(ColliderEntry& e, int group) {
         world.addCollisionObject(&o, group, mask_of(group));
         e.in_world = true;
     } else if (e.desc.position != e.placed_position || e.desc.rotation != e.placed_rotation) {
+        // Bodies asleep where it was lose their support; those asleep where it
+        // goes must meet it (two sleeping objects are never tested, so a
+        // trigger moved over a sleeping body would report nothing).
+        const bool still = group == g_static || group == g_trigger_static;
         if (group == g_static) wake_around(o);
         o.setWorldTransform(e.frame);
         o.setInterpolationWorldTransform(e.frame);
         world.updateSingleAabb(&o);
-        if (group == g_static) wake_around(o);
+        if (still) wake_around(o);
     }
     e.placed_position = e.desc.position;
     e.placed_rotation = e.desc.rotation;

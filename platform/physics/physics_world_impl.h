@@ -226,6 +226,27 @@ struct PendingEvent {
     std::vector<Contact> contacts;
 };
 
+// A collider's own fields that make its shape, apart from its object's
+// transform, and a body's settings: what an idle world compares instead of
+// working out world shapes.
+struct ShapeFields {
+    vec3 center{0.f};
+    vec3 size{0.f};
+    float radius = 0.f, height = 0.f;
+    int direction = 0;
+    const void* mesh = nullptr;
+    bool convex = false;
+    bool trigger = false;
+    bool operator==(const ShapeFields&) const = default;
+};
+
+struct BodyFields {
+    vec3 velocity{0.f}, angular_velocity{0.f};
+    float mass = 0.f, drag = 0.f, angular_drag = 0.f;
+    bool use_gravity = false, kinematic = false;
+    bool operator==(const BodyFields&) const = default;
+};
+
 inline vec3 safe_normal(vec3 n) {
     const float len = glm::length(n);
     return len > 1e-12f ? n / len : vec3_up;
@@ -242,6 +263,8 @@ struct PhysicsWorld::Impl {
     using MeshData = physics_internal::MeshData;
     using PairKey = physics_internal::PairKey;
     using PendingEvent = physics_internal::PendingEvent;
+    using ShapeFields = physics_internal::ShapeFields;
+    using BodyFields = physics_internal::BodyFields;
 
     // Keeps pairs that must never touch out of the pair cache.
     struct OverlapFilter : btOverlapFilterCallback {
@@ -296,6 +319,26 @@ struct PhysicsWorld::Impl {
     std::int64_t synced_step = -1;
     std::int64_t steps = 0;
 
+    // Idle: every body asleep, nothing moving, nothing changed since the sync
+    // that found it so. While no transform anywhere changes (the transform
+    // clock), the structure stays and no field of a collider or body is
+    // written, a sync is these comparisons and nothing else.
+    struct IdleCollider {
+        const Collider* collider = nullptr;
+        ColliderShapeKind kind = ColliderShapeKind::box;
+        bool character = false;
+        ShapeFields fields;
+    };
+    struct IdleBody {
+        const Rigidbody* rb = nullptr;
+        BodyFields fields;
+    };
+    bool idle = false;
+    std::uint64_t idle_clock = 0;
+    vec3 idle_gravity{0.f};
+    std::vector<IdleCollider> idle_colliders;
+    std::vector<IdleBody> idle_bodies;
+
     // ---- registration and ownership (physics_world.cpp) ------------------------------
     static const GameObject* object_of(const Proxy* p);
     static const BodyEntry* owner_of(const Proxy* p);
@@ -338,6 +381,10 @@ struct PhysicsWorld::Impl {
     void simulate(float dt);
     void write_back();
     void place_riders();
+    static ShapeFields shape_fields(const Collider& c, ColliderShapeKind kind, bool character);
+    static BodyFields body_fields(const Rigidbody& rb);
+    void begin_idle();
+    bool still_idle() const;
 
     // ---- contacts and their delivery (physics_contacts.cpp) --------------------------
     static vec3 velocity_of(const ColliderEntry& e);

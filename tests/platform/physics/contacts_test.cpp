@@ -1,6 +1,7 @@
 #include "physics_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace physics_test {
 namespace {
@@ -180,6 +181,75 @@ TEST_F(Contacts, DisabledFloorLetsTheBodyFall) {
     ground.get_component<BoxCollider>()->set_enabled(false);
     steps(30);
     EXPECT_LT(crate.position().y, -0.5f) << "a sleeping body wakes when its support goes";
+}
+
+} // namespace
+} // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A world where everything has gone to sleep skips its step; whatever
+// touches it afterwards still wakes the crate, from the next step on.
+TEST_F(Contacts, ASleepingWorldWakesForWhatTouchesIt) {
+    struct Case {
+        const char* what;
+        std::function<void(PhysicsScene&, GameObject& crate)> touch;
+        std::function<bool(GameObject& crate, const ContactProbe& probe)> woke;
+    };
+    const auto moved_off = [](GameObject& crate, const ContactProbe&) {
+        return glm::length(crate.position() - vec3(0.f, 0.5f, 0.f)) > 0.1f;
+    };
+    const std::vector<Case> cases = {
+        {"a ball dropped on it",
+         [](PhysicsScene& s, GameObject&) { s.body(s.sphere("Ball", {0.f, 2.f, 0.f}, 0.3f)); },
+         [](GameObject&, const ContactProbe& p) {
+             return std::any_of(p.seen.begin(), p.seen.end(), [](const auto& x) { return x.other == "Ball"; });
+         }},
+        {"a kinematic paddle moved into it",
+         [](PhysicsScene& s, GameObject&) {
+             GameObject& paddle = s.box("Paddle", {-2.f, 0.5f, 0.f}, vec3(1.f));
+             s.body(paddle).isKinematic = true;
+             for (int i = 0; i < 25; ++i) {
+                 paddle.translate({0.04f, 0.f, 0.f});
+                 s.steps(1);
+             }
+         },
+         moved_off},
+        {"its velocity set", [](PhysicsScene&, GameObject& c) { c.get_component<Rigidbody>()->velocity = {2.f, 0.f, 0.f}; },
+         moved_off},
+        {"a push", [](PhysicsScene&, GameObject& c) {
+             c.get_component<Rigidbody>()->add_force({0.f, 0.f, 3.f}, ForceMode::VelocityChange);
+         }, moved_off},
+        {"its box grown", [](PhysicsScene&, GameObject& c) { c.get_component<BoxCollider>()->size = vec3(2.f); },
+         [](GameObject& c, const ContactProbe&) { return c.position().y > 0.9f; }},
+        {"gravity turned upward", [](PhysicsScene& s, GameObject&) { s.world().gravity = {0.f, 9.81f, 0.f}; },
+         moved_off},
+        {"a trigger moved over it",
+         [](PhysicsScene& s, GameObject&) { s.e.find("Zone")->set_position({0.f, 0.5f, 0.f}); },
+         [](GameObject&, const ContactProbe& p) { return p.count("trigger") == 1; }},
+    };
+    struct World : PhysicsScene {
+        void TestBody() override {}
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World s;
+        s.floor();
+        GameObject& crate = s.box("Crate", {0.f, 0.5f, 0.f}, vec3(1.f));
+        s.body(crate);
+        auto* probe = crate.add_component<ContactProbe>();
+        s.box("Zone", {0.f, 0.5f, 6.f}, vec3(1.f)).get_component<BoxCollider>()->isTrigger = true;
+        s.steps(300); // settled and asleep
+        const std::size_t seen = probe->seen.size();
+        ASSERT_NEAR(crate.position().y, 0.5f, 0.03f);
+        s.steps(5);
+        EXPECT_NEAR(glm::length(crate.position() - vec3(0.f, 0.5f, 0.f)), 0.f, 0.03f) << "still asleep";
+        EXPECT_EQ(probe->seen.size(), seen);
+        c.touch(s, crate);
+        s.steps(30);
+        EXPECT_TRUE(c.woke(crate, *probe));
+    }
 }
 
 } // namespace
