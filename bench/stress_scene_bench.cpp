@@ -8,9 +8,9 @@
 // Allocations are counted here, not guessed: a counting operator new, and
 // the allocation hooks of the physics and navigation libraries, which do not
 // go through it. The ratios are taken against the budgets; an empty engine's
-// frame is shown for scale. (What is left, a few allocations in a few
-// frames, comes from the physics library's broad-phase tree when a body
-// falls asleep or wakes: it keeps only one spare node.)
+// frame is shown for scale. (A body falling asleep or waking moves between
+// the physics library's two broad-phase trees, which keep one spare node
+// each: that frame allocates a node. Once settled, nothing here does.)
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
@@ -97,10 +97,12 @@ struct Level {
             w.set_position({i < 2 ? (i ? 30.f : -30.f) : 0.f, 1.f, i < 2 ? 0.f : (i == 2 ? 30.f : -30.f)});
             w.add_component<BoxCollider>()->size = i < 2 ? vec3{1.f, 2.f, 20.f} : vec3{20.f, 2.f, 1.f};
         }
-        // Props on a grid away from the chase, resting on the floor.
+        // Props on a grid away from the chase, resting on the floor. The rows
+        // keep clear of the wall at z = 30: a box placed inside a wall is
+        // pushed down through the floor and never settles.
         for (int i = 0; i < prop_count; ++i) {
             GameObject& p = e.create_object("Prop");
-            const float x = -45.f + 3.f * static_cast<float>(i % 30), z = 20.f + 2.5f * static_cast<float>(i / 30);
+            const float x = -45.f + 3.f * static_cast<float>(i % 30), z = 21.25f + 2.5f * static_cast<float>(i / 30);
             p.set_position({x, 0.5f, z > 44.f ? z - 90.f : z});
             p.add_component<BoxCollider>();
             p.add_component<Rigidbody>();
