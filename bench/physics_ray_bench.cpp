@@ -8,10 +8,15 @@
 //
 // For scale only, a second loop tests precomputed world boxes (what a flat
 // list without a tree would cost once the boxes are cached).
+//
+// The first ray after a frame in which colliders moved costs no more than
+// the tenth of that frame: the step leaves the world in sync, so the first
+// ray does not bring it up to date. Target: ray 1 / ray 10 at most 1.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -142,9 +147,41 @@ void cached_boxes_raycast(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// One frame of a level where things move: 50 of the boxes shift, the engine
+// steps, then the frame's rays go out. Ray `nth` of the frame is timed on its
+// own (the rays before it go out untimed), so ray 1 and ray 10 meet the same
+// rays over a run and differ only in where they fall in the frame.
+constexpr int moved_per_frame = 50;
+constexpr int rays_per_frame = 10;
+constexpr int frames_timed = 4000;
+
+void nth_ray_of_a_frame(benchmark::State& state) {
+    const int nth = static_cast<int>(state.range(0));
+    Scene& s = scene();
+    std::size_t frame = 0;
+    for (auto _ : state) {
+        const float shift = frame % 2 ? -0.25f : 0.25f; // back and forth: the level stays as it was
+        for (int i = 0; i < moved_per_frame; ++i) {
+            GameObject& o = s.boxes[(frame * moved_per_frame + static_cast<std::size_t>(i)) % s.boxes.size()]->game_object();
+            o.set_position(o.position() + vec3(shift, 0.f, 0.f));
+        }
+        s.engine.step(0.02f);
+        // The timed ray is the same for every `nth`; the ones before it differ.
+        const std::size_t timed = (frame / 2) * rays_per_frame;
+        for (int k = 1; k < nth; ++k) benchmark::DoNotOptimize(broad_phase(s.rays[(timed + k) % ray_count]));
+        const Ray& r = s.rays[timed % ray_count];
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(broad_phase(r));
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        ++frame;
+    }
+}
+
 BENCHMARK(physics_world_raycast);
 BENCHMARK(brute_force_raycast);
 BENCHMARK(cached_boxes_raycast);
+BENCHMARK(nth_ray_of_a_frame)->Arg(1)->Arg(rays_per_frame)->UseManualTime()->Iterations(frames_timed)->Unit(benchmark::kNanosecond);
 
 } // namespace
 
@@ -171,6 +208,20 @@ int main(int argc, char** argv) {
         if (ns.count("cached_boxes_raycast"))
             std::printf("for scale: %.1f cached-box loop / broad phase\n",
                         ns.at("cached_boxes_raycast") / ns.at("physics_world_raycast"));
+    } else {
+        ok = false;
+    }
+    // Manual time: what the one timed ray took on the wall clock.
+    const bench::Times& wall = times->real;
+    const auto name = [](int nth) {
+        return "nth_ray_of_a_frame/" + std::to_string(nth) + "/iterations:" + std::to_string(frames_timed) + "/manual_time";
+    };
+    const std::string first = name(1), tenth = name(rays_per_frame);
+    if (wall.count(first) && wall.count(tenth)) {
+        const double ratio = wall.at(first) / wall.at(tenth);
+        std::printf("ratio: %.2f (target <= 1) first ray after a frame with %d moved colliders / ray %d of the frame\n",
+                    ratio, moved_per_frame, rays_per_frame);
+        ok = ok && ratio <= 1.0;
     } else {
         ok = false;
     }
