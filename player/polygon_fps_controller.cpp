@@ -7,7 +7,9 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/input/player_settings.h"
 #include "platform/physics/character_controller.h"
+#include "platform/render/camera.h"
 #include "platform/render/text_mesh.h"
 #include "weapons/assault57.h"
 #include "weapons/axe.h"
@@ -16,6 +18,8 @@
 using engine::KeyCode;
 
 void polygon_fps_controller::on_start() {
+    settings_ = &engine::player_settings(engine());
+    if (cam) view_camera_ = cam->get_component<engine::Camera>();
     saved_roation_X = vertical_aim_bone_default->euler_angles().x;
     input().set_cursor_visible(false);
     engine::GameObject* registry = engine().find_with_tag("targets");
@@ -30,6 +34,11 @@ void polygon_fps_controller::on_start() {
     if (active_assault57 && active_assault57->active_self()) take_rifle();
     else if (active_fireaxe && active_fireaxe->active_self()) take_axe();
     else if (active_old_pistol && active_old_pistol->active_self()) take_pistol();
+}
+
+void polygon_fps_controller::apply_field_of_view() {
+    if (view_camera_ && settings_ && settings_->chosen(engine::FloatSetting::FieldOfView))
+        view_camera_->fieldOfView = settings_->get(engine::FloatSetting::FieldOfView);
 }
 
 void polygon_fps_controller::take_rifle() {

@@ -8,7 +8,10 @@
 // hands (exactly one active after start-up, if the scene had any).
 //
 // Keys: W A S D walk, left Shift run, C crouch, Space jump, R reload, Q
-// toggles the third-person view, L locks the cursor, O frees it.
+// toggles the third-person view, L locks the cursor, O frees it. The
+// player's look sensitivity and inversion reach aiming through the input's
+// mouse axes; the camera on `cam` takes the player's field of view once
+// chosen (until then the scene's own).
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@
 
 namespace engine {
 class Animator;
+class Camera;
+class PlayerSettings;
 class AudioSource;
 class CharacterController;
 class TextMesh;
@@ -97,7 +102,10 @@ public:
 
     void on_start() override;
     void on_physics_step() override;
-    void on_after_frame() override { aimming(); }
+    void on_after_frame() override {
+        apply_field_of_view();
+        aimming();
+    }
 
     void walk_status();
     void walk_execute();
@@ -121,9 +129,12 @@ private:
     void take_pistol();
     void restart_animator();
     void update_texts();
+    void apply_field_of_view();
 
     StanceEffect effect_;
     int legs_id_ = -1, legs_speed_id_ = -1;
     int shown_health_ = 0;
     bool health_shown_ = false;
+    engine::Ref<engine::Camera> view_camera_;
+    const engine::PlayerSettings* settings_ = nullptr; // the engine's, lives as long as it
 };

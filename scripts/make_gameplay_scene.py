@@ -10,6 +10,8 @@ import random
 import sys
 from pathlib import Path
 
+import settings_page
+
 ROOT = Path(__file__).resolve().parent.parent
 OUT = ROOT / "assets" / "scenes" / "gameplay_1.json"
 
@@ -530,9 +532,23 @@ def add_items(sc):
     return sc
 
 
+# ---- the player's settings page ------------------------------------------------------------------------
+def add_settings_page(sc):
+    """The "Look & keys" page, opened from the match's settings panel (under Controls); the player's control
+    opacity and size on the play controls, the use button and the layout panel's copies."""
+    opener = settings_page.add_page(sc, "Canvas", "Manager", "Canvas/Settings")
+    panel = settings_page.find(sc["objects"], "Canvas/Settings")
+    child(panel, "Back")["position"] = [0, -150, 0]
+    panel["children"].append(button("LookKeys", [0, -80, 0], "Look & keys", [opener]))
+    controls = [f"Canvas/GamePlay/{PLAY_BUTTON_NAMES.get(c[0], c[0])}" for c in PLAY_CONTROLS]
+    controls += ["Canvas/UseButton"] + [f"Canvas/Customization/{c[0]}" for c in PLAY_CONTROLS]
+    settings_page.add_appearance(sc, "Manager", controls)
+    return sc
+
+
 if __name__ == "__main__":
-    text_out = json.dumps(add_controls_hint(add_items(add_voice_lines(add_touch_controls(add_layout_controls(scene()))))),
-                          indent=1)
+    text_out = json.dumps(add_settings_page(add_controls_hint(add_items(add_voice_lines(add_touch_controls(
+        add_layout_controls(scene())))))), indent=1)
     if "--check" in sys.argv:
         sys.exit(0 if OUT.read_text() == text_out + "\n" else 1)
     OUT.write_text(text_out + "\n")

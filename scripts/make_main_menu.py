@@ -12,6 +12,8 @@ import os
 import struct
 import zlib
 
+import settings_page
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 W, H = 1280, 720  # layout size; the ad banner uses the same layout
 
@@ -639,6 +641,17 @@ def scene():
         canvas]}
 
 
+def add_settings_page(sc):
+    """The LOOK & KEYS page, opened from the settings panel beside CUSTOMISE CONTROLS; the player's control
+    opacity and size shown on the customisation panel's controls."""
+    opener = settings_page.add_page(sc, "Canvas", MENU, "Canvas/settingPanel")
+    panel = settings_page.find(sc["objects"], "Canvas/settingPanel")
+    next(c for c in panel["children"] if c["name"] == "Controls")["position"][0] = -190
+    panel["children"].append(button("LookKeys", "LOOK & KEYS", 190, -140, 360, 60, BLUE, [CLICK, opener], size=22))
+    settings_page.add_appearance(sc, MENU, ["Canvas/customizationPanel/" + c[0] for c in CONTROLS])
+    return sc
+
+
 TEMPLATES = {
     "MenuButton": {"name": "MenuButton", "components": [
         rect(200, 60), image(BLUE), {"type": "Button"}], "children": [
@@ -664,7 +677,7 @@ def main():
             json.dump(t, f, indent=1)
             f.write("\n")
     with open(os.path.join(ROOT, "scenes", "main_menu.json"), "w") as f:
-        json.dump(scene(), f, indent=1)
+        json.dump(add_settings_page(scene()), f, indent=1)
         f.write("\n")
 
 

@@ -13,11 +13,12 @@
 #include "platform/fps/fps_weapon.h"
 #include "platform/fps/match_calls.h"
 #include "platform/core/log.h"
+#include "platform/input/player_settings.h"
 #include "platform/inventory/weapon_manager.h"
 #include "platform/physics/physics_world.h"
-#include "platform/render/camera.h"
 #include "platform/physics/character_controller.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/render/camera.h"
 #include "platform/ui/text.h"
 
 namespace fps {
@@ -34,6 +35,8 @@ void FpsPlayer::on_start() {
     start_hit_points_ = hitPoints;
     body_ = game_object().get_component<CharacterController>();
     if (eyes != nullptr) stand_eye_y_ = eyes->local_position().y;
+    if (eyes != nullptr) camera_ = eyes->get_component<Camera>();
+    settings_ = &player_settings(engine());
     AdService& ads = ad_service(engine());
     ads.initialize();
     ads.show_banner_top();
@@ -66,6 +69,9 @@ void FpsPlayer::on_physics_step() {
 
 // ---- per frame ------------------------------------------------------------------------
 void FpsPlayer::on_frame() {
+    // The player's own field of view, once chosen; aiming narrows the view from it and gives it back.
+    if (camera_ != nullptr && !aiming_ && settings_->chosen(FloatSetting::FieldOfView))
+        camera_->fieldOfView = settings_->get(FloatSetting::FieldOfView);
     if (!dead()) {
         auto& in = input();
         const float yaw = in.axis(InputAxis::MouseX) * lookSpeed;

@@ -6,7 +6,10 @@
 // it (R), throws a grenade (G), switches among owned weapons (Q, or 1 to 5),
 // picks up the nearest weapon lying within `pickupReach` (F) and drops a
 // weapon it picked up (T: it lands ahead as a copy of `droppedWeapon`, a
-// WeaponPickup), has hit points, takes damage and dies. Its object needs a
+// WeaponPickup), has hit points, takes damage and dies. Look speed comes
+// on top of the player's look sensitivity and inversion (the input's mouse
+// axes carry them); the camera on `eyes` shows the player's field of view,
+// once chosen, while not aiming. Its object needs a
 // CharacterController and the tag "Player"; `eyes` is the camera object the
 // player looks through, and the weapon objects sit under it.
 //
@@ -33,6 +36,8 @@
 #include "platform/core/template_ref.h"
 
 namespace engine {
+class Camera;
+class PlayerSettings;
 class GameObject;
 class Text;
 class CharacterController;
@@ -110,6 +115,8 @@ private:
     float stand_eye_y_ = 0.f;  // the eyes' local height when standing
     int shown_loaded_ = -1, shown_ammo_ = -1, shown_magazine_ = -1;
     engine::Ref<engine::CharacterController> body_;
+    engine::Ref<engine::Camera> camera_;
+    const engine::PlayerSettings* settings_ = nullptr; // the engine's, lives as long as it
 };
 
 } // namespace fps

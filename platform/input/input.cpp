@@ -107,8 +107,11 @@ bool Input::button_up(InputButton b) const {
 
 float Input::axis(InputAxis a) const {
     switch (a) {
-    case InputAxis::MouseX: return held_axes_.x + frame_delta_.x;
-    case InputAxis::MouseY: return held_axes_.y + frame_delta_.y;
+    case InputAxis::MouseX: return held_axes_.x * look_.mouse + frame_delta_.x;
+    case InputAxis::MouseY: {
+        const float y = held_axes_.y * look_.mouse + frame_delta_.y;
+        return look_.invert_y ? -y : y;
+    }
     case InputAxis::Horizontal:
         return float((key(KeyCode::D) || key(KeyCode::RightArrow)) - (key(KeyCode::A) || key(KeyCode::LeftArrow)));
     case InputAxis::Vertical:
@@ -117,7 +120,85 @@ float Input::axis(InputAxis a) const {
     return 0.f;
 }
 
+Input::Input() { rebuild_maps(); }
+
+void Input::rebuild_maps() {
+    for (int i = 0; i < key_code_count; ++i) key_map_[static_cast<std::size_t>(i)] = bindings_.translate(static_cast<KeyCode>(i));
+    for (int i = 0; i < pad_button_count; ++i) pad_map_[static_cast<std::size_t>(i)] = bindings_.translate(static_cast<PadButton>(i));
+}
+
+void Input::set_bindings(const KeyBindings& b) {
+    if (b == bindings_) return;
+    // Keys held now let go of what they meant and hold what they mean now.
+    std::vector<KeyCode> touched;
+    for (std::size_t i = 0; i < key_code_count; ++i)
+        if (raw_held_[i] && !raw_swallowed_[i]) touched.push_back(key_map_[i]);
+    for (std::size_t i = 0; i < pad_button_count; ++i)
+        if (pad_held_[i] && !pad_swallowed_[i]) touched.push_back(pad_map_[i]);
+    bindings_ = b;
+    rebuild_maps();
+    for (std::size_t i = 0; i < key_code_count; ++i)
+        if (raw_held_[i] && !raw_swallowed_[i]) touched.push_back(key_map_[i]);
+    for (std::size_t i = 0; i < pad_button_count; ++i)
+        if (pad_held_[i] && !pad_swallowed_[i]) touched.push_back(pad_map_[i]);
+    for (KeyCode k : touched) refresh(k);
+}
+
+void Input::set_capture(bool on) {
+    capture_ = on;
+    if (!on) {
+        capture_keys_.clear();
+        capture_pads_.clear();
+        captured_keys_.clear();
+        captured_pads_.clear();
+    }
+}
+
+void Input::refresh(KeyCode k) {
+    if (k == KeyCode::None) return;
+    bool held = false;
+    for (std::size_t i = 0; i < key_code_count && !held; ++i)
+        held = raw_held_[i] && !raw_swallowed_[i] && key_map_[i] == k;
+    for (std::size_t i = 0; i < pad_button_count && !held; ++i)
+        held = pad_held_[i] && !pad_swallowed_[i] && pad_map_[i] == k;
+    set_logical(k, held);
+}
+
 void Input::set_key(KeyCode k, bool held) {
+    const std::size_t i = index(k);
+    const bool was = raw_held_[i];
+    raw_held_[i] = held;
+    if (held && !was && capture_) {
+        raw_swallowed_[i] = true;
+        capture_keys_.push_back(k);
+        return;
+    }
+    if (raw_swallowed_[i]) {
+        if (!held) raw_swallowed_[i] = false;
+        return;
+    }
+    refresh(key_map_[i]);
+}
+
+void Input::set_pad_button(PadButton b, bool held) {
+    const int n = static_cast<int>(b);
+    if (n < 0 || n >= pad_button_count) return;
+    const auto i = static_cast<std::size_t>(n);
+    if (pad_held_[i] == held) return;
+    pad_held_[i] = held;
+    if (held && capture_) {
+        pad_swallowed_[i] = true;
+        capture_pads_.push_back(b);
+        return;
+    }
+    if (pad_swallowed_[i]) {
+        if (!held) pad_swallowed_[i] = false;
+        return;
+    }
+    refresh(pad_map_[i]);
+}
+
+void Input::set_logical(KeyCode k, bool held) {
     const std::size_t i = index(k);
     if (!held && next_held_[i] && !held_[i]) {
         // Pressed and released since the last frame: let the next frame see it.
@@ -138,8 +219,14 @@ void Input::set_pointer_held(bool held) {
 }
 
 void Input::tap_key(KeyCode k) {
-    next_held_[index(k)] = true;
-    tapped_[index(k)] = true;
+    if (capture_) {
+        capture_keys_.push_back(k);
+        return;
+    }
+    const KeyCode logical = key_map_[index(k)];
+    if (logical == KeyCode::None) return;
+    next_held_[index(logical)] = true;
+    tapped_[index(logical)] = true;
 }
 
 void Input::set_button(InputButton b, bool held) { set_key(first_key(b), held); }
@@ -181,8 +268,13 @@ void Input::begin_frame() {
             tapped_[i] = false;
         }
     }
-    frame_delta_ = pending_delta_;
+    frame_delta_ = pending_delta_ * look_.mouse + pending_pad_delta_ * look_.pad;
     pending_delta_ = vec2{0.f};
+    pending_pad_delta_ = vec2{0.f};
+    std::swap(captured_keys_, capture_keys_);
+    capture_keys_.clear();
+    std::swap(captured_pads_, capture_pads_);
+    capture_pads_.clear();
     pointer_ = next_pointer_;
     const bool was_held = pointer_held_;
     pointer_held_ = next_pointer_held_;
@@ -220,6 +312,13 @@ void Input::set_pointer_now(vec2 position, bool held) {
 
 void Input::release_all() {
     next_held_.fill(false);
+    raw_held_.fill(false);
+    raw_swallowed_.fill(false);
+    pad_held_.fill(false);
+    pad_swallowed_.fill(false);
+    capture_keys_.clear();
+    capture_pads_.clear();
+    pending_pad_delta_ = vec2{0.f};
     for (PendingTouch& p : pending_touches_) p.lifted = true;
     tapped_.fill(false);
     held_axes_ = vec2{0.f};

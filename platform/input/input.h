@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/input/key_bindings.h"
 #include "platform/input/key_code.h"
 
 namespace engine {
@@ -27,11 +28,24 @@ struct Touch {
     bool ended = false; // lifted since the last frame (last time it is listed)
 };
 
+// How strongly each device turns the view, as factors on its "Mouse X" /
+// "Mouse Y" motion (1: as the device reports it), and whether up and down
+// are swapped for all of them.
+struct LookSettings {
+    float mouse = 1.f;
+    float touch = 1.f;
+    float pad = 1.f;
+    bool invert_y = false;
+    bool operator==(const LookSettings&) const = default;
+};
+
 std::optional<InputButton> input_button_from_name(std::string_view name); // "Fire1"
 std::optional<InputAxis> input_axis_from_name(std::string_view name);     // "Mouse X"
 
 class Input {
 public:
+    Input();
+
     // ---- reading --------------------------------------------------------------
     bool key(KeyCode k) const { return held_[index(k)]; }
     bool key_down(KeyCode k) const { return down_[index(k)]; }
@@ -42,7 +56,8 @@ public:
     bool button(InputButton b) const;
     bool button_down(InputButton b) const;
     bool button_up(InputButton b) const;
-    // Mouse X / Y: pointer motion this frame (held values plus deltas);
+    // Mouse X / Y: look motion this frame (held values plus deltas), each
+    // device's part times its LookSettings factor, Y negated when inverted;
     // Horizontal / Vertical: -1, 0 or 1 from A/D and S/W or the arrows.
     float axis(InputAxis a) const;
 
@@ -61,17 +76,41 @@ public:
     bool cursor_visible() const { return cursor_visible_; }
     void set_cursor_visible(bool on) { cursor_visible_ = on; }
 
+    // ---- settings --------------------------------------------------------------
+    const LookSettings& look() const { return look_; }
+    void set_look(const LookSettings& s) { look_ = s; }
+    // Keys and pad buttons fed below go through these (see key_bindings.h):
+    // key() and the rest report the keys the game reads. A key held while
+    // the bindings change moves to its new meaning at once.
+    const KeyBindings& bindings() const { return bindings_; }
+    void set_bindings(const KeyBindings& b);
+
+    // Capture, for a rebinding screen: while on, keys and pad buttons that
+    // go down reach only captured_key() / captured_pad() (in the next frame,
+    // in the order pressed), and each stays unseen by the game until it is
+    // released. Turning it off forgets what was not read.
+    void set_capture(bool on);
+    bool capturing() const { return capture_; }
+    const std::vector<KeyCode>& captured_keys() const { return captured_keys_; }
+    const std::vector<PadButton>& captured_pads() const { return captured_pads_; }
+
     // ---- feeding (between frames) -------------------------------------------
-    // A press and release both between two frames still count: the key is
-    // down in the next frame and up in the one after, as with tap_key.
+    // A key on the keyboard or mouse, before its binding. A press and release
+    // both between two frames still count: the key is down in the next frame
+    // and up in the one after, as with tap_key.
     void set_key(KeyCode k, bool held);
     // Down in the next frame, up in the one after.
     void tap_key(KeyCode k);
+    // A gamepad button (or stick direction), before its binding; merged with
+    // the keyboard (either holding a key holds it).
+    void set_pad_button(PadButton b, bool held);
+    // Right-stick look motion added to the next frame's mouse axes.
+    void add_pad_look(vec2 d) { pending_pad_delta_ += d; }
     // Holds a named button through its first key.
     void set_button(InputButton b, bool held);
     // A mouse axis value that stays until changed.
     void set_axis(InputAxis a, float value);
-    // Motion added to the next frame's mouse axes only.
+    // Mouse motion added to the next frame's mouse axes only.
     void add_mouse_delta(float dx, float dy) { pending_delta_ += vec2{dx, dy}; }
     void set_pointer(vec2 position) { next_pointer_ = position; }
     // As with keys, a click quicker than a frame is held for one frame.
@@ -83,8 +122,8 @@ public:
     // A control holding a key: seen at once, with its press and release
     // edges, merged with the keyboard (either holding it holds it).
     void set_key_from_control(KeyCode k, bool held);
-    // Look motion added to this frame's mouse axes.
-    void add_control_delta(vec2 d) { frame_delta_ += d; }
+    // Touch look motion added to this frame's mouse axes.
+    void add_control_delta(vec2 d) { frame_delta_ += d * look_.touch; }
 
     void begin_frame();
     // Moves the pointer within the current frame, without press or release
@@ -98,6 +137,11 @@ private:
         const int i = static_cast<int>(k);
         return i >= 0 && i < key_code_count ? static_cast<std::size_t>(i) : 0;
     }
+    // The frame-to-frame state the game reads (keys after their bindings).
+    void set_logical(KeyCode k, bool held);
+    // Holds `k` when any device key or pad button standing for it is held.
+    void refresh(KeyCode k);
+    void rebuild_maps();
 
     std::array<bool, key_code_count> held_{}, down_{}, up_{}, next_held_{}, tapped_{};
     // What the devices hold this frame, what controls hold, and the merged
@@ -108,9 +152,20 @@ private:
         vec2 position;
         bool lifted;
     };
+    // Devices before their bindings: what is held, what a capture swallowed
+    // (unseen until released), and what each stands for.
+    std::array<bool, key_code_count> raw_held_{}, raw_swallowed_{};
+    std::array<bool, pad_button_count> pad_held_{}, pad_swallowed_{};
+    std::array<KeyCode, key_code_count> key_map_{};
+    std::array<KeyCode, pad_button_count> pad_map_{};
+    KeyBindings bindings_;
+    LookSettings look_;
+    bool capture_ = false;
+    std::vector<KeyCode> capture_keys_, captured_keys_;
+    std::vector<PadButton> capture_pads_, captured_pads_;
     std::vector<PendingTouch> pending_touches_;
     std::vector<Touch> touches_, touch_scratch_;
-    vec2 held_axes_{0.f}, pending_delta_{0.f}, frame_delta_{0.f};
+    vec2 held_axes_{0.f}, pending_delta_{0.f}, pending_pad_delta_{0.f}, frame_delta_{0.f};
     vec2 pointer_{0.f}, next_pointer_{0.f};
     bool pointer_held_ = false, next_pointer_held_ = false, pointer_down_ = false, pointer_up_ = false;
     bool pointer_tapped_ = false;

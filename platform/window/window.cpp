@@ -69,23 +69,27 @@ constexpr float stick_look_per_second = 60.f;
 constexpr float stick_dead_zone = 0.25f;
 constexpr float trigger_threshold = 0.5f;
 
-// Gamepad buttons and the keys they stand for.
-struct PadButtonKey {
+// Gamepad buttons by the engine's names; what each does is the input's
+// bindings (platform/input/key_bindings.h).
+struct PadButtonName {
     SDL_GameControllerButton button;
-    KeyCode key;
+    PadButton pad;
 };
-constexpr PadButtonKey pad_button_keys[] = {
-    {SDL_CONTROLLER_BUTTON_A, KeyCode::Space},         // jump
-    {SDL_CONTROLLER_BUTTON_X, KeyCode::R},             // reload
-    {SDL_CONTROLLER_BUTTON_B, KeyCode::E},             // use
-    {SDL_CONTROLLER_BUTTON_Y, KeyCode::Q},             // switch view
-    {SDL_CONTROLLER_BUTTON_LEFTSTICK, KeyCode::LeftShift}, // run
-    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, KeyCode::C},    // duck
-    {SDL_CONTROLLER_BUTTON_START, KeyCode::Escape},    // pause
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, KeyCode::UpArrow},
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KeyCode::DownArrow},
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, KeyCode::LeftArrow},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, KeyCode::RightArrow},
+constexpr PadButtonName pad_buttons[] = {
+    {SDL_CONTROLLER_BUTTON_A, PadButton::A},
+    {SDL_CONTROLLER_BUTTON_B, PadButton::B},
+    {SDL_CONTROLLER_BUTTON_X, PadButton::X},
+    {SDL_CONTROLLER_BUTTON_Y, PadButton::Y},
+    {SDL_CONTROLLER_BUTTON_BACK, PadButton::Back},
+    {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, PadButton::LeftStick},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, PadButton::RightStick},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::LeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::RightShoulder},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::DpadUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::DpadDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::DpadLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DpadRight},
 };
 
 float stick(SDL_GameController* c, SDL_GameControllerAxis a) {
@@ -108,8 +112,6 @@ struct Window::Impl {
     bool fullscreen = false;
     bool relative_mouse = false;
     bool cursor_shown = true;
-    // Keys held by the keyboard and by gamepads: either holds the key.
-    std::array<bool, key_code_count> keyboard_held{}, pad_held{};
     std::vector<SDL_GameController*> pads;
     // The finger that drives the UI pointer (the first one down).
     std::optional<SDL_FingerID> primary_finger;
@@ -147,21 +149,9 @@ struct Window::Impl {
         return {x * sx, static_cast<float>(dh) - y * sy};
     }
 
-    void feed_key(KeyCode k) {
-        const auto i = static_cast<std::size_t>(k);
-        engine.input().set_key(k, keyboard_held[i] || pad_held[i]);
-    }
-
-    void set_keyboard(KeyCode k, bool down) {
-        keyboard_held[static_cast<std::size_t>(k)] = down;
-        feed_key(k);
-    }
-
-    void set_pad(KeyCode k, bool down) {
-        if (pad_held[static_cast<std::size_t>(k)] == down) return;
-        pad_held[static_cast<std::size_t>(k)] = down;
-        feed_key(k);
-    }
+    // The input merges keyboard and gamepads (either holds a key) and applies the bindings.
+    void set_keyboard(KeyCode k, bool down) { engine.input().set_key(k, down); }
+    void set_pad(PadButton b, bool down) { engine.input().set_pad_button(b, down); }
 
     void set_focus(bool on) {
         if (on == focused) return;
@@ -169,8 +159,6 @@ struct Window::Impl {
         Input& in = engine.input();
         // A phone app in the background hears nothing and holds nothing.
         in.release_all();
-        keyboard_held.fill(false);
-        pad_held.fill(false);
         primary_finger.reset();
         if (auto* audio = engine.system<AudioSystem>())
             audio->output().set_listener_paused(on ? audio->listener_paused() : true);
@@ -188,10 +176,7 @@ struct Window::Impl {
         if (!inspector) inspector = std::make_unique<Inspector>(engine, window, context);
         inspector->toggle();
         // The mouse is the inspector's while it is open: let go of what the game held.
-        if (inspector->visible()) {
-            keyboard_held.fill(false);
-            engine.input().release_all();
-        }
+        if (inspector->visible()) engine.input().release_all();
     }
 
     bool inspector_open() const { return inspector && inspector->visible(); }
@@ -296,7 +281,7 @@ struct Window::Impl {
         last_pad_read = now;
         if (!focused) return;
         bool w = false, a = false, s = false, d = false, fire = false, aim = false;
-        std::array<bool, std::size(pad_button_keys)> buttons{};
+        std::array<bool, std::size(pad_buttons)> buttons{};
         vec2 look{0.f};
         for (SDL_GameController* c : pads) {
             const float lx = stick(c, SDL_CONTROLLER_AXIS_LEFTX), ly = stick(c, SDL_CONTROLLER_AXIS_LEFTY);
@@ -308,17 +293,17 @@ struct Window::Impl {
             if (std::hypot(rx, ry) > stick_dead_zone) look += vec2{rx, -ry};
             fire = fire || stick(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > trigger_threshold;
             aim = aim || stick(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > trigger_threshold;
-            for (std::size_t i = 0; i < std::size(pad_button_keys); ++i)
-                buttons[i] = buttons[i] || SDL_GameControllerGetButton(c, pad_button_keys[i].button);
+            for (std::size_t i = 0; i < std::size(pad_buttons); ++i)
+                buttons[i] = buttons[i] || SDL_GameControllerGetButton(c, pad_buttons[i].button);
         }
-        set_pad(KeyCode::W, w);
-        set_pad(KeyCode::A, a);
-        set_pad(KeyCode::S, s);
-        set_pad(KeyCode::D, d);
-        set_pad(KeyCode::Mouse0, fire);
-        set_pad(KeyCode::Mouse1, aim);
-        for (std::size_t i = 0; i < std::size(pad_button_keys); ++i) set_pad(pad_button_keys[i].key, buttons[i]);
-        if (look != vec2{0.f}) engine.input().add_mouse_delta(look.x * stick_look_per_second * dt, look.y * stick_look_per_second * dt);
+        set_pad(PadButton::LeftStickUp, w);
+        set_pad(PadButton::LeftStickLeft, a);
+        set_pad(PadButton::LeftStickDown, s);
+        set_pad(PadButton::LeftStickRight, d);
+        set_pad(PadButton::RightTrigger, fire);
+        set_pad(PadButton::LeftTrigger, aim);
+        for (std::size_t i = 0; i < std::size(pad_buttons); ++i) set_pad(pad_buttons[i].pad, buttons[i]);
+        if (look != vec2{0.f}) engine.input().add_pad_look(look * (stick_look_per_second * dt));
     }
 
     void pump() {
