@@ -92,6 +92,7 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
             e.member = member;
         }
         if (reshape) {
+            if (stopping()) return;
             leave_standalone(e);
             if (e.shape) retired.push_back(std::move(e.shape));
             e.shape = make_shape(e, e.desc, e.concave);
@@ -129,6 +130,7 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
         if (!finite(rb.velocity)) rb.velocity = b.written_vel;
         if (!finite(rb.angularVelocity)) rb.angularVelocity = b.written_ang;
         if (b.dirty || !b.body || rb.isKinematic != b.kinematic || rb.mass != b.mass) {
+            if (stopping()) return;
             rebuild_body(b);
         } else {
             if (settings_changed(b, rb, self.gravity)) {
@@ -168,6 +170,17 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
     synced_frame = engine.time().frame_count();
     synced_step = steps;
     if (quiet) begin_idle();
+}
+
+// The first sync of a big level builds every shape and body (a mesh of
+// 100,000 triangles takes about a tenth of a second): when the game is
+// stopping, it ends before the next one. The rest is built at the next sync,
+// and no step runs on the half-built world.
+bool PhysicsWorld::Impl::stopping() {
+    if (!engine.stop_request().requested()) return false;
+    structure_changed = true;
+    quiet = true;
+    return true;
 }
 
 ShapeFields PhysicsWorld::Impl::shape_fields(const Collider& c, ColliderShapeKind kind, bool character) {

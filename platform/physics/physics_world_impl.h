@@ -384,6 +384,7 @@ struct PhysicsWorld::Impl {
     static ShapeFields shape_fields(const Collider& c, ColliderShapeKind kind, bool character);
     static BodyFields body_fields(const Rigidbody& rb);
     void begin_idle();
+    bool stopping();
     bool still_idle() const;
 
     // ---- contacts and their delivery (physics_contacts.cpp) --------------------------

@@ -299,3 +299,28 @@ TEST(BodiesDeterminism, SameSceneSameResult) {
 
 } // namespace
 } // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A stop asked for before the first step (the game closing during a load)
+// leaves the level unbuilt and unstepped; once cleared, the next step builds
+// all of it.
+TEST_F(Bodies, StopRequestPutsOffBuildingTheWorld) {
+    floor();
+    GameObject& crate = box("Crate", {0.f, 3.f, 0.f}, vec3(1.f));
+    body(crate);
+    e.stop_request().request();
+    steps(5);
+    RaycastHit hit;
+    EXPECT_FALSE(raycast(e, {0.f, 10.f, 0.f}, -vec3_up, hit)) << "nothing built yet";
+    EXPECT_FLOAT_EQ(crate.position().y, 3.f) << "no step on a half-built world";
+    e.stop_request().clear();
+    ASSERT_TRUE(raycast(e, {0.f, 10.f, 0.f}, -vec3_up, hit));
+    EXPECT_EQ(hit.object, &crate);
+    steps(150);
+    EXPECT_NEAR(crate.position().y, 0.5f, 0.03f) << "fell and landed on the floor";
+}
+
+} // namespace
+} // namespace physics_test
