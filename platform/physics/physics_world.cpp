@@ -92,8 +92,10 @@ void PhysicsWorld::Impl::remove_collider(Collider& c) {
         std::erase(b->children, e);
         e->member = nullptr;
         const GameObject& o = b->rb->game_object();
-        // A body whose pose is broken is not rebuilt there; it waits out of the world.
-        if (finite(o.position()) && finite(o.rotation()))
+        // A body whose pose is broken is not rebuilt there; it waits out of the
+        // world. Nor is one that goes with its object: taking a scene apart
+        // would otherwise take each body out of the world twice.
+        if (finite(o.position()) && finite(o.rotation()) && !b->rb->being_destroyed())
             rebuild_body(*b);
         else
             take_out(*b);
