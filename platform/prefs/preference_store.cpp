@@ -395,15 +395,41 @@ PreferenceStore::Entry& PreferenceStore::entry_for_write(std::string_view key) {
     return it->second;
 }
 
+// A set that leaves the key as it is (same type, same value) changes
+// nothing: components that clamp a value every frame must not cost a
+// transaction every frame. A delete marker or a missing key never matches,
+// so a delete followed by a set of the old value still writes the row.
+bool PreferenceStore::holds(std::string_view key, std::int32_t value) const {
+    const Value* v = find(key);
+    const std::int32_t* i = v ? std::get_if<std::int32_t>(v) : nullptr;
+    return i && *i == value;
+}
+
+bool PreferenceStore::holds(std::string_view key, float value) const {
+    // Bit for bit: -0.0 differs from 0.0, and a NaN matches only the same NaN.
+    const Value* v = find(key);
+    const float* f = v ? std::get_if<float>(v) : nullptr;
+    return f && std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(value);
+}
+
+bool PreferenceStore::holds(std::string_view key, std::string_view value) const {
+    const Value* v = find(key);
+    const std::string* s = v ? std::get_if<std::string>(v) : nullptr;
+    return s && *s == value;
+}
+
 void PreferenceStore::set_int(std::string_view key, int value) {
+    if (holds(key, std::int32_t{value})) return;
     entry_for_write(key).value = std::int32_t{value};
 }
 
 void PreferenceStore::set_float(std::string_view key, float value) {
+    if (holds(key, value)) return;
     entry_for_write(key).value = value;
 }
 
 void PreferenceStore::set_string(std::string_view key, std::string_view value) {
+    if (holds(key, value)) return;
     Entry& e = entry_for_write(key);
     if (auto* s = std::get_if<std::string>(&e.value))
         s->assign(value);

@@ -57,7 +57,9 @@ public:
     enum class ValueType { none, integer, number, text };
     ValueType type_of(std::string_view key) const;
 
-    // Writing a key with another type replaces the old value.
+    // Writing a key with another type replaces the old value. Writing the
+    // value a key already holds (same type; floats bit for bit) is no change
+    // and costs the next flush nothing.
     void set_int(std::string_view key, int value);
     void set_float(std::string_view key, float value);
     void set_string(std::string_view key, std::string_view value);
@@ -104,6 +106,10 @@ private:
     enum class OpenResult { ok, damaged, unavailable, read_only, foreign };
 
     const Value* find(std::string_view key) const;
+    // The key already holds exactly this value.
+    bool holds(std::string_view key, std::int32_t value) const;
+    bool holds(std::string_view key, float value) const;
+    bool holds(std::string_view key, std::string_view value) const;
     Entry& entry_for_write(std::string_view key);
     void mark_dirty(Table::value_type& item);
 

@@ -272,6 +272,109 @@ TEST_F(PreferenceFileTest, DeletesPersist) {
     EXPECT_TRUE(RawDb(db).rows().empty());
 }
 
+// Counts the SQL statements that connections opened while it lives run on
+// this thread (the checkpoint worker's own are left out).
+class StatementCounter {
+public:
+    StatementCounter() {
+        thread_ = std::this_thread::get_id();
+        count_ = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&hook));
+    }
+    ~StatementCounter() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&hook)); }
+    StatementCounter(const StatementCounter&) = delete;
+    StatementCounter& operator=(const StatementCounter&) = delete;
+    long long count() const { return count_.load(); }
+
+private:
+    static int traced(unsigned, void*, void*, void*) {
+        if (std::this_thread::get_id() == thread_) ++count_;
+        return 0;
+    }
+    static int hook(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traced, nullptr);
+        return SQLITE_OK;
+    }
+    static inline std::thread::id thread_;
+    static inline std::atomic<long long> count_{0};
+};
+
+TEST_F(PreferenceFileTest, SettingTheValueAKeyHoldsWritesNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void(PreferenceStore&)> frame;  // over the saved "i" = 0, "f" = -0.0, "s" = "a", "n" = NaN
+        bool writes;
+        std::function<void(const PreferenceStore&)> check;  // on the reopened file
+    };
+    auto int_is = [](const char* k, int v) {
+        return [=](const PreferenceStore& p) {
+            EXPECT_EQ(p.type_of(k), PreferenceStore::ValueType::integer) << k;
+            EXPECT_EQ(p.get_int(k, v + 1), v) << k;
+        };
+    };
+    auto float_bits = [](const char* k, float v) {
+        return [=](const PreferenceStore& p) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(p.get_float(k, 1.f)), std::bit_cast<std::uint32_t>(v)) << k;
+        };
+    };
+    auto string_is = [](const char* k, std::string v) {
+        return [=](const PreferenceStore& p) { EXPECT_EQ(p.get_string(k, "def"), v) << k; };
+    };
+    const std::vector<Case> cases = {
+        {"same int", [](PreferenceStore& p) { p.set_int("i", 0); }, false, int_is("i", 0)},
+        {"same int every frame", [](PreferenceStore& p) { p.set_int("i", 0); p.set_int("i", 0); }, false,
+         int_is("i", 0)},
+        {"same float bits", [](PreferenceStore& p) { p.set_float("f", -0.0f); }, false, float_bits("f", -0.0f)},
+        {"same NaN", [=](PreferenceStore& p) { p.set_float("n", nan); }, false, float_bits("n", nan)},
+        {"same string", [](PreferenceStore& p) { p.set_string("s", "a"); }, false, string_is("s", "a")},
+        {"absent key", [](PreferenceStore& p) { p.set_int("new", 0); }, true, int_is("new", 0)},
+        {"other int", [](PreferenceStore& p) { p.set_int("i", 1); }, true, int_is("i", 1)},
+        {"+0.0 over -0.0", [](PreferenceStore& p) { p.set_float("f", 0.0f); }, true, float_bits("f", 0.0f)},
+        {"int over a float of equal value", [](PreferenceStore& p) { p.set_int("f", 0); }, true, int_is("f", 0)},
+        {"string \"0\" over int 0", [](PreferenceStore& p) { p.set_string("i", "0"); }, true, string_is("i", "0")},
+        {"delete then the old value", [](PreferenceStore& p) { p.delete_key("i"); p.set_int("i", 0); }, true,
+         int_is("i", 0)},
+        {"delete all then the old value", [](PreferenceStore& p) { p.delete_all(); p.set_string("s", "a"); }, true,
+         [](const PreferenceStore& p) {
+             EXPECT_EQ(p.get_string("s"), "a");
+             EXPECT_FALSE(p.has_key("i"));
+         }},
+        {"changed, then set again", [](PreferenceStore& p) { p.set_int("i", 5); p.set_int("i", 5); }, true,
+         int_is("i", 5)},
+        {"changed and back", [](PreferenceStore& p) { p.set_string("s", "b"); p.set_string("s", "a"); }, true,
+         string_is("s", "a")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(db.parent_path(), ec);
+        {
+            PreferenceStore p(db.string(), log);
+            p.set_int("i", 0);
+            p.set_float("f", -0.0f);
+            p.set_string("s", "a");
+            p.set_float("n", nan);
+            ASSERT_TRUE(p.save());
+        }
+        {
+            StatementCounter counter;
+            PreferenceStore p(db.string(), log);
+            ASSERT_TRUE(p.persistent());
+            c.frame(p);
+            const long long before = counter.count();
+            p.end_frame();
+            EXPECT_EQ(counter.count() > before, c.writes);
+            const long long after = counter.count();
+            p.end_frame();  // nothing left over for the next frame either
+            EXPECT_EQ(counter.count(), after);
+        }
+        PreferenceStore p(db.string(), log);
+        c.check(p);
+    }
+    EXPECT_EQ(error_lines(), 0u);
+}
+
 // ---- faults ---------------------------------------------------------------------
 
 TEST_F(PreferenceFileTest, DamagedFileIsKeptAsideAndReplaced) {
