@@ -14,9 +14,10 @@ void EnemyLeft::on_created() { instance = *this; }
 void EnemyLeft::on_start() { myenemiesleft = enterTotalEnimes; }
 
 void EnemyLeft::on_frame() {
-    const auto flesh = engine().find_all_with_tag("Flesh");
-    enemies.assign(flesh.begin(), flesh.end());
-    enemiesLeft = static_cast<int>(flesh.size());
+    // Refilled in place: once grown, the list costs the frame nothing.
+    enemies.clear();
+    engine().for_each_with_tag("Flesh", [&](engine::GameObject& o) { enemies.emplace_back(o); });
+    enemiesLeft = static_cast<int>(enemies.size());
     if (myenemiesleft == 0) start_sequence(levelcomp());
     if (myenemiesleft <= 0) myenemiesleft = 0;
     finalEnemyShowText->text = std::to_string(myenemiesleft) + "/" + std::to_string(enterTotalEnimes);

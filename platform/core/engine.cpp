@@ -441,9 +441,13 @@ GameObject* Engine::find_with_tag(std::string_view tag) const {
 
 std::vector<GameObject*> Engine::find_all_with_tag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    for (const auto& p : objects_)
-        if (p && p->active_in_hierarchy_ && p->tag_ == tag) out.push_back(p.get());
+    find_all_with_tag(tag, out);
     return out;
+}
+
+void Engine::find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const {
+    out.clear();
+    for_each_with_tag(tag, [&](GameObject& o) { out.push_back(&o); });
 }
 
 std::vector<GameObject*> Engine::root_objects() const {

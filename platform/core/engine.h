@@ -99,6 +99,16 @@ public:
     GameObject* find(std::string_view name) const;
     GameObject* find_with_tag(std::string_view tag) const;
     std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+    // The same objects, in the same order, without a new vector: `out` is
+    // cleared and refilled, so a vector the caller keeps stops allocating
+    // once grown. For lookups in frame hooks.
+    void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const;
+    // Calls visit(GameObject&) for each of them; allocates nothing.
+    template <class Visit>
+    void for_each_with_tag(std::string_view tag, Visit&& visit) const {
+        for (const auto& o : objects_)
+            if (o && o->active_in_hierarchy_ && o->tag_ == tag) visit(*o);
+    }
     // Any object, active or not, by its full path "Root/Child".
     GameObject* find_path(std::string_view path) const;
     std::vector<GameObject*> root_objects() const;

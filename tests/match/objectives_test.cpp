@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "match/enemy_left.h"
 #include "match/match_fixture.h"
@@ -26,6 +27,27 @@ TEST_F(MatchFixture, CountingLevelCompletesThreeSecondsAfterTheLastKill) {
     EXPECT_FALSE(active("Canvas/LevelComplete"));
     frames(3);
     EXPECT_TRUE(active("Canvas/LevelComplete"));
+}
+
+TEST_F(MatchFixture, CountingLevelListsTheLivingFleshEachFrame) {
+    load(R"({"name": "Count", "components": [{"type": "EnemyLeft", "enterTotalEnimes": 3,
+             "finalEnemyShowText": "Count"}, {"type": "Text"}]})");
+    std::vector<engine::GameObject*> flesh;
+    for (const char* name : {"A", "B", "C"}) {
+        flesh.push_back(&e.create_object(name));
+        flesh.back()->set_tag("Flesh");
+    }
+    frames(1);
+    auto* left = e.find("Count")->get_component<EnemyLeft>();
+    ASSERT_EQ(left->enemies.size(), 3u);
+    EXPECT_EQ(left->enemiesLeft, 3);
+    // The kept list shrinks with the level: no stale or dead entries.
+    e.destroy_now(*flesh[1]);
+    flesh[2]->set_active(false);
+    frames(1);
+    ASSERT_EQ(left->enemies.size(), 1u);
+    EXPECT_EQ(left->enemies[0].get(), flesh[0]);
+    EXPECT_EQ(left->enemiesLeft, 1);
 }
 
 TEST_F(MatchFixture, CountBelowZeroShowsZeroAndCompletesAFrameLater) {

@@ -31,20 +31,34 @@ TEST_F(Find, FindersSeeActiveObjectsOnlyFindPathSeesAll) {
     EXPECT_EQ(e.find("Button"), &button); // by name, at any depth
     EXPECT_EQ(e.find("Canvas/Panel/Button"), &button);
     EXPECT_EQ(e.find("Canvas/Nope"), nullptr);
+    // The in-place and visiting forms see the same objects in the same order;
+    // the kept vector starts with stale entries that must go.
+    std::vector<GameObject*> kept{&off, &off, &off, &off};
+    auto all_forms_agree = [&] {
+        const std::vector<GameObject*> fresh = e.find_all_with_tag("Foe");
+        e.find_all_with_tag("Foe", kept);
+        EXPECT_EQ(kept, fresh);
+        std::vector<GameObject*> visited;
+        e.for_each_with_tag("Foe", [&](GameObject& o) { visited.push_back(&o); });
+        EXPECT_EQ(visited, fresh);
+    };
     EXPECT_EQ(e.find_with_tag("Foe"), &a);
     EXPECT_EQ(e.find_all_with_tag("Foe"), (std::vector<GameObject*>{&a, &b, &button}));
+    all_forms_agree();
     EXPECT_EQ(e.find_with_tag("Nobody"), nullptr);
 
     panel.set_active(false); // hides its child too
     EXPECT_EQ(e.find("Canvas/Panel/Button"), nullptr);
     EXPECT_EQ(e.find("Button"), nullptr);
     EXPECT_EQ(e.find_all_with_tag("Foe"), (std::vector<GameObject*>{&a, &b}));
+    all_forms_agree();
     EXPECT_EQ(e.find_path("Canvas/Panel/Button"), &button);
     EXPECT_EQ(e.find_path("Sleeper"), &off);
 
     e.destroy_now(a);
     EXPECT_EQ(e.find("Enemy"), &b);
     EXPECT_EQ(e.find_all_with_tag("Foe"), (std::vector<GameObject*>{&b}));
+    all_forms_agree();
 }
 
 TEST_F(Find, FindObjectOfTypeSkipsDisabledAndInactive) {
