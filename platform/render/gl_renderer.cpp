@@ -45,8 +45,7 @@ uniform mat4 u_view_proj;
 uniform mat4 u_light_view_proj;
 out vec3 v_world;
 out vec3 v_local;
-out vec4 v_color;
-out vec4 v_light;
+flat out vec4 v_color;
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     vec4 world = model * vec4(a_pos, 1.0);
@@ -54,7 +53,6 @@ void main() {
     // Texture space in metres along the object's own axes.
     v_local = a_pos * vec3(length(a_model0.xyz), length(a_model1.xyz), length(a_model2.xyz));
     v_color = a_color;
-    v_light = u_light_view_proj * world;
     gl_Position = u_view_proj * world;
 }
 )";
@@ -62,8 +60,8 @@ void main() {
 const char* mesh_fs = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_local;
-in vec4 v_color;
-in vec4 v_light;
+flat in vec4 v_color;
+uniform mat4 u_light_view_proj;
 uniform sampler2D u_texture;
 uniform sampler2DShadow u_shadow_map;
 uniform float u_shadow_on;    // 0: no shadows this frame
@@ -86,7 +84,8 @@ void main() {
     vec4 base = texture(u_texture, uv + 0.5) * v_color;
     float diffuse = max(dot(n, -u_light_dir), 0.0);
     if (u_shadow_on > 0.5 && diffuse > 0.0) {
-        vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+        // An orthographic sun: no divide.
+        vec3 p = (u_light_view_proj * vec4(v_world, 1.0)).xyz * 0.5 + 0.5;
         if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
             // Faces turned from the light need more bias against acne.
             float bias = u_shadow_texel * (1.5 + 3.0 * (1.0 - dot(n, -u_light_dir)));
@@ -294,6 +293,8 @@ struct GlRenderer::Impl {
         Batch* batch;
         Instance instance;
         Aabb box;
+        Batch* coarse = nullptr; // the mesh's lighter stand-in, if it has one
+        float coarse_beyond = 0.f; // metres from the eye, before the LOD bias
     };
     std::map<std::pair<std::pair<const void*, GLuint>, bool>, Batch> batches;
     std::vector<Item> items;
@@ -416,7 +417,7 @@ struct GlRenderer::Impl {
         glUseProgram(depth_program);
         glUniformMatrix4fv(d_view_proj, 1, GL_FALSE, glm::value_ptr(vp));
         // Only what lies inside the sun's box can land in the map.
-        stats.shadow_casters += static_cast<int>(fill_pass(Frustum(vp)));
+        stats.shadow_casters += static_cast<int>(fill_pass(Frustum(vp), eye, q.lod_bias));
         draw_pass(false);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindVertexArray(0);
@@ -574,6 +575,14 @@ struct GlRenderer::Impl {
         return &meshes.emplace(mesh.get(), std::make_pair(mesh, g)).first->second.second;
     }
 
+    Batch& batch_of(const GpuMesh* g, GLuint tex, bool cull) {
+        Batch& b = batches[{{g, tex}, cull}];
+        b.mesh = g;
+        b.texture = tex;
+        b.cull = cull;
+        return b;
+    }
+
     // Everything enabled that has a mesh, with its box; once a frame.
     void gather() {
         items.clear();
@@ -587,23 +596,32 @@ struct GlRenderer::Impl {
             const glm::mat4& model = r->game_object().local_to_world();
             // A mirroring scale turns faces inside out: those are drawn from both sides.
             const bool cull = g->closed && glm::determinant(glm::mat3(model)) > 0.f;
-            Batch& b = batches[{{g, tex}, cull}];
-            b.mesh = g;
-            b.texture = tex;
-            b.cull = cull;
-            items.push_back({&b, {model, c}, r->world_bounds()});
+            Item& item = items.emplace_back(Item{&batch_of(g, tex, cull), {model, c}, r->world_bounds()});
+            if (const auto& coarse = r->mesh.asset->coarse) {
+                const GpuMesh* cg = mesh_of(coarse);
+                if (cg->vao) {
+                    item.coarse = &batch_of(cg, tex, cull);
+                    const vec3 e = item.box.extent;
+                    item.coarse_beyond = 2.f * std::max({e.x, e.y, e.z}) * Mesh::coarse_distance_per_size;
+                }
+            }
         }
         stats.renderers = static_cast<int>(items.size());
     }
 
     // Keeps what `volume` holds and uploads it; returns how many that is.
-    std::size_t fill_pass(const Frustum& volume) {
+    // Meshes with a coarse stand-in use it when far from `eye` (the camera's,
+    // for its shadows too, so an object and its shadow switch together).
+    std::size_t fill_pass(const Frustum& volume, glm::vec3 eye, float lod_bias) {
         const auto started = std::chrono::steady_clock::now();
         for (auto& [k, b] : batches) b.instances.clear();
         std::size_t kept = 0;
         for (const Item& it : items)
             if (volume.intersects(it.box)) {
-                it.batch->instances.push_back(it.instance);
+                const float far = it.coarse_beyond * lod_bias;
+                const glm::vec3 d = glm::vec3(it.box.centre.x, it.box.centre.y, it.box.centre.z) - eye;
+                Batch* b = it.coarse && glm::dot(d, d) > far * far ? it.coarse : it.batch;
+                b->instances.push_back(it.instance);
                 ++kept;
             }
         pass_instances.clear();
@@ -704,7 +722,7 @@ struct GlRenderer::Impl {
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
         glActiveTexture(GL_TEXTURE0);
-        stats.drawn += static_cast<int>(fill_pass(Frustum(view_proj)));
+        stats.drawn += static_cast<int>(fill_pass(Frustum(view_proj), o.position(), q.lod_bias));
         draw_pass(true);
         draw_quads(view_proj, camera_to_world);
     }

@@ -64,13 +64,13 @@ std::shared_ptr<Mesh> quad() {
     return m;
 }
 
-std::shared_ptr<Mesh> sphere() {
+std::shared_ptr<Mesh> sphere(int rings, int sectors) {
     auto m = std::make_shared<Mesh>();
-    const int rings = 8, sectors = 12;
     const float pi = 3.14159265f;
     for (int r = 0; r <= rings; ++r)
         for (int s = 0; s <= sectors; ++s) {
-            const float th = pi * r / rings, ph = 2 * pi * s / sectors;
+            const float th = pi * static_cast<float>(r) / static_cast<float>(rings);
+            const float ph = 2 * pi * static_cast<float>(s) / static_cast<float>(sectors);
             const vec3 n(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
             m->vertices.push_back(n * 0.5f);
             m->normals.push_back(n);
@@ -78,8 +78,11 @@ std::shared_ptr<Mesh> sphere() {
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < sectors; ++s) {
             const auto a = static_cast<std::uint32_t>(r * (sectors + 1) + s);
-            const auto b = a + sectors + 1;
-            for (std::uint32_t i : {a, a + 1, b, a + 1, b + 1, b}) m->indices.push_back(i);
+            const auto b = a + static_cast<std::uint32_t>(sectors) + 1;
+            // The rows at the poles are fans: their other half would be a
+            // triangle of no area, still paid for when drawing.
+            if (r != 0) for (std::uint32_t i : {a, a + 1, b}) m->indices.push_back(i);
+            if (r != rings - 1) for (std::uint32_t i : {a + 1, b + 1, b}) m->indices.push_back(i);
         }
     return m;
 }
@@ -90,7 +93,13 @@ std::shared_ptr<const Mesh> make_primitive_mesh(const std::string& name) {
     if (name == "cube") m = cube();
     else if (name == "plane") m = plane();
     else if (name == "quad") m = quad();
-    else if (name == "sphere") m = sphere();
+    else if (name == "sphere") {
+        m = sphere(8, 12);
+        auto coarse = sphere(5, 8);
+        coarse->name = "sphere (far)";
+        coarse->closed = true;
+        m->coarse = std::move(coarse);
+    }
     if (m) m->name = name;
     if (m) m->closed = name == "cube" || name == "sphere";
     return m;

@@ -24,6 +24,12 @@ struct Mesh {
     // back faces. The cube and the sphere are; planes, quads and meshes read
     // from files are not assumed to be.
     bool closed = false;
+    // Optional lighter stand-in of the same shape and size, drawn instead
+    // when the mesh is far enough away to be small on screen.
+    std::shared_ptr<const Mesh> coarse;
+    // Drawn coarse beyond this many times the object's size (scaled by the
+    // quality level's LOD bias).
+    static constexpr float coarse_distance_per_size = 15.f;
 
     std::size_t triangle_count() const { return indices.size() / 3; }
     vec3 bounds_min() const;

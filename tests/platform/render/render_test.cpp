@@ -12,6 +12,7 @@
 #include "platform/core/recorders.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
+#include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
 #include "platform/render/sprite.h"
@@ -249,3 +250,25 @@ TEST(RenderQuality, LevelsAreClampedNamedAndKeptAcrossScenes) {
 
 } // namespace
 } // namespace engine
+
+// The sphere and its far stand-in: the same closed ball of diameter 1, the
+// stand-in lighter, neither paying for triangles of no area at the poles.
+TEST(RenderMeshes, SphereAndItsCoarseStandInAreTheSameBallWithoutEmptyTriangles) {
+    const auto fine = engine::make_primitive_mesh("sphere");
+    ASSERT_TRUE(fine && fine->coarse);
+    const auto& coarse = *fine->coarse;
+    EXPECT_LT(coarse.triangle_count(), fine->triangle_count());
+    EXPECT_TRUE(fine->closed && coarse.closed);
+    EXPECT_FALSE(coarse.coarse);
+    for (const engine::Mesh* m : {fine.get(), &coarse}) {
+        SCOPED_TRACE(m->name);
+        EXPECT_NEAR(m->bounds_min().y, -0.5f, 1e-5f);
+        EXPECT_NEAR(m->bounds_max().y, 0.5f, 1e-5f);
+        for (std::size_t t = 0; t + 2 < m->indices.size(); t += 3) {
+            const engine::vec3 a = m->vertices[m->indices[t]], b = m->vertices[m->indices[t + 1]],
+                               c = m->vertices[m->indices[t + 2]];
+            EXPECT_GT(glm::length(glm::cross(b - a, c - a)), 1e-4f) << "triangle " << t / 3;
+        }
+    }
+    EXPECT_FALSE(engine::make_primitive_mesh("cube")->coarse);
+}
