@@ -501,7 +501,9 @@ def add_items(sc):
         {"type": "UseObjects", "distance": 2.0, "useButton": "Canvas/UseButton"},
         {"type": "UseTooltip", "view": "Player/Eyes", "tooltip": "Canvas/ItemTooltip"}]
     ui = next(o for o in objects if o["name"] == "Canvas")
-    ui["children"] += [
+    # Just above the play panel, so the pause, settings and layout panels are drawn over them.
+    above_play = next(i for i, o in enumerate(ui["children"]) if o["name"] == "GamePlay") + 1
+    ui["children"][above_play:above_play] = [
         obj("UseCursor", [W / 2, H / 2 - 50, 0], components=[rect(320, 40)], children=[
             label("Label", [0, 0, 0], "", 320, 40, 24, (1, 0.95, 0.6))]),
         button("UseButton", [W - 310, 470, 0], "USE", [], 90, 70, active=False),
