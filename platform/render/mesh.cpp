@@ -95,7 +95,7 @@ std::shared_ptr<const Mesh> make_primitive_mesh(const std::string& name) {
     else if (name == "quad") m = quad();
     else if (name == "sphere") {
         m = sphere(8, 12);
-        auto coarse = sphere(5, 8);
+        auto coarse = sphere(4, 8);
         coarse->name = "sphere (far)";
         coarse->closed = true;
         m->coarse = std::move(coarse);
