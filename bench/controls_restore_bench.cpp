@@ -20,6 +20,7 @@
 
 #include "alloc_counter.h"
 #include "bench_support.h"
+#include "sql_counter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,37 +45,10 @@ constexpr int warm_up_frames = 200;
 constexpr int measured_frames = 4000;
 constexpr double layout_budget_us = 20.0;
 
-// ---- SQL statement count --------------------------------------------------------
-// Every connection opened in this process gets a trace hook that counts the
-// statements it starts; nothing in the store itself changes for the bench.
-// Statements run on the frame's thread are the frame's; the store's checkpoint
-// worker runs its own on another thread whenever it is woken (a scene load
-// wakes it), which no frame waits for: those are counted apart.
-std::atomic<long long> frame_statements{0}, worker_statements{0};
-std::thread::id frame_thread;
-
-int count_statement(unsigned, void*, void*, void*) {
-    auto& n = std::this_thread::get_id() == frame_thread ? frame_statements : worker_statements;
-    n.fetch_add(1, std::memory_order_relaxed);
-    return 0;
-}
-int trace_connection(sqlite3* db, const char**, const sqlite3_api_routines*) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, count_statement, nullptr);
-    return SQLITE_OK;
-}
-long long statement_count() { return frame_statements.load(std::memory_order_relaxed); }
-long long worker_count() { return worker_statements.load(std::memory_order_relaxed); }
 
 // ---- the scene ------------------------------------------------------------------
 
-fs::path scratch() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / fmt::format("fps-controls-bench-{}", getpid());
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+fs::path scratch() { return bench::scratch_dir("fps-controls-bench"); }
 
 // Where control i is saved: clear of both panels' scene places, so a restore
 // that did nothing shows.
@@ -184,18 +158,18 @@ void run(benchmark::State& state, Scene scene, const char* file, Measured& out) 
         return;
     }
     for (auto _ : state) {
-        const long long before = statement_count(), worker_before = worker_count();
+        const long long before = bench::sql::frame_statements(), worker_before = bench::sql::worker_statements();
         bench::time_frames(out.frames, measured_frames, [&] { rig.e.step(frame_seconds); }, bench::allocations,
                            bench::trace_allocations_from_here);
-        out.statements += statement_count() - before;
-        out.worker_statements += worker_count() - worker_before;
+        out.statements += bench::sql::frame_statements() - before;
+        out.worker_statements += bench::sql::worker_statements() - worker_before;
     }
     // One changed key must reach the file as statements at the frame's end,
     // or a zero above proves nothing.
-    const long long before = statement_count();
+    const long long before = bench::sql::frame_statements();
     rig.e.prefs().set_int("bench_probe", 1);
     rig.e.step(frame_seconds);
-    out.counter_live = statement_count() > before;
+    out.counter_live = bench::sql::frame_statements() > before;
     state.counters["allocs_per_frame"] = out.frames.allocations_per_frame();
     state.counters["sql_per_frame"] =
         out.frames.count() ? static_cast<double>(out.statements) / out.frames.count() : 0.0;
@@ -212,8 +186,7 @@ BENCHMARK(layout_frame)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    frame_thread = std::this_thread::get_id();
-    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&trace_connection));
+    bench::sql::install();
     const bool ran = bench::run_all(argc, argv).has_value();
     std::error_code ignored;
     fs::remove_all(scratch(), ignored);

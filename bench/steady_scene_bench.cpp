@@ -15,6 +15,7 @@
 
 #include "alloc_counter.h"
 #include "bench_support.h"
+#include "sql_counter.h"
 
 #include <LinearMath/btAlignedAllocator.h>
 #include <DetourAlloc.h>
@@ -40,27 +41,8 @@ constexpr float frame_seconds = 1.f / 60.f;
 constexpr int warm_up_frames = 1800;
 constexpr int measured_frames = 2000;
 
-std::atomic<long long> frame_statements{0}, worker_statements{0};
-std::thread::id frame_thread;
 
-int count_statement(unsigned, void*, void*, void*) {
-    auto& n = std::this_thread::get_id() == frame_thread ? frame_statements : worker_statements;
-    n.fetch_add(1, std::memory_order_relaxed);
-    return 0;
-}
-int trace_connection(sqlite3* db, const char**, const sqlite3_api_routines*) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, count_statement, nullptr);
-    return SQLITE_OK;
-}
-
-fs::path scratch() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / fmt::format("fps-steady-bench-{}", getpid());
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+fs::path scratch() { return bench::scratch_dir("fps-steady-bench"); }
 
 struct Measured {
     bench::Frames frames;
@@ -84,16 +66,16 @@ void run(benchmark::State& state, const char* scene, const char* file, Measured&
     }
     e.run_frames(warm_up_frames, frame_seconds);
     for (auto _ : state) {
-        const long long before = frame_statements.load(), worker_before = worker_statements.load();
+        const long long before = bench::sql::frame_statements(), worker_before = bench::sql::worker_statements();
         bench::time_frames(out.frames, measured_frames, [&] { e.step(frame_seconds); }, bench::allocations,
                            bench::trace_allocations_from_here);
-        out.statements += frame_statements.load() - before;
-        out.worker_statements += worker_statements.load() - worker_before;
+        out.statements += bench::sql::frame_statements() - before;
+        out.worker_statements += bench::sql::worker_statements() - worker_before;
     }
-    const long long before = frame_statements.load();
+    const long long before = bench::sql::frame_statements();
     e.prefs().set_int("bench_probe", 1);
     e.step(frame_seconds);
-    out.counter_live = frame_statements.load() > before;
+    out.counter_live = bench::sql::frame_statements() > before;
     state.counters["allocs_per_frame"] = out.frames.allocations_per_frame();
     state.counters["sql_per_frame"] =
         out.frames.count() ? static_cast<double>(out.statements) / out.frames.count() : 0.0;
@@ -126,8 +108,7 @@ bool report(const char* name, const Measured& m, double empty_us) {
 } // namespace
 
 int main(int argc, char** argv) {
-    frame_thread = std::this_thread::get_id();
-    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&trace_connection));
+    bench::sql::install();
     btAlignedAllocSetCustom(bench::library_alloc, std::free);
     dtAllocSetCustom([](std::size_t n, dtAllocHint) { return bench::library_alloc(n); }, std::free);
     rcAllocSetCustom([](std::size_t n, rcAllocHint) { return bench::library_alloc(n); }, std::free);
