@@ -27,6 +27,7 @@
 #include "enemies/killer_bunny.h"
 #include "platform/core/engine.h"
 #include "platform/navigation/nav_mesh_agent.h"
+#include "platform/physics/block_pool.h"
 #include "platform/scene/scene_manager.h"
 #include "player/polygon_fps_controller.h"
 
@@ -129,7 +130,10 @@ BENCHMARK(game_arena)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    btAlignedAllocSetCustom(bench::library_alloc, std::free);
+    // Bullet allocates through the physics pool: count what the pool takes
+    // from the heap (chunks and large blocks), as the game runs it.
+    engine::physics_pool::set_upstream(bench::library_alloc, std::free);
+    if (!engine::physics_pool::install()) btAlignedAllocSetCustom(bench::library_alloc, std::free);
     dtAllocSetCustom([](std::size_t n, dtAllocHint) { return bench::library_alloc(n); }, std::free);
     rcAllocSetCustom([](std::size_t n, rcAllocHint) { return bench::library_alloc(n); }, std::free);
     if (!bench::run_all(argc, argv)) return 1;
@@ -145,7 +149,8 @@ int main(int argc, char** argv) {
                 game_result.bunnies, game_result.chasing, game_result.props, game_result.frames.count(), game, base);
     std::printf("ratio to 2 ms budget: %.2f (target <= 1) game logic per frame (%.0f us)\n", logic / logic_budget_us,
                 logic);
-    std::printf("heap allocations per frame: %.2f (target 0); %.2f in the baseline\n", allocs,
+    std::printf("heap allocations per frame: %.3f (%lld in %d frames, target 0); %.3f in the baseline\n", allocs,
+                static_cast<long long>(game_result.frames.allocations), game_result.frames.count(),
                 base_result.frames.allocations_per_frame());
     return bench::verdict(logic <= logic_budget_us && game_result.frames.allocations == 0);
 }

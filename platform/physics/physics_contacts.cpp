@@ -21,6 +21,17 @@ void PhysicsWorld::Impl::gather_contacts() {
     touching_now.clear();
     fresh.clear();
     const int n = dispatcher.getNumManifolds();
+    // Room for a pair per contact point, with headroom, so the lists stop
+    // growing once the scene settles instead of at each new high-water mark.
+    std::size_t points_total = 0;
+    for (int i = 0; i < n; ++i)
+        points_total += static_cast<std::size_t>(dispatcher.getManifoldByIndexInternal(i)->getNumContacts());
+    if (touching_now.capacity() < points_total) {
+        const std::size_t room = std::max<std::size_t>(64, 2 * points_total);
+        touching_now.reserve(room);
+        touching.reserve(room);
+        fresh.reserve(room);
+    }
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         const int points = m->getNumContacts();
@@ -54,7 +65,7 @@ void PhysicsWorld::Impl::gather_contacts() {
                 index = it->second;
             } else {
                 fresh.emplace_back(key, index);
-                if (event_count == events.size()) events.emplace_back();
+                if (event_count == events.size()) grow_events();
                 PendingEvent& ev = events[event_count++];
                 ev.contacts.clear();
                 ev.trigger = trigger;
@@ -73,6 +84,15 @@ void PhysicsWorld::Impl::gather_contacts() {
     std::sort(touching_now.begin(), touching_now.end());
     touching_now.erase(std::unique(touching_now.begin(), touching_now.end()), touching_now.end());
     touching.swap(touching_now);
+}
+
+// Grows in steps, each new entry with room for a few manifolds' points.
+// (The list being delivered is left alone: hooks are running over it.)
+void PhysicsWorld::Impl::grow_events() {
+    constexpr std::size_t contacts_room = 16;
+    const std::size_t size = std::max<std::size_t>(32, 2 * events.size());
+    events.reserve(size);
+    while (events.size() < size) events.emplace_back().contacts.reserve(contacts_room);
 }
 
 void PhysicsWorld::Impl::record(bool trigger, const ColliderEntry& a, const ColliderEntry& b) {

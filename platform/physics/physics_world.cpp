@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/engine.h"
+#include "platform/physics/block_pool.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/hinge_joint.h"
 #include "platform/physics/rigidbody.h"
@@ -245,7 +246,10 @@ BodyEntry* PhysicsWorld::Impl::attached_entry(const Collider& c) const {
 }
 
 // ---- PhysicsWorld ---------------------------------------------------------------------------
-PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine, *this)) {}
+// The pool is normally in place from start-up already; asking here also
+// keeps it linked into every program that has a physics world.
+PhysicsWorld::PhysicsWorld(Engine& engine)
+    : impl_((physics_pool::install(), std::make_unique<Impl>(engine, *this))) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 

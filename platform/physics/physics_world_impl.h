@@ -390,6 +390,7 @@ struct PhysicsWorld::Impl {
     // ---- contacts and their delivery (physics_contacts.cpp) --------------------------
     static vec3 velocity_of(const ColliderEntry& e);
     void gather_contacts();
+    void grow_events();
     void record(bool trigger, const ColliderEntry& a, const ColliderEntry& b);
     static void targets_of(const Collider& c, GameObject* out[2]);
     template <class Call> void call_hooks(const PendingEvent& ev, const Collider& side, Hook hook, Call&& call);
