@@ -25,7 +25,7 @@ static_assert(sizeof(engine::vec3) == 3 * sizeof(float), "mesh vertices are hand
 
 namespace engine {
 
-class Mesh;
+struct Mesh;
 class Rigidbody;
 class HingeJoint;
 struct Collision;

@@ -95,7 +95,17 @@ struct GlUiPainter::Impl {
         std::int64_t last_used = 0;
     };
     // Transparent, so a lookup needs no copy of the text.
-    std::map<std::tuple<std::string, int, int, int>, TextEntry, std::less<>> texts;
+    // Looked up by a string_view key without building a string; both sides are
+    // compared as views, since not every standard library orders a tuple of a
+    // string against a tuple of a view.
+    struct TextKeyLess {
+        using is_transparent = void;
+        template <class K> static std::tuple<std::string_view, int, int, int> view(const K& k) {
+            return {std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k)};
+        }
+        template <class A, class B> bool operator()(const A& a, const B& b) const { return view(a) < view(b); }
+    };
+    std::map<std::tuple<std::string, int, int, int>, TextEntry, TextKeyLess> texts;
 
     Impl(Engine& e, TextureLookup l, void* o) : engine(e), lookup(l), owner(o) {
         program = glCreateProgram();
