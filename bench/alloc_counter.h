@@ -6,8 +6,8 @@
 // executable (its main .cpp); a second one would define them twice.
 //
 // The physics and navigation libraries allocate through their own hooks, not
-// operator new; a benchmark that counts them too installs
-// bench::library_alloc / std::free as those hooks in main().
+// operator new; a benchmark that counts them too calls
+// bench::count_library_allocations() first thing in main().
 //
 // Finding where allocations come from: run the benchmark with
 // BENCH_ALLOC_TRACE=N in the environment and it prints a backtrace (to
@@ -24,6 +24,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+
+#include <DetourAlloc.h>
+#include <LinearMath/btAlignedAllocator.h>
+#include <RecastAlloc.h>
+
+#include "platform/physics/block_pool.h"
 
 namespace bench {
 
@@ -70,6 +76,16 @@ inline long long allocations() { return alloc_detail::count.load(std::memory_ord
 inline void* library_alloc(std::size_t n) {
     alloc_detail::note();
     return std::malloc(n);
+}
+
+// Counts what the physics and navigation libraries take from the heap. Bullet
+// allocates through the physics pool as the game runs it, so the pool's chunks
+// and large blocks are what count (Bullet's own hooks when the pool is off).
+inline void count_library_allocations() {
+    engine::physics_pool::set_upstream(library_alloc, std::free);
+    if (!engine::physics_pool::install()) btAlignedAllocSetCustom(library_alloc, std::free);
+    dtAllocSetCustom([](std::size_t n, dtAllocHint) { return library_alloc(n); }, std::free);
+    rcAllocSetCustom([](std::size_t n, rcAllocHint) { return library_alloc(n); }, std::free);
 }
 
 // Arms BENCH_ALLOC_TRACE (see the top of this file); a no-op without it.

@@ -130,12 +130,7 @@ BENCHMARK(game_arena)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    // Bullet allocates through the physics pool: count what the pool takes
-    // from the heap (chunks and large blocks), as the game runs it.
-    engine::physics_pool::set_upstream(bench::library_alloc, std::free);
-    if (!engine::physics_pool::install()) btAlignedAllocSetCustom(bench::library_alloc, std::free);
-    dtAllocSetCustom([](std::size_t n, dtAllocHint) { return bench::library_alloc(n); }, std::free);
-    rcAllocSetCustom([](std::size_t n, rcAllocHint) { return bench::library_alloc(n); }, std::free);
+    bench::count_library_allocations();
     if (!bench::run_all(argc, argv)) return 1;
     if (game_result.frames.count() == 0 || base_result.frames.count() == 0) {
         std::printf("the arena did not run\n");

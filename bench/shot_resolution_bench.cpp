@@ -174,7 +174,7 @@ BENCHMARK(frames_with_20_shots)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    btAlignedAllocSetCustom(bench::library_alloc, std::free);
+    bench::count_library_allocations();
     if (!bench::run_all(argc, argv)) return 1;
     if (with_shots.frames.count() == 0 || without_shots.frames.count() == 0) {
         std::printf("the arena did not run\n");

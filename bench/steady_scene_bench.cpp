@@ -109,9 +109,7 @@ bool report(const char* name, const Measured& m, double empty_us) {
 
 int main(int argc, char** argv) {
     bench::sql::install();
-    btAlignedAllocSetCustom(bench::library_alloc, std::free);
-    dtAllocSetCustom([](std::size_t n, dtAllocHint) { return bench::library_alloc(n); }, std::free);
-    rcAllocSetCustom([](std::size_t n, rcAllocHint) { return bench::library_alloc(n); }, std::free);
+    bench::count_library_allocations();
     const bool ran = bench::run_all(argc, argv).has_value();
     std::error_code ignored;
     fs::remove_all(scratch(), ignored);

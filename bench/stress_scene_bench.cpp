@@ -163,9 +163,7 @@ BENCHMARK(stress_frames)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    btAlignedAllocSetCustom(bench::library_alloc, std::free);
-    dtAllocSetCustom([](std::size_t n, dtAllocHint) { return bench::library_alloc(n); }, std::free);
-    rcAllocSetCustom([](std::size_t n, rcAllocHint) { return bench::library_alloc(n); }, std::free);
+    bench::count_library_allocations();
     if (!bench::run_all(argc, argv)) return 1;
     if (busy_result.frames.count() == 0) {
         std::printf("the stress scene did not run\n");
