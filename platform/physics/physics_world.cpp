@@ -12,6 +12,17 @@ namespace engine {
 
 using namespace physics_internal;
 
+namespace {
+// Removal in O(1): the last entry takes the freed slot. Entries know their slot.
+template <class Entries> void erase_slot(Entries& entries, std::size_t slot) {
+    if (slot + 1 != entries.size()) {
+        std::swap(entries[slot], entries.back());
+        entries[slot]->slot = slot;
+    }
+    entries.pop_back();
+}
+} // namespace
+
 PhysicsWorld::Impl::Impl(Engine& e, PhysicsWorld& s) : engine(e), self(s) {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.getDispatchInfo().m_allowedCcdPenetration = 0.001f;
@@ -103,11 +114,7 @@ void PhysicsWorld::Impl::remove_collider(Collider& c) {
     }
     const std::size_t slot = e->slot;
     collider_index.erase(it);
-    if (slot + 1 != colliders.size()) {
-        std::swap(colliders[slot], colliders.back());
-        colliders[slot]->slot = slot;
-    }
-    colliders.pop_back(); // frees the shape: nothing refers to it any more
+    erase_slot(colliders, slot); // frees the shape: nothing refers to it any more
     structure_changed = true;
 }
 
@@ -128,11 +135,7 @@ void PhysicsWorld::Impl::forget_collider(Collider& c) {
     }
     const std::size_t slot = e->slot;
     collider_index.erase(it);
-    if (slot + 1 != colliders.size()) {
-        std::swap(colliders[slot], colliders.back());
-        colliders[slot]->slot = slot;
-    }
-    colliders.pop_back();
+    erase_slot(colliders, slot);
     structure_changed = true;
 }
 
@@ -169,11 +172,7 @@ void PhysicsWorld::Impl::remove_body(Rigidbody& rb) {
     b->owned.clear();
     const std::size_t slot = b->slot;
     body_index.erase(it);
-    if (slot + 1 != bodies.size()) {
-        std::swap(bodies[slot], bodies.back());
-        bodies[slot]->slot = slot;
-    }
-    bodies.pop_back();
+    erase_slot(bodies, slot);
     depth_order_stale = true;
     structure_changed = true;
 }
