@@ -15,6 +15,7 @@
 #include "platform/core/recorders.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
+#include "platform/physics/pair_cache.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 
@@ -284,7 +285,9 @@ struct PhysicsWorld::Impl {
     PhysicsWorld& self;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    // Lets removing an object visit only its own pairs (see pair_cache.h).
+    physics_internal::PartnerPairCache pair_cache;
+    btDbvtBroadphase broadphase{&pair_cache};
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     OverlapFilter filter;
