@@ -27,6 +27,7 @@
 #include "platform/core/hooks.h"
 #include "platform/core/math.h"
 #include "platform/core/template_ref.h"
+#include "platform/core/watched.h"
 
 namespace engine {
 
@@ -74,7 +75,8 @@ struct FieldInfo {
     FieldKind kind = FieldKind::number;
     bool integral = false; // number: rejects fractions
 
-    // Top-level fields only: where the member lives in a component.
+    // Top-level fields only: where the member lives in a component (a
+    // Watched field's value: asking for it counts as a change of it).
     std::function<void*(Component&)> address;
     std::function<void(const void* from, void* to)> copy;
 
@@ -300,8 +302,15 @@ public:
     TypeBuilder& field(std::string name, M C::*member) {
         FieldInfo f;
         f.name = std::move(name);
-        describe_field<M>(f);
-        f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+        if constexpr (is_watched_v<M>) {
+            // Described as the value it holds; whoever asks for the address
+            // may write through it, so asking counts as a change.
+            describe_field<typename M::value_type>(f);
+            f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member).edit(); };
+        } else {
+            describe_field<M>(f);
+            f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+        }
         type_.fields.push_back(std::move(f));
         return *this;
     }

@@ -9,7 +9,7 @@ ColliderShape BoxCollider::world_shape() const {
     vec3 scale;
     world_frame(s.position, s.rotation, scale);
     s.kind = ColliderShapeKind::box;
-    s.half_extents = glm::abs(size * scale) * 0.5f;
+    s.half_extents = glm::abs(size.get() * scale) * 0.5f;
     return s;
 }
 

@@ -6,7 +6,7 @@ namespace engine {
 
 class BoxCollider : public Collider {
 public:
-    vec3 size{1.f}; // edge lengths, local units
+    Watched<vec3> size{vec3(1.f)}; // edge lengths, local units
 
     ColliderShape world_shape() const override;
     void world_triangles(std::vector<vec3>& vertices, std::vector<std::uint32_t>& indices) const override;

@@ -12,7 +12,7 @@ ColliderShape CapsuleCollider::world_shape() const {
     vec3 scale;
     world_frame(s.position, s.rotation, scale);
     scale = glm::abs(scale);
-    const int axis = std::clamp(direction, 0, 2);
+    const int axis = std::clamp(direction.get(), 0, 2);
     s.kind = ColliderShapeKind::capsule;
     s.axis = axis;
     s.radius = std::abs(radius) * std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);

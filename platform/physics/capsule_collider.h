@@ -8,9 +8,9 @@ namespace engine {
 
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f; // local units
-    float height = 2.f;  // local units, including both caps
-    int direction = 1;   // 0 x, 1 y, 2 z
+    Watched<float> radius = 0.5f; // local units
+    Watched<float> height = 2.f;  // local units, including both caps
+    Watched<int> direction = 1;   // 0 x, 1 y, 2 z
 
     ColliderShape world_shape() const override;
     void world_triangles(std::vector<vec3>& vertices, std::vector<std::uint32_t>& indices) const override;

@@ -13,8 +13,8 @@ namespace engine {
 class CharacterController : public Collider {
 public:
     // ---- fields (center is the capsule centre, local) ----------------------------
-    float height = 2.f;       // local units, including both caps
-    float radius = 0.5f;      // local units
+    Watched<float> height = 2.f;  // local units, including both caps (watched, like radius: physics mirrors them)
+    Watched<float> radius = 0.5f; // local units
     float slopeLimit = 45.f;  // degrees: steepest ground that counts as ground
     float stepOffset = 0.3f;  // metres: highest step walked onto
     float skinWidth = 0.08f;  // metres kept between the capsule and what it touches

@@ -32,7 +32,7 @@ void Collider::world_frame(vec3& centre, quat& rotation, vec3& scale) const {
     rotation = o.rotation();
     scale = o.lossy_scale();
     // Level geometry mostly sits at the top of the tree: no matrices needed.
-    if (!o.parent()) centre = o.local_position() + rotation * (scale * center);
+    if (!o.parent()) centre = o.local_position() + rotation * (scale * center.get());
     else centre = o.transform_point(center);
 }
 

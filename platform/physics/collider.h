@@ -11,6 +11,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/watched.h"
 
 namespace engine {
 
@@ -51,8 +52,9 @@ public:
     ~Collider() override;
 
     // ---- fields --------------------------------------------------------------
-    bool isTrigger = false; // reports trigger enters instead of colliding
-    vec3 center{0.f};       // shape centre in the object's local space
+    // Watched: the physics world mirrors them.
+    Watched<bool> isTrigger = false;   // reports trigger enters instead of colliding
+    Watched<vec3> center{vec3(0.f)};   // shape centre in the object's local space
     bool walkable = false;  // navigation: a static collider whose top is walkable ground
 
     // ---- hooks ----------------------------------------------------------------

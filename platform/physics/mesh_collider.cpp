@@ -8,7 +8,7 @@ ColliderShape MeshCollider::world_shape() const {
     ColliderShape s;
     world_frame(s.position, s.rotation, s.scale);
     s.kind = ColliderShapeKind::mesh;
-    s.mesh = mesh.asset;
+    s.mesh = mesh->asset;
     s.convex = convex;
     return s;
 }

@@ -11,8 +11,8 @@ namespace engine {
 
 class MeshCollider : public Collider {
 public:
-    AssetRef<Mesh> mesh;
-    bool convex = false;
+    Watched<AssetRef<Mesh>> mesh;
+    Watched<bool> convex = false;
 
     ColliderShape world_shape() const override;
     void world_triangles(std::vector<vec3>& vertices, std::vector<std::uint32_t>& indices) const override;

@@ -70,7 +70,7 @@ void PhysicsWorld::Impl::rebuild_body(BodyEntry& b) {
         compound.reset();
     }
 
-    const float mass = kinematic ? 0.f : std::max(rb.mass, min_mass);
+    const float mass = kinematic ? 0.f : std::max(rb.mass.get(), min_mass);
     btVector3 inertia(0, 0, 0);
     if (!kinematic) {
         if (b.in_compound.size() == 1)
@@ -131,8 +131,10 @@ void PhysicsWorld::Impl::rebuild_body(BodyEntry& b) {
     b.written_pos = opos;
     b.written_rot = orot;
     // A kinematic body reports no velocity of its own.
-    b.written_vel = rb.velocity = gl(body.getLinearVelocity());
-    b.written_ang = rb.angularVelocity = gl(body.getAngularVelocity());
+    b.written_vel = gl(body.getLinearVelocity());
+    rb.velocity.set_quietly(b.written_vel);
+    b.written_ang = gl(body.getAngularVelocity());
+    rb.angularVelocity.set_quietly(b.written_ang);
     // Joints keep their frames unless the centre of mass moved under them;
     // then they are remade from the pose now.
     if (glm::distance(old_com, b.com) > 1e-5f)
@@ -229,7 +231,7 @@ void PhysicsWorld::Impl::apply_forces(BodyEntry& b, float dt) {
     Rigidbody& rb = *b.rb;
     if (rb.pending_.empty()) return;
     btRigidBody& body = *b.body;
-    const float mass = std::max(rb.mass, min_mass);
+    const float mass = std::max(rb.mass.get(), min_mass);
     for (const Rigidbody::PendingForce& f : rb.pending_) {
         if (!finite(f.value) || (f.at_position && !finite(f.position))) continue;
         if (f.torque) {

@@ -127,8 +127,8 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
             continue;
         quiet = false;
         if (!finite(o.position()) || !finite(o.rotation())) continue; // its colliders are out too
-        if (!finite(rb.velocity)) rb.velocity = b.written_vel;
-        if (!finite(rb.angularVelocity)) rb.angularVelocity = b.written_ang;
+        if (!finite(rb.velocity)) rb.velocity.set_quietly(b.written_vel);
+        if (!finite(rb.angularVelocity)) rb.angularVelocity.set_quietly(b.written_ang);
         if (b.dirty || !b.body || rb.isKinematic != b.kinematic || rb.mass != b.mass) {
             if (stopping()) return;
             rebuild_body(b);
@@ -205,7 +205,7 @@ ShapeFields PhysicsWorld::Impl::shape_fields(const Collider& c, ColliderShapeKin
     }
     case ColliderShapeKind::mesh: {
         const auto& m = static_cast<const MeshCollider&>(c);
-        f.mesh = m.mesh.asset.get();
+        f.mesh = m.mesh->asset.get();
         f.convex = m.convex;
         break;
     }
@@ -228,12 +228,17 @@ void PhysicsWorld::Impl::begin_idle() {
     }
     for (const auto& b : bodies) idle_bodies.push_back({b->rb, body_fields(*b->rb)});
     idle_clock = GameObject::transform_clock();
+    idle_fields_clock = WatchedClock::now();
     idle_gravity = self.gravity;
     idle = true;
 }
 
-bool PhysicsWorld::Impl::still_idle() const {
+bool PhysicsWorld::Impl::still_idle() {
     if (structure_changed || GameObject::transform_clock() != idle_clock || self.gravity != idle_gravity) return false;
+    const std::uint64_t fields_clock = WatchedClock::now();
+    if (fields_clock == idle_fields_clock) return true;
+    // Something was written somewhere (maybe in another engine, maybe the
+    // same value back): compare this world's fields.
     // Memory bound: the components are far apart, so ask for them a little ahead.
     constexpr std::size_t ahead = 16;
     const std::size_t nb = idle_bodies.size();
@@ -248,8 +253,11 @@ bool PhysicsWorld::Impl::still_idle() const {
         const IdleCollider& c = idle_colliders[i];
         if (!(shape_fields(*c.collider, c.kind, c.character) == c.fields)) return false;
     }
+    idle_fields_clock = fields_clock;
     return true;
 }
+
+bool PhysicsWorld::idle() const { return impl_->idle; }
 
 void PhysicsWorld::Impl::place_standalone(ColliderEntry& e, int group) {
     btCollisionObject& o = *e.object;
@@ -337,8 +345,10 @@ void PhysicsWorld::Impl::write_back() {
         b->written_pos = o.position();
         b->written_rot = o.rotation();
         b->seen_stamp = o.transform_stamp();
-        b->written_vel = b->rb->velocity = gl(body.getLinearVelocity());
-        b->written_ang = b->rb->angularVelocity = gl(body.getAngularVelocity());
+        b->written_vel = gl(body.getLinearVelocity());
+        b->rb->velocity.set_quietly(b->written_vel);
+        b->written_ang = gl(body.getAngularVelocity());
+        b->rb->angularVelocity.set_quietly(b->written_ang);
         // The broad phase would otherwise hold the pre-step box until the next step.
         world.updateSingleAabb(&body);
     }

@@ -126,6 +126,9 @@ public:
     std::size_t collider_count() const;
     std::size_t body_count() const;
     std::size_t joint_count() const;
+    // Every body asleep and nothing touched since the sync that found it so:
+    // steps are skipped until a transform, a structure or a watched field changes.
+    bool idle() const;
 
     struct Impl;
 

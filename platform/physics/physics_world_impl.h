@@ -324,8 +324,10 @@ struct PhysicsWorld::Impl {
 
     // Idle: every body asleep, nothing moving, nothing changed since the sync
     // that found it so. While no transform anywhere changes (the transform
-    // clock), the structure stays and no field of a collider or body is
-    // written, a sync is these comparisons and nothing else.
+    // clock), the structure stays and no watched field anywhere changes (the
+    // watched clock: body and collider fields, forces, wake-ups), a sync is
+    // those comparisons and nothing else; when the watched clock moved, the
+    // fields are compared with the ones taken here.
     struct IdleCollider {
         const Collider* collider = nullptr;
         ColliderShapeKind kind = ColliderShapeKind::box;
@@ -338,6 +340,7 @@ struct PhysicsWorld::Impl {
     };
     bool idle = false;
     std::uint64_t idle_clock = 0;
+    std::uint64_t idle_fields_clock = 0;
     vec3 idle_gravity{0.f};
     std::vector<IdleCollider> idle_colliders;
     std::vector<IdleBody> idle_bodies;
@@ -388,7 +391,7 @@ struct PhysicsWorld::Impl {
     static BodyFields body_fields(const Rigidbody& rb);
     void begin_idle();
     bool stopping();
-    bool still_idle() const;
+    bool still_idle();
 
     // ---- contacts and their delivery (physics_contacts.cpp) --------------------------
     static vec3 velocity_of(const ColliderEntry& e);

@@ -30,19 +30,25 @@ void Rigidbody::on_disabled() {
     pending_.clear();
 }
 
+// A push waits in the body like a field write: an idle world must look.
+void Rigidbody::push(const PendingForce& f) {
+    pending_.push_back(f);
+    WatchedClock::tick();
+}
+
 void Rigidbody::add_force(vec3 force, ForceMode mode) {
     if (!takes_forces()) return;
-    pending_.push_back({force, vec3(0.f), mode, false, false});
+    push({force, vec3(0.f), mode, false, false});
 }
 
 void Rigidbody::add_force_at_position(vec3 force, vec3 position, ForceMode mode) {
     if (!takes_forces()) return;
-    pending_.push_back({force, position, mode, true, false});
+    push({force, position, mode, true, false});
 }
 
 void Rigidbody::add_torque(vec3 torque, ForceMode mode) {
     if (!takes_forces()) return;
-    pending_.push_back({torque, vec3(0.f), mode, false, true});
+    push({torque, vec3(0.f), mode, false, true});
 }
 
 void Rigidbody::add_explosion_force(float force, vec3 centre, float radius, float upwards_modifier, ForceMode mode) {
@@ -83,7 +89,10 @@ void Rigidbody::add_explosion_force(float force, vec3 centre, float radius, floa
     add_force_at_position(glm::normalize(dir) * (force * scale), nearest, mode);
 }
 
-void Rigidbody::wake_up() { wake_ = true; }
+void Rigidbody::wake_up() {
+    wake_ = true;
+    WatchedClock::tick();
+}
 
 ENGINE_COMPONENT(Rigidbody, "Rigidbody") {
     t.field("mass", &Rigidbody::mass);

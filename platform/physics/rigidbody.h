@@ -10,6 +10,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/watched.h"
 
 namespace engine {
 
@@ -26,14 +27,14 @@ class Rigidbody : public Component {
 public:
     ~Rigidbody() override;
 
-    // ---- fields --------------------------------------------------------------
-    float mass = 1.f;         // kg
-    float drag = 0.f;         // linear damping, 1/s
-    float angularDrag = 0.05f; // angular damping, 1/s
-    bool useGravity = true;
-    bool isKinematic = false;
-    vec3 velocity{0.f};        // m/s, world; written back every step, set it to change it
-    vec3 angularVelocity{0.f}; // rad/s, world
+    // ---- fields (watched: the physics world mirrors them) -----------------------
+    Watched<float> mass = 1.f;          // kg
+    Watched<float> drag = 0.f;          // linear damping, 1/s
+    Watched<float> angularDrag = 0.05f; // angular damping, 1/s
+    Watched<bool> useGravity = true;
+    Watched<bool> isKinematic = false;
+    Watched<vec3> velocity{vec3(0.f)};        // m/s, world; written back every step, set it to change it
+    Watched<vec3> angularVelocity{vec3(0.f)}; // rad/s, world
 
     // ---- hooks ----------------------------------------------------------------
     void on_enabled() override;
@@ -65,6 +66,7 @@ public:
 private:
     friend class PhysicsWorld;
     bool takes_forces() const;
+    void push(const PendingForce& f);
     PhysicsWorld* world_ = nullptr;
     std::vector<PendingForce> pending_;
     bool wake_ = false;

@@ -7,7 +7,7 @@ namespace engine {
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f; // local units
+    Watched<float> radius = 0.5f; // local units
 
     ColliderShape world_shape() const override;
     void world_triangles(std::vector<vec3>& vertices, std::vector<std::uint32_t>& indices) const override;

@@ -77,7 +77,7 @@ TEST_F(ShotScene, LooseMetalIsPushedByWholeTenthsOfTheDamage) {
     EXPECT_EQ(pool->metall_particles_count, 2);
     h->register_shoot({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, 500);
     frames(3);
-    EXPECT_GT(body->velocity.z, 0.f);
+    EXPECT_GT(body->velocity->z, 0.f);
 }
 
 TEST_F(ShotScene, WoodenPropSurvivesAtZeroAndBreaksBelow) {

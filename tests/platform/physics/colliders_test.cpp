@@ -43,7 +43,7 @@ TEST_F(Colliders, WorldTrianglesFaceOutAndFitTheBounds) {
          [](GameObject& o) {
              o.set_local_scale({-1.f, 2.f, 1.f});
              auto* c = o.add_component<MeshCollider>();
-             c->mesh.asset = make_primitive_mesh("cube");
+             c->mesh = {"", make_primitive_mesh("cube")};
              return c;
          },
          12},
@@ -127,7 +127,7 @@ TEST_F(Colliders, LoadFromASceneFile) {
     EXPECT_EQ(hinge->connectedBody.get(), e.find("Frame")->get_component<Rigidbody>());
     EXPECT_TRUE(hinge->useLimits);
     EXPECT_FLOAT_EQ(hinge->minAngle, -30.f);
-    ASSERT_TRUE(lamp->get_component<MeshCollider>()->mesh);
+    ASSERT_TRUE(lamp->get_component<MeshCollider>()->mesh.get());
     auto* cc = e.find("Player")->get_component<CharacterController>();
     EXPECT_FLOAT_EQ(cc->stepOffset, 0.25f);
     EXPECT_FLOAT_EQ(cc->skinWidth, 0.05f);
@@ -153,15 +153,15 @@ TEST_F(Colliders, BrokenMeshesAndTransformsAreLeftOut) {
     broken->vertices = {{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 0.f, 1.f}};
     broken->indices = {0, 1, 7, 2, 9, 0}; // no triangle in range
     GameObject& a = e.create_object("BadMesh");
-    a.add_component<MeshCollider>()->mesh.asset = broken;
+    a.add_component<MeshCollider>()->mesh = {"", broken};
     auto nan_mesh = std::make_shared<Mesh>(*broken);
     nan_mesh->vertices[1].x = std::numeric_limits<float>::quiet_NaN();
     nan_mesh->indices = {0, 1, 2};
     GameObject& b = e.create_object("NanMesh");
-    b.add_component<MeshCollider>()->mesh.asset = nan_mesh;
+    b.add_component<MeshCollider>()->mesh = {"", nan_mesh};
     GameObject& c = e.create_object("NanHull");
     auto* hull = c.add_component<MeshCollider>();
-    hull->mesh.asset = nan_mesh;
+    hull->mesh = {"", nan_mesh};
     hull->convex = true;
     GameObject& lost = box("Lost", {0.f, 0.f, 5.f}, vec3(1.f));
     lost.set_position({std::numeric_limits<float>::quiet_NaN(), 0.f, 0.f});
@@ -204,7 +204,7 @@ TEST_F(Colliders, HullWithoutThreePointsOffALineIsLeftOut) {
             for (std::uint32_t i = 0; i + 2 < c.points.size(); ++i) mesh->indices.insert(mesh->indices.end(), {0, i + 1, i + 2});
             GameObject& o = local.create_object("Hull");
             auto* m = o.add_component<MeshCollider>();
-            m->mesh.asset = mesh;
+            m->mesh = {"", mesh};
             m->convex = true;
             if (on_body) {
                 auto* rb = o.add_component<Rigidbody>();

@@ -23,13 +23,13 @@ TEST_F(Raycast, RayFromInsideAColliderFindsTheNextOne) {
         {"convex mesh",
          [](GameObject& o) {
              auto* m = o.add_component<MeshCollider>();
-             m->mesh.asset = make_primitive_mesh("cube");
+             m->mesh = {"", make_primitive_mesh("cube")};
              m->convex = true;
              o.set_local_scale(vec3(2.f));
          }},
         {"closed mesh",
          [](GameObject& o) {
-             o.add_component<MeshCollider>()->mesh.asset = make_primitive_mesh("cube");
+             o.add_component<MeshCollider>()->mesh = {"", make_primitive_mesh("cube")};
              o.set_local_scale(vec3(2.f));
          }},
         {"character", [](GameObject& o) { o.add_component<CharacterController>(); }},
@@ -180,7 +180,7 @@ TEST_F(Raycast, LayerMasks) {
 
 TEST_F(Raycast, MeshIsSeenFromTheFrontOnly) {
     GameObject& ground = e.create_object("Ground");
-    ground.add_component<MeshCollider>()->mesh.asset = make_primitive_mesh("plane");
+    ground.add_component<MeshCollider>()->mesh = {"", make_primitive_mesh("plane")};
     RaycastHit hit;
     ASSERT_TRUE(raycast(e, {1.f, 3.f, 1.f}, -vec3_up, hit));
     EXPECT_NEAR(hit.distance, 3.f, 1e-4f);

@@ -34,9 +34,9 @@ TEST_F(Bodies, ExplosionFallsOffLinearlyToTheRadius) {
         local.step(0.02f);
         rb->add_explosion_force(8.f, vec3(0.f), 10.f, 0.f, c.mode);
         local.step(0.02f);
-        EXPECT_NEAR(rb->velocity.x, c.expected_speed, 1e-3f);
-        EXPECT_NEAR(rb->velocity.y, 0.f, 1e-4f);
-        EXPECT_NEAR(glm::length(rb->angularVelocity), 0.f, 1e-4f) << "a push through the centre does not spin";
+        EXPECT_NEAR(rb->velocity->x, c.expected_speed, 1e-3f);
+        EXPECT_NEAR(rb->velocity->y, 0.f, 1e-4f);
+        EXPECT_NEAR(glm::length(rb->angularVelocity.get()), 0.f, 1e-4f) << "a push through the centre does not spin";
     }
 }
 
@@ -49,8 +49,8 @@ TEST_F(Bodies, OffCentreExplosionSpinsAndTheModifierLifts) {
     // turns about z.
     rb.add_explosion_force(5.f, {2.f, 0.4f, 0.f}, 10.f, 0.f, ForceMode::Impulse);
     steps(1);
-    EXPECT_LT(rb.velocity.x, -0.1f);
-    EXPECT_GT(std::abs(rb.angularVelocity.z), 0.1f);
+    EXPECT_LT(rb.velocity->x, -0.1f);
+    EXPECT_GT(std::abs(rb.angularVelocity->z), 0.1f);
 
     GameObject& ball = sphere("Ball", {20.f, 0.f, 0.f}, 0.5f);
     Rigidbody& b = body(ball);
@@ -58,8 +58,8 @@ TEST_F(Bodies, OffCentreExplosionSpinsAndTheModifierLifts) {
     steps(1);
     b.add_explosion_force(5.f, {18.f, 0.f, 0.f}, 10.f, 2.f, ForceMode::VelocityChange);
     steps(1);
-    EXPECT_GT(b.velocity.y, 0.5f) << "a centre moved down pushes up";
-    EXPECT_GT(b.velocity.x, 0.5f);
+    EXPECT_GT(b.velocity->y, 0.5f) << "a centre moved down pushes up";
+    EXPECT_GT(b.velocity->x, 0.5f);
 }
 
 TEST_F(Bodies, ForceModes) {
@@ -81,7 +81,7 @@ TEST_F(Bodies, ForceModes) {
         rb->useGravity = false;
         rb->add_force({10.f, 0.f, 0.f}, c.mode);
         local.step(0.02f);
-        EXPECT_NEAR(rb->velocity.x, c.expected, 1e-4f);
+        EXPECT_NEAR(rb->velocity->x, c.expected, 1e-4f);
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(Bodies, ForcesWhileSwitchedOffAreDropped) {
     shell.add_component<Rigidbody>()->useGravity = false;
     shell.set_active(true);
     local.step(0.02f);
-    EXPECT_NEAR(shell.get_component<Rigidbody>()->velocity.z, 5.f, 1e-4f);
+    EXPECT_NEAR(shell.get_component<Rigidbody>()->velocity->z, 5.f, 1e-4f);
 }
 
 TEST_F(Bodies, FallsUnderGravityAndRestsOnTheFloor) {
@@ -139,10 +139,10 @@ TEST_F(Bodies, FallsUnderGravityAndRestsOnTheFloor) {
     Rigidbody& rb = body(crate);
     steps(10);
     EXPECT_LT(crate.position().y, 3.f);
-    EXPECT_LT(rb.velocity.y, -1.f);
+    EXPECT_LT(rb.velocity->y, -1.f);
     steps(150);
     EXPECT_NEAR(crate.position().y, 0.5f, 0.03f);
-    EXPECT_NEAR(rb.velocity.y, 0.f, 0.05f);
+    EXPECT_NEAR(rb.velocity->y, 0.f, 0.05f);
 }
 
 TEST_F(Bodies, KinematicFollowsItsObjectThenFallsFromWhereItIs) {
@@ -159,7 +159,7 @@ TEST_F(Bodies, KinematicFollowsItsObjectThenFallsFromWhereItIs) {
 
     rb.isKinematic = false;
     steps(1);
-    EXPECT_NEAR(rb.velocity.y, -9.81f * 0.02f, 0.02f) << "starts at rest";
+    EXPECT_NEAR(rb.velocity->y, -9.81f * 0.02f, 0.02f) << "starts at rest";
     EXPECT_NEAR(bone.position().x, 3.f, 1e-4f);
     steps(24);
     EXPECT_NEAR(bone.position().y, 6.f - 0.5f * 9.81f * 0.25f, 0.1f);
@@ -229,7 +229,7 @@ TEST_F(Bodies, MovingADynamicObjectFromCodeTeleportsItsBody) {
     ball.set_position({-20.f, 10.f, 0.f});
     steps(5);
     EXPECT_NEAR(ball.position().x, -19.9f, 1e-3f);
-    EXPECT_NEAR(rb.velocity.x, 1.f, 1e-4f);
+    EXPECT_NEAR(rb.velocity->x, 1.f, 1e-4f);
 }
 
 // A door hinged at its left edge to the world swings down about the hinge
@@ -253,7 +253,7 @@ TEST_F(Bodies, HingeHoldsTheAnchorUntilRemoved) {
     e.destroy(*hinge);
     steps(30);
     EXPECT_LT(door.position().y, 0.f) << "free, it falls";
-    EXPECT_LT(rb.velocity.y, -2.f);
+    EXPECT_LT(rb.velocity->y, -2.f);
 }
 
 TEST_F(Bodies, HingeToAnotherBodyAndLosingIt) {
