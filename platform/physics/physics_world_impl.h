@@ -15,6 +15,7 @@
 #include "platform/core/recorders.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
+#include "platform/physics/dynamics_world.h"
 #include "platform/physics/pair_cache.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -289,7 +290,7 @@ struct PhysicsWorld::Impl {
     physics_internal::PartnerPairCache pair_cache;
     btDbvtBroadphase broadphase{&pair_cache};
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    physics_internal::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config}; // O(1) body removal
     OverlapFilter filter;
     const ComponentType* rigidbody_type = &component_type_of<Rigidbody>();
 
