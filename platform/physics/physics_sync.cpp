@@ -239,6 +239,7 @@ bool PhysicsWorld::Impl::still_idle() {
     if (fields_clock == idle_fields_clock) return true;
     // Something was written somewhere (maybe in another engine, maybe the
     // same value back): compare this world's fields.
+    //
     // Memory bound: the components are far apart, so ask for them a little ahead.
     constexpr std::size_t ahead = 16;
     const std::size_t nb = idle_bodies.size();

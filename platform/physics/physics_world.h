@@ -29,7 +29,8 @@
 //
 // What costs what: a collider or body that did not move and was not changed
 // costs one look per step (its transform stamp, its fields); a world where
-// every body sleeps and nothing moved skips the simulation. Removing a body
+// every body sleeps and nothing moved skips the simulation and, while no
+// watched field (platform/core/watched.h) changes, reads no component. Removing a body
 // or collider is constant time, so unloading a big scene is linear.
 #include <limits>
 #include <memory>
