@@ -11,59 +11,82 @@ bool holds(const btBroadphasePair& pair, const btBroadphaseProxy* p) {
 }
 } // namespace
 
-std::vector<PartnerPairCache::Link>* PartnerPairCache::links_of(const btBroadphaseProxy* p) {
+const PartnerPairCache::List* PartnerPairCache::list_of(const btBroadphaseProxy* p) const {
     const auto id = static_cast<size_t>(p->m_uniqueId);
-    return id < links_.size() ? &links_[id] : nullptr;
+    return id < lists_.size() ? &lists_[id] : nullptr;
+}
+
+int PartnerPairCache::take_link() {
+    if (free_ >= 0) {
+        const int i = free_;
+        free_ = links_[static_cast<size_t>(i)].next;
+        return i;
+    }
+    links_.push_back({});
+    return static_cast<int>(links_.size()) - 1;
+}
+
+void PartnerPairCache::push(List& l, int i) {
+    Link& k = links_[static_cast<size_t>(i)];
+    k.prev = -1;
+    k.next = l.head;
+    if (l.head >= 0) links_[static_cast<size_t>(l.head)].prev = i;
+    l.head = i;
+    ++l.count;
+}
+
+// Takes link i out of list l and puts it on the free chain.
+void PartnerPairCache::detach(List& l, int i) {
+    Link& k = links_[static_cast<size_t>(i)];
+    if (k.prev >= 0)
+        links_[static_cast<size_t>(k.prev)].next = k.next;
+    else
+        l.head = k.next;
+    if (k.next >= 0) links_[static_cast<size_t>(k.next)].prev = k.prev;
+    --l.count;
+    k.other = nullptr;
+    k.next = free_;
+    free_ = i;
 }
 
 void PartnerPairCache::link(btBroadphaseProxy* a, btBroadphaseProxy* b) {
     const auto need = static_cast<size_t>(std::max(a->m_uniqueId, b->m_uniqueId)) + 1;
-    if (links_.size() < need) links_.resize(need);
-    auto& la = links_[static_cast<size_t>(a->m_uniqueId)];
-    auto& lb = links_[static_cast<size_t>(b->m_uniqueId)];
-    const int ia = static_cast<int>(la.size());
-    const int ib = static_cast<int>(lb.size());
-    la.push_back({b, ib});
-    lb.push_back({a, ia});
-}
-
-// Drops link i of p's list; the last link takes its place and its mirror is
-// told the new position. The mirror of link i itself is not touched.
-void PartnerPairCache::erase_at(btBroadphaseProxy* p, int i) {
-    auto& l = links_[static_cast<size_t>(p->m_uniqueId)];
-    const auto slot = static_cast<size_t>(i);
-    if (slot + 1 != l.size()) {
-        l[slot] = l.back();
-        links_[static_cast<size_t>(l[slot].other->m_uniqueId)][static_cast<size_t>(l[slot].back)].back = i;
-    }
-    l.pop_back();
+    if (lists_.size() < need) lists_.resize(need);
+    const int ia = take_link();
+    const int ib = take_link();
+    links_[static_cast<size_t>(ia)].other = b;
+    links_[static_cast<size_t>(ia)].mirror = ib;
+    links_[static_cast<size_t>(ib)].other = a;
+    links_[static_cast<size_t>(ib)].mirror = ia;
+    push(lists_[static_cast<size_t>(a->m_uniqueId)], ia);
+    push(lists_[static_cast<size_t>(b->m_uniqueId)], ib);
 }
 
 void PartnerPairCache::unlink(btBroadphaseProxy* a, btBroadphaseProxy* b) {
-    std::vector<Link>* la = links_of(a);
-    std::vector<Link>* lb = links_of(b);
-    if (!la || !lb) return;
+    if (!list_of(a) || !list_of(b)) return;
+    List* la = &lists_[static_cast<size_t>(a->m_uniqueId)];
+    List* lb = &lists_[static_cast<size_t>(b->m_uniqueId)];
     // Search the shorter side: a floor may hold thousands of partners, a box a few.
-    if (la->size() > lb->size()) {
+    if (la->count > lb->count) {
         std::swap(a, b);
         std::swap(la, lb);
     }
-    for (size_t i = 0; i < la->size(); ++i) {
-        if ((*la)[i].other != b) continue;
-        const int j = (*la)[i].back;
-        erase_at(a, static_cast<int>(i));
-        erase_at(b, j);
+    for (int i = la->head; i >= 0; i = links_[static_cast<size_t>(i)].next) {
+        if (links_[static_cast<size_t>(i)].other != b) continue;
+        const int j = links_[static_cast<size_t>(i)].mirror;
+        detach(*la, i);
+        detach(*lb, j);
         return;
     }
 }
 
 void PartnerPairCache::index_pairs_of(btBroadphaseProxy* proxy) {
     order_.clear();
-    const std::vector<Link>* l = links_of(proxy);
-    if (!l || l->empty()) return;
+    const List* l = list_of(proxy);
+    if (!l || l->count == 0) return;
     const btBroadphasePair* first = &getOverlappingPairArray()[0];
-    for (const Link& k : *l)
-        if (const btBroadphasePair* pair = findPair(proxy, k.other))
+    for (int i = l->head; i >= 0; i = links_[static_cast<size_t>(i)].next)
+        if (const btBroadphasePair* pair = findPair(proxy, links_[static_cast<size_t>(i)].other))
             order_.push_back(static_cast<int>(pair - first));
     std::sort(order_.begin(), order_.end());
 }
@@ -99,8 +122,6 @@ void PartnerPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* 
             if (pairs.size() == before) break; // never spin on a pair the hash does not know
         }
     }
-    // The proxy is going: give its list's memory back.
-    if (std::vector<Link>* l = links_of(proxy); l && l->empty()) std::vector<Link>().swap(*l);
 }
 
 // Cleaning frees contact manifolds, whose order in the dispatcher follows the
@@ -112,10 +133,49 @@ void PartnerPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatche
 
 std::vector<btBroadphaseProxy*> PartnerPairCache::partners_of(const btBroadphaseProxy* proxy) const {
     std::vector<btBroadphaseProxy*> out;
-    const auto id = static_cast<size_t>(proxy->m_uniqueId);
-    if (id < links_.size())
-        for (const Link& l : links_[id]) out.push_back(l.other);
+    if (const List* l = list_of(proxy))
+        for (int i = l->head; i >= 0; i = links_[static_cast<size_t>(i)].next)
+            out.push_back(links_[static_cast<size_t>(i)].other);
     return out;
+}
+
+namespace {
+// The bucket the hashed cache files a pair under: its own (private) hash of
+// the two unique ids, lower first, masked by the pair array's capacity.
+unsigned pair_hash(unsigned id0, unsigned id1) {
+    unsigned key = id0 | (id1 << 16);
+    key += ~(key << 15);
+    key ^= (key >> 10);
+    key += (key << 3);
+    key ^= (key >> 6);
+    key += ~(key << 11);
+    key ^= (key >> 16);
+    return key;
+}
+} // namespace
+
+void PartnerPairCache::reserve(int pairs) {
+    if (pairs <= 0) return;
+    if (links_.capacity() < 2 * static_cast<size_t>(pairs)) links_.reserve(2 * static_cast<size_t>(pairs));
+    // The cache masks hashes with capacity - 1 and grows its tables with the
+    // array: the capacity stays a power of two, and the tables are rebuilt
+    // here for the pairs there are (its own rebuild assumes a full array).
+    int capacity = 1;
+    while (capacity < pairs) capacity *= 2;
+    btBroadphasePairArray& array = getOverlappingPairArray();
+    if (array.capacity() >= capacity) return;
+    array.reserve(capacity);
+    m_hashTable.resize(capacity);
+    m_next.resize(capacity);
+    for (int i = 0; i < capacity; ++i) m_hashTable[i] = m_next[i] = BT_NULL_PAIR;
+    for (int i = 0; i < array.size(); ++i) {
+        const btBroadphasePair& pair = array[i];
+        const int bucket = static_cast<int>(pair_hash(static_cast<unsigned>(pair.m_pProxy0->getUid()),
+                                                      static_cast<unsigned>(pair.m_pProxy1->getUid())) &
+                                            static_cast<unsigned>(capacity - 1));
+        m_next[i] = m_hashTable[bucket];
+        m_hashTable[bucket] = i;
+    }
 }
 
 } // namespace engine::physics_internal

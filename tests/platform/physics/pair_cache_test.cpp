@@ -103,6 +103,37 @@ TEST(PartnerPairCache, RemovingAProxyLeavesExactlyTheOtherPairs) {
     expect_consistent(cache, px);
 }
 
+// Room made with pairs already in the cache: they are filed again under the
+// wider hash, so they are still found and removed, and the cache then grows
+// to the reserved size without taking new memory.
+TEST(PartnerPairCache, ReserveKeepsThePairsItHolds) {
+    PartnerPairCache cache;
+    Proxies px;
+    for (size_t i = 1; i < 6; ++i) cache.addOverlappingPair(px[0], px[i]);
+    cache.addOverlappingPair(px[2], px[1]);
+    cache.reserve(40);
+    const btBroadphasePair* before = &cache.getOverlappingPairArray()[0];
+    EXPECT_EQ(cache.getOverlappingPairArray().capacity(), 64);
+    EXPECT_EQ(cache.getNumOverlappingPairs(), 6);
+    for (size_t i = 1; i < 6; ++i) EXPECT_NE(cache.findPair(px[i], px[0]), nullptr) << i;
+    cache.addOverlappingPair(px[1], px[2]); // known: not added twice
+    EXPECT_EQ(cache.getNumOverlappingPairs(), 6);
+
+    for (size_t i = 1; i < px.p.size(); ++i)
+        for (size_t j = i + 1; j < px.p.size(); ++j) cache.addOverlappingPair(px[j], px[i]);
+    EXPECT_EQ(cache.getNumOverlappingPairs(), 5 + 36);
+    EXPECT_EQ(&cache.getOverlappingPairArray()[0], before);
+    expect_consistent(cache, px);
+
+    cache.reserve(8); // never shrinks
+    EXPECT_EQ(cache.getOverlappingPairArray().capacity(), 64);
+    cache.removeOverlappingPair(px[3], px[0], nullptr);
+    cache.removeOverlappingPairsContainingProxy(px[1], nullptr);
+    EXPECT_EQ(cache.findPair(px[0], px[3]), nullptr);
+    EXPECT_EQ(cache.getNumOverlappingPairs(), 41 - 1 - 9);
+    expect_consistent(cache, px);
+}
+
 // The same operations on the plain hashed cache and on ours must leave the
 // pair array in the same order and clean pairs in the same order: the
 // dispatcher and solver visit contacts in that order, so any difference
