@@ -13,9 +13,10 @@
 // BENCH_ALLOC_TRACE=N in the environment and it prints a backtrace (to
 // stderr) for each of the first N allocations made after the benchmark calls
 // bench::trace_allocations_from_here() (bench::time_frames does so just
-// before the first measured frame). Benchmarks export their symbols, so most
-// frames carry a name; for the rest (and for lines), feed the +0x offsets to
-// addr2line -f -C -e build/bench/<benchmark>.
+// before the first measured frame) and before bench::stop_tracing(), which a
+// benchmark calls once its frames are done. Benchmarks export their symbols,
+// so most frames carry a name; for the rest (and for lines), feed the +0x
+// offsets to addr2line -f -C -e build/bench/<benchmark>.
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -99,6 +100,10 @@ inline void trace_allocations_from_here() {
     (void)::backtrace(warm, 2);
     alloc_detail::trace_left.store(n, std::memory_order_relaxed);
 }
+
+// Disarms the trace, so what a benchmark does after its frames (tearing a
+// scene down, building the next) stays out of the backtraces.
+inline void stop_tracing() { alloc_detail::trace_left.store(0, std::memory_order_relaxed); }
 
 } // namespace bench
 

@@ -7,7 +7,18 @@
 //
 // Voice lines and the spawner make objects by design (a sound carrier per
 // line, a bunny per spawn), so the bench keeps both quiet: the count is of
-// the hunt itself, as the arena runs between those events.
+// the hunt itself, as the arena runs between those events. Nor does the can
+// that starts the fire pit go off: its flames kill the bunnies nearby, whose
+// bodies are removed a while later, in the middle of the measured frames;
+// that is damage dealt, not the hunt.
+//
+// The hunt does not settle: the bunnies close in on the player, who stands
+// still, and crowd round him standing in one another, so the contacts
+// between their bones keep growing (2,300 pairs after 36 s, 7,300 after five
+// minutes, with the same 600 colliders). The physics world makes room for
+// that crowd when the arena is in (see make_contact_room), so frames do not
+// take memory while it forms. A trace of what a frame allocates:
+// BENCH_ALLOC_TRACE=N (see alloc_counter.h).
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
@@ -23,6 +34,7 @@
 #include <string>
 
 #include "effects/destory_simple.h"
+#include "effects/petrol_can.h"
 #include "enemies/bunny_spawn.h"
 #include "enemies/killer_bunny.h"
 #include "platform/core/engine.h"
@@ -90,6 +102,8 @@ struct Arena {
         }
         props = static_cast<int>(props_root->child_count());
         e.find("Bunny Spawner")->get_component<bunny_spawn>()->start_bunny_spawn = false;
+        for (GameObject* p : props_root->children())
+            if (auto* can = p->get_component<petrol_can>()) can->Straight_start = false;
         if (!game_logic) player->get_component<polygon_fps_controller>()->set_enabled(false);
         e.step(frame_seconds); // start-ups
         if (game_logic)
@@ -111,9 +125,11 @@ void run(benchmark::State& state, bool game_logic, Measured& out) {
         return;
     }
     for (int i = 0; i < warm_up_frames; ++i) arena.e.step(frame_seconds);
+    if (std::getenv("BENCH_ALLOC_TRACE")) std::fprintf(stderr, "==== %s frames\n", game_logic ? "game" : "baseline");
     for (auto _ : state)
         bench::time_frames(out.frames, measured_frames, [&] { arena.e.step(frame_seconds); }, bench::allocations,
                            bench::trace_allocations_from_here);
+    bench::stop_tracing();
     out.bunnies = arena.bunnies;
     out.props = arena.props;
     for (GameObject* m : arena.e.find("Monsters")->children())

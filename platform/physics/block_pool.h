@@ -2,8 +2,9 @@
 // Bullet's allocations go through a small-block pool: the broad phase frees
 // and takes tree nodes as bodies move, and a free list per size class hands
 // them back without touching the heap. Blocks up to max_small_block bytes
-// come from chunks that are never returned while the process runs; larger
-// ones go straight to the upstream functions.
+// (a contact manifold fits, for those past Bullet's own pool) come from
+// chunks that are never returned while the process runs; larger ones go
+// straight to the upstream functions.
 //
 // Installed once, before any Bullet object exists (at start-up of the
 // physics library), and safe to use from any thread. Under AddressSanitizer
@@ -12,7 +13,7 @@
 
 namespace engine::physics_pool {
 
-inline constexpr std::size_t max_small_block = 256;
+inline constexpr std::size_t max_small_block = 1024;
 
 using AllocFn = void* (*)(std::size_t);
 using FreeFn = void (*)(void*);

@@ -11,6 +11,10 @@ namespace engine {
 
 using namespace physics_internal;
 
+namespace {
+constexpr std::size_t contacts_room = 16; // room for a few manifolds' points in each new event
+} // namespace
+
 vec3 PhysicsWorld::Impl::velocity_of(const ColliderEntry& e) {
     if (e.character) return static_cast<const CharacterController*>(e.collider)->velocity;
     if (e.owner) return e.owner->impact_velocity;
@@ -89,7 +93,7 @@ void PhysicsWorld::Impl::gather_contacts() {
 // Grows in steps, each new entry with room for a few manifolds' points.
 // (The list being delivered is left alone: hooks are running over it.)
 void PhysicsWorld::Impl::grow_events() {
-    constexpr std::size_t contacts_room = 16;
+    if (delivered.contacts.capacity() < contacts_room) delivered.contacts.reserve(contacts_room);
     const std::size_t size = std::max<std::size_t>(32, 2 * events.size());
     events.reserve(size);
     while (events.size() < size) events.emplace_back().contacts.reserve(contacts_room);
@@ -132,7 +136,13 @@ void PhysicsWorld::Impl::call_hooks(const PendingEvent& ev, const Collider& side
 
 void PhysicsWorld::Impl::deliver() {
     if (event_count == 0) return;
-    // The batch is taken out whole, the lists trading places so both keep their entries.
+    // The batch is taken out whole, the lists trading places so both keep their
+    // entries. The one that gathers next is first made as long as the longest
+    // yet, or each list would find the peak for itself mid-step.
+    if (delivering.size() < events.size()) {
+        delivering.reserve(events.size());
+        while (delivering.size() < events.size()) delivering.emplace_back().contacts.reserve(contacts_room);
+    }
     events.swap(delivering);
     const std::size_t count = event_count;
     event_count = 0;

@@ -1,5 +1,7 @@
 #include "platform/physics/physics_world_impl.h"
 
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "platform/core/engine.h"
@@ -22,6 +24,75 @@ template <class Entries> void erase_slot(Entries& entries, std::size_t slot) {
     entries.pop_back();
 }
 } // namespace
+
+// ---- room for contacts ------------------------------------------------------------------
+// Contacts take memory as they begin: a pair in the broad phase, a collision
+// algorithm and a manifold for it, a place in the dispatcher's list. A
+// scene's peak is made room for once its colliders are in, so the play that
+// follows (monsters bunching up round the player, boxes piling) reaches it
+// without taking memory mid-frame.
+namespace physics_internal {
+
+// Bullet's own pools come with the world, before any scene: sized for what
+// most scenes need. A bigger scene's extra comes from the physics pool,
+// made ahead by make_contact_room().
+btDefaultCollisionConstructionInfo contact_pools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 4096;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
+    return info;
+}
+
+} // namespace physics_internal
+
+namespace {
+// Pairs made room for per collider: a hundred monsters standing in one
+// another round the player hold about that many after minutes of it.
+constexpr int pairs_per_collider = 12;
+
+// Takes `count` blocks through Bullet's allocator and gives them back: the
+// physics pool keeps them in its free lists for Bullet's next asks.
+void prime_blocks(std::size_t bytes, int count) {
+    if (count <= 0) return;
+    std::vector<void*> blocks(static_cast<std::size_t>(count));
+    for (void*& b : blocks) b = btAlignedAlloc(bytes, 16);
+    for (void* b : blocks) btAlignedFree(b);
+}
+} // namespace
+
+// Once the colliders are in (the first step after a load), and again when
+// they grow by an eighth: instantiating takes memory anyway. Returns whether
+// it did, for the step that follows to size the solver (see simulate below).
+bool PhysicsWorld::Impl::make_contact_room() {
+    if (colliders.size() <= contact_room) return false;
+    contact_room = colliders.size() + colliders.size() / 8;
+    const int pairs = static_cast<int>(std::min<std::size_t>(contact_room * pairs_per_collider, 1 << 24));
+    pair_cache.reserve(pairs);
+    dispatcher.reserve_manifolds(pairs);
+    // The lists of touching pairs are kept with room for every point the
+    // manifolds hold (four at most each).
+    const auto points = static_cast<std::size_t>(pairs) * 4;
+    if (touching_now.capacity() < points) {
+        touching_now.reserve(points);
+        touching.reserve(points);
+        fresh.reserve(points);
+    }
+    // Ray and sweep tests walk the broad phase's trees with a stack of nodes,
+    // which a tree of n leaves never fills past 2n.
+    const int nodes = static_cast<int>(std::min<std::size_t>(2 * contact_room + 128, 1 << 24));
+    for (int i = 0; i < broadphase.m_rayTestStacks.size(); ++i)
+        if (broadphase.m_rayTestStacks[i].capacity() < nodes) broadphase.m_rayTestStacks[i].reserve(nodes);
+    // Past Bullet's pools, manifolds and algorithms come from the physics
+    // pool (when there is one: not under AddressSanitizer).
+    if (!physics_pool::install()) return true;
+    const int manifolds = pairs - dispatcher.pooled_manifolds();
+    prime_blocks(sizeof(btPersistentManifold), manifolds - primed_manifolds);
+    primed_manifolds = std::max(primed_manifolds, manifolds);
+    const int algorithms = pairs - dispatcher.pooled_algorithms();
+    prime_blocks(static_cast<std::size_t>(dispatcher.algorithm_size()), algorithms - primed_algorithms);
+    primed_algorithms = std::max(primed_algorithms, algorithms);
+    return true;
+}
 
 PhysicsWorld::Impl::Impl(Engine& e, PhysicsWorld& s) : engine(e), self(s) {
     world.getPairCache()->setOverlapFilterCallback(&filter);
@@ -278,8 +349,22 @@ void PhysicsWorld::sync_transforms() { impl_->sync(0.f, false); }
 
 std::vector<std::string> PhysicsWorld::recorded() const { return impl_->recorded.lines(); }
 
+// The solver gathers islands into batches and keeps its lists (bodies,
+// contacts, constraints) as long as the longest batch yet. The step after the
+// contact room is made solves every island in one batch: islands do not act
+// on each other, so the result is the same, and the lists take room for the
+// whole scene at once, when nearly everything in it is still awake.
 void PhysicsWorld::simulate(float step_seconds) {
-    if (step_seconds > 0.f) impl_->simulate(step_seconds);
+    if (step_seconds <= 0.f) return;
+    if (!impl_->make_contact_room()) {
+        impl_->simulate(step_seconds);
+        return;
+    }
+    btContactSolverInfo& info = impl_->world.getSolverInfo();
+    const int batch = info.m_minimumSolverBatchSize;
+    info.m_minimumSolverBatchSize = std::numeric_limits<int>::max();
+    impl_->simulate(step_seconds);
+    info.m_minimumSolverBatchSize = batch;
 }
 
 void PhysicsWorld::deliver_events() { impl_->deliver(); }

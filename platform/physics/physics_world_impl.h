@@ -3,12 +3,14 @@
 // it (physics_world, physics_shapes, physics_sync, physics_bodies,
 // physics_contacts, physics_queries). Internal to the backend: the game sees
 // physics_world.h only.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/component.h"
@@ -254,6 +256,27 @@ inline vec3 safe_normal(vec3 n) {
     return len > 1e-12f ? n / len : vec3_up;
 }
 
+// ---- room for contacts (physics_world.cpp) ---------------------------------------------
+// Bullet's pools of contact manifolds and collision algorithms, made with the world.
+btDefaultCollisionConstructionInfo contact_pools();
+
+// The dispatcher, with its manifold list reservable. Every collision
+// algorithm takes a block of the pool's element size, also past the pool:
+// one size is what the room reserved ahead (make_contact_room) is made of.
+struct ContactDispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    void* allocateCollisionAlgorithm(int size) override {
+        return btCollisionDispatcher::allocateCollisionAlgorithm(
+            std::max(size, m_collisionAlgorithmPoolAllocator->getElementSize()));
+    }
+    void reserve_manifolds(int n) {
+        if (m_manifoldsPtr.capacity() < n) m_manifoldsPtr.reserve(n);
+    }
+    int algorithm_size() const { return m_collisionAlgorithmPoolAllocator->getElementSize(); }
+    int pooled_manifolds() const { return m_persistentManifoldPoolAllocator->getMaxCount(); }
+    int pooled_algorithms() const { return m_collisionAlgorithmPoolAllocator->getMaxCount(); }
+};
+
 } // namespace physics_internal
 
 // ---- the world ----------------------------------------------------------------------
@@ -284,8 +307,8 @@ struct PhysicsWorld::Impl {
 
     Engine& engine;
     PhysicsWorld& self;
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    btDefaultCollisionConfiguration config{physics_internal::contact_pools()};
+    physics_internal::ContactDispatcher dispatcher{&config};
     // Lets removing an object visit only its own pairs (see pair_cache.h).
     physics_internal::PartnerPairCache pair_cache;
     btDbvtBroadphase broadphase{&pair_cache};
@@ -305,6 +328,8 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<btCollisionShape>> retired; // freed once nothing refers to them
 
     std::uint64_t next_collider_id = 1;
+    std::size_t contact_room = 0; // colliders the contact room was made for
+    int primed_manifolds = 0, primed_algorithms = 0; // blocks made ahead past Bullet's pools
     std::vector<PairKey> touching; // sorted: pairs touching after the last step
     std::vector<PairKey> touching_now; // being gathered (kept for its capacity)
     std::vector<std::pair<PairKey, std::size_t>> fresh; // pairs begun this step -> index in events
@@ -364,6 +389,7 @@ struct PhysicsWorld::Impl {
     void leave_standalone(ColliderEntry& e);
     static void set_owner(ColliderEntry& e, BodyEntry* owner);
     BodyEntry* attached_entry(const Collider& c) const;
+    bool make_contact_room();
 
     // ---- shapes (physics_shapes.cpp) -------------------------------------------------
     std::unique_ptr<btCollisionShape> make_shape(ColliderEntry& e, const ColliderShape& s, bool concave);
