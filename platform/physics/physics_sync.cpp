@@ -335,7 +335,18 @@ void PhysicsWorld::Impl::write_back() {
     bool any_written = false;
     for (BodyEntry* b : by_depth) {
         b->written_this_step = false;
-        if (!b->body || !b->in_world || b->kinematic || !b->body->isActive()) continue;
+        if (!b->body || !b->in_world || b->kinematic) continue;
+        if (!b->body->isActive()) {
+            // Falling asleep stops the body: its fields say so, once.
+            const vec3 v = gl(b->body->getLinearVelocity()), w = gl(b->body->getAngularVelocity());
+            if (v != b->written_vel || w != b->written_ang) {
+                b->written_vel = v;
+                b->rb->velocity.set_quietly(v);
+                b->written_ang = w;
+                b->rb->angularVelocity.set_quietly(w);
+            }
+            continue;
+        }
         b->written_this_step = any_written = true;
         btRigidBody& body = *b->body;
         GameObject& o = b->rb->game_object();

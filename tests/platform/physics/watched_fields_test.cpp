@@ -65,8 +65,8 @@ TEST(WatchedFields, AWriteOnAnIdleWorldReachesTheNextStepAndTheSameValueLeavesIt
     const auto cube = make_primitive_mesh("cube");
     const auto plane = make_primitive_mesh("plane");
     const std::vector<Case> cases = {
-        {"velocity", [](World& w, bool c) { w.crate().velocity = c ? vec3(0.f, 0.f, 2.f) : w.crate().velocity.get(); }},
-        {"angularVelocity", [](World& w, bool c) { w.crate().angularVelocity = c ? vec3(0.f, 3.f, 0.f) : w.crate().angularVelocity.get(); }},
+        {"velocity", [](World& w, bool c) { w.crate().velocity = c ? vec3(0.f, 0.f, 2.f) : vec3(0.f); }},
+        {"angularVelocity", [](World& w, bool c) { w.crate().angularVelocity = c ? vec3(0.f, 3.f, 0.f) : vec3(0.f); }},
         {"mass", [](World& w, bool c) { w.crate().mass = c ? 4.f : 1.f; }},
         {"drag", [](World& w, bool c) { w.crate().drag = c ? 2.f : 0.f; }},
         {"angularDrag", [](World& w, bool c) { w.crate().angularDrag = c ? 1.f : 0.05f; }},
@@ -107,6 +107,8 @@ TEST(WatchedFields, AWriteOnAnIdleWorldReachesTheNextStepAndTheSameValueLeavesIt
         block.add_component<MeshCollider>()->mesh = {"", cube};
         w.steps(300); // settled and asleep
         ASSERT_TRUE(w.world().idle());
+        ASSERT_EQ(w.crate().velocity.get(), vec3(0.f)) << "a body asleep is at rest, and says so";
+        ASSERT_EQ(w.crate().angularVelocity.get(), vec3(0.f));
         const vec3 at = w.e.find("Crate")->position();
 
         c.write(w, false);
