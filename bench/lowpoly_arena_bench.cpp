@@ -7,18 +7,22 @@
 //
 // Voice lines and the spawner make objects by design (a sound carrier per
 // line, a bunny per spawn), so the bench keeps both quiet: the count is of
-// the hunt itself, as the arena runs between those events. Nor does the can
-// that starts the fire pit go off: its flames kill the bunnies nearby, whose
-// bodies are removed a while later, in the middle of the measured frames;
-// that is damage dealt, not the hunt.
+// the hunt itself, as the arena runs between those events. The spawner has
+// no cap (a bunny every spawn_ticks + 1 steps for as long as the arena runs),
+// so with it on there is no steady state at all: the bench places its 100
+// bunnies up front instead. Nor does the can that starts the fire pit go off:
+// its flames kill the bunnies nearby, whose bodies are removed a while later,
+// in the middle of the measured frames; that is damage dealt, not the hunt.
 //
-// The hunt does not settle: the bunnies close in on the player, who stands
-// still, and crowd round him standing in one another, so the contacts
+// The hunt does not settle either: the bunnies close in on the player, who
+// stands still, and crowd round him standing in one another, so the contacts
 // between their bones keep growing (2,300 pairs after 36 s, 7,300 after five
 // minutes, with the same 600 colliders). The physics world makes room for
-// that crowd when the arena is in (see make_contact_room), so frames do not
-// take memory while it forms. A trace of what a frame allocates:
-// BENCH_ALLOC_TRACE=N (see alloc_counter.h).
+// that crowd once the arena is in (see make_contact_room), so frames do not
+// take memory while it forms. The measured frames are the hunt, from 6 s to
+// 36 s; past about a minute the hundred bunnies stand piled on the player,
+// hundreds of contacts begin each step, and that pile is not measured here.
+// A trace of what a frame allocates: BENCH_ALLOC_TRACE=N (see alloc_counter.h).
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
