@@ -11,10 +11,6 @@ namespace engine {
 
 using namespace physics_internal;
 
-namespace {
-constexpr std::size_t contacts_room = 16; // room for a few manifolds' points in each new event
-} // namespace
-
 vec3 PhysicsWorld::Impl::velocity_of(const ColliderEntry& e) {
     if (e.character) return static_cast<const CharacterController*>(e.collider)->velocity;
     if (e.owner) return e.owner->impact_velocity;
@@ -71,7 +67,7 @@ void PhysicsWorld::Impl::gather_contacts() {
                 fresh.emplace_back(key, index);
                 if (event_count == events.size()) grow_events();
                 PendingEvent& ev = events[event_count++];
-                ev.contacts.clear();
+                ev.first = ev.last = -1;
                 ev.trigger = trigger;
                 ev.a = Ref<Collider>(a->collider);
                 ev.b = Ref<Collider>(b->collider);
@@ -82,7 +78,14 @@ void PhysicsWorld::Impl::gather_contacts() {
             PendingEvent& ev = events[index];
             Contact c{gl(pt.getPositionWorldOnA()), gl(pt.getPositionWorldOnB()), gl(pt.m_normalWorldOnB)};
             if (ev.a.get() != a->collider) c = {c.on_b, c.on_a, -c.normal_on_b};
-            ev.contacts.push_back(c);
+            // Points of several pairs may interleave (a compound's manifold): chained.
+            const int at = static_cast<int>(event_contacts.size());
+            event_contacts.push_back({c, -1});
+            if (ev.last >= 0)
+                event_contacts[static_cast<std::size_t>(ev.last)].next = at;
+            else
+                ev.first = at;
+            ev.last = at;
         }
     }
     std::sort(touching_now.begin(), touching_now.end());
@@ -90,13 +93,15 @@ void PhysicsWorld::Impl::gather_contacts() {
     touching.swap(touching_now);
 }
 
-// Grows in steps, each new entry with room for a few manifolds' points.
-// (The list being delivered is left alone: hooks are running over it.)
+// Grows in steps. (The list being delivered is left alone: hooks are running over it.)
 void PhysicsWorld::Impl::grow_events() {
-    if (delivered.contacts.capacity() < contacts_room) delivered.contacts.reserve(contacts_room);
     const std::size_t size = std::max<std::size_t>(32, 2 * events.size());
-    events.reserve(size);
-    while (events.size() < size) events.emplace_back().contacts.reserve(contacts_room);
+    events.resize(size);
+    // The shared contact lists, and the collision handed to the hooks, keep
+    // room for a few manifolds' points an event.
+    const std::size_t points = 16 * size;
+    if (event_contacts.capacity() < points) event_contacts.reserve(points);
+    if (delivered.contacts.capacity() < 16) delivered.contacts.reserve(16);
 }
 
 void PhysicsWorld::Impl::record(bool trigger, const ColliderEntry& a, const ColliderEntry& b) {
@@ -137,13 +142,13 @@ void PhysicsWorld::Impl::call_hooks(const PendingEvent& ev, const Collider& side
 void PhysicsWorld::Impl::deliver() {
     if (event_count == 0) return;
     // The batch is taken out whole, the lists trading places so both keep their
-    // entries. The one that gathers next is first made as long as the longest
-    // yet, or each list would find the peak for itself mid-step.
-    if (delivering.size() < events.size()) {
-        delivering.reserve(events.size());
-        while (delivering.size() < events.size()) delivering.emplace_back().contacts.reserve(contacts_room);
-    }
+    // entries. The ones that gather next are first made as long as the longest
+    // yet, or each would find the peak for itself mid-step.
+    if (delivering.size() < events.size()) delivering.resize(events.size());
+    if (delivering_contacts.capacity() < event_contacts.capacity())
+        delivering_contacts.reserve(event_contacts.capacity());
     events.swap(delivering);
+    event_contacts.swap(delivering_contacts);
     const std::size_t count = event_count;
     event_count = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -168,7 +173,8 @@ void PhysicsWorld::Impl::deliver() {
             col.game_object = &other->game_object();
             col.rigidbody = other->attached_rigidbody();
             col.relative_velocity = side == 0 ? ev.velocity_b - ev.velocity_a : ev.velocity_a - ev.velocity_b;
-            for (const Contact& k : ev.contacts) {
+            for (int i = ev.first; i >= 0; i = delivering_contacts[static_cast<std::size_t>(i)].next) {
+                const Contact& k = delivering_contacts[static_cast<std::size_t>(i)].contact;
                 if (side == 0)
                     col.contacts.push_back({k.on_b, safe_normal(k.normal_on_b)});
                 else
@@ -178,10 +184,11 @@ void PhysicsWorld::Impl::deliver() {
         }
     }
     for (std::size_t i = 0; i < count; ++i) {
-        // Let go of the handles; the contact lists keep their capacity.
+        // Let go of the handles; the lists keep their capacity.
         delivering[i].a = nullptr;
         delivering[i].b = nullptr;
     }
+    delivering_contacts.clear();
 }
 
 } // namespace engine

@@ -223,11 +223,18 @@ struct Contact {
     vec3 on_a, on_b, normal_on_b;
 };
 
+// A contact of a pending event, in the one list all events of a batch share,
+// chained to the event's next contact (-1: its last).
+struct EventContact {
+    Contact contact;
+    int next = -1;
+};
+
 struct PendingEvent {
     bool trigger = false;
     Ref<Collider> a, b;
     vec3 velocity_a{0.f}, velocity_b{0.f};
-    std::vector<Contact> contacts;
+    int first = -1, last = -1; // its contacts in the batch's list
 };
 
 // A collider's own fields that make its shape, apart from its object's
@@ -334,11 +341,13 @@ struct PhysicsWorld::Impl {
     std::vector<PairKey> touching_now; // being gathered (kept for its capacity)
     std::vector<std::pair<PairKey, std::size_t>> fresh; // pairs begun this step -> index in events
     // Events of the steps since the last delivery: the first `event_count`
-    // entries. Entries past it are kept, with their contact lists' capacity, for
-    // reuse; the two lists trade places at delivery.
+    // entries, their contacts in `event_contacts`. Entries past it are kept
+    // for reuse; at delivery the lists trade places with the delivering ones.
     std::vector<PendingEvent> events;
     std::size_t event_count = 0;
+    std::vector<physics_internal::EventContact> event_contacts;
     std::vector<PendingEvent> delivering;
+    std::vector<physics_internal::EventContact> delivering_contacts;
     Collision delivered; // the collision handed to the hooks, reused
     RecordedLines recorded{physics_internal::max_recorded_lines};
 
