@@ -11,7 +11,8 @@
 //
 // The first ray after a frame in which colliders moved costs no more than
 // the tenth of that frame: the step leaves the world in sync, so the first
-// ray does not bring it up to date. Target: ray 1 / ray 10 at most 1.
+// ray does not bring it up to date. Target: ray 1 / ray 10 at most 1
+// (medians of per-frame times, both measured in one run).
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -147,41 +148,60 @@ void cached_boxes_raycast(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-// One frame of a level where things move: 50 of the boxes shift, the engine
-// steps, then the frame's rays go out. Ray `nth` of the frame is timed on its
-// own (the rays before it go out untimed), so ray 1 and ray 10 meet the same
-// rays over a run and differ only in where they fall in the frame.
+// Frames of a level where things move: 50 of the boxes shift, the engine
+// steps, then the frame's rays go out, and one of them is timed on its own:
+// ray 1 on some frames, ray 10 on others. Both positions are measured in one
+// run, frame by frame, so they meet the same level and the same machine.
+// Each timed ray is timed twice, on two frames running, once at each
+// position, and which position comes first alternates: a ray met again a
+// frame later finds its part of the level nearer in the caches, and each
+// position gets that as often as the other. The rays sent before ray 10 come
+// from the other half of the list, so they do not bring in the timed ray's
+// own input. Medians of the per-frame wall times: a frame the machine gave
+// to another program spoils one sample, not the mean.
 constexpr int moved_per_frame = 50;
 constexpr int rays_per_frame = 10;
-constexpr int frames_timed = 4000;
+constexpr int frames_timed = 8000; // 4,000 at each position
 
-void nth_ray_of_a_frame(benchmark::State& state) {
-    const int nth = static_cast<int>(state.range(0));
+struct NthRay {
+    std::vector<double> first_ns, tenth_ns;
+};
+NthRay nth_ray;
+
+void first_and_tenth_ray_of_a_frame(benchmark::State& state) {
     Scene& s = scene();
-    std::size_t frame = 0;
+    const std::size_t groups = s.boxes.size() / moved_per_frame;
     for (auto _ : state) {
-        const float shift = frame % 2 ? -0.25f : 0.25f; // back and forth: the level stays as it was
-        for (int i = 0; i < moved_per_frame; ++i) {
-            GameObject& o = s.boxes[(frame * moved_per_frame + static_cast<std::size_t>(i)) % s.boxes.size()]->game_object();
-            o.set_position(o.position() + vec3(shift, 0.f, 0.f));
+        nth_ray.first_ns.clear();
+        nth_ray.tenth_ns.clear();
+        for (std::size_t frame = 0; frame < static_cast<std::size_t>(frames_timed); ++frame) {
+            // Each group of boxes goes one way on one turn and back on the
+            // next: the level stays as it was.
+            const float shift = (frame / groups) % 2 ? -0.25f : 0.25f;
+            for (int i = 0; i < moved_per_frame; ++i) {
+                GameObject& o = s.boxes[(frame % groups) * moved_per_frame + static_cast<std::size_t>(i)]->game_object();
+                o.set_position(o.position() + vec3(shift, 0.f, 0.f));
+            }
+            s.engine.step(0.02f);
+            const std::size_t pair = frame / 2;
+            const bool tenth = (frame + pair) % 2 == 1; // pairs alternate which position goes first
+            const std::size_t timed = pair * rays_per_frame;
+            if (tenth)
+                for (int k = 1; k < rays_per_frame; ++k)
+                    benchmark::DoNotOptimize(broad_phase(s.rays[(timed + ray_count / 2 + static_cast<std::size_t>(k)) % ray_count]));
+            const Ray& r = s.rays[timed % ray_count];
+            const auto t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(broad_phase(r));
+            const auto t1 = std::chrono::steady_clock::now();
+            (tenth ? nth_ray.tenth_ns : nth_ray.first_ns).push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
         }
-        s.engine.step(0.02f);
-        // The timed ray is the same for every `nth`; the ones before it differ.
-        const std::size_t timed = (frame / 2) * rays_per_frame;
-        for (int k = 1; k < nth; ++k) benchmark::DoNotOptimize(broad_phase(s.rays[(timed + k) % ray_count]));
-        const Ray& r = s.rays[timed % ray_count];
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(broad_phase(r));
-        const auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        ++frame;
     }
 }
 
 BENCHMARK(physics_world_raycast);
 BENCHMARK(brute_force_raycast);
 BENCHMARK(cached_boxes_raycast);
-BENCHMARK(nth_ray_of_a_frame)->Arg(1)->Arg(rays_per_frame)->UseManualTime()->Iterations(frames_timed)->Unit(benchmark::kNanosecond);
+BENCHMARK(first_and_tenth_ray_of_a_frame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -211,15 +231,17 @@ int main(int argc, char** argv) {
     } else {
         ok = false;
     }
-    // Manual time: what the one timed ray took on the wall clock.
-    const bench::Times& wall = times->real;
-    const auto name = [](int nth) {
-        return "nth_ray_of_a_frame/" + std::to_string(nth) + "/iterations:" + std::to_string(frames_timed) + "/manual_time";
-    };
-    const std::string first = name(1), tenth = name(rays_per_frame);
-    if (wall.count(first) && wall.count(tenth)) {
-        const double ratio = wall.at(first) / wall.at(tenth);
-        std::printf("ratio: %.2f (target <= 1) first ray after a frame with %d moved colliders / ray %d of the frame\n",
+    if (!nth_ray.first_ns.empty() && nth_ray.first_ns.size() == nth_ray.tenth_ns.size()) {
+        const double first = bench::percentile(nth_ray.first_ns, 0.5), tenth = bench::percentile(nth_ray.tenth_ns, 0.5);
+        const auto mean = [](const std::vector<double>& v) {
+            double sum = 0.0;
+            for (double x : v) sum += x;
+            return sum / static_cast<double>(v.size());
+        };
+        std::printf("ray 1 of a frame: median %.0f ns (mean %.0f); ray %d: median %.0f ns (mean %.0f); %zu frames each\n",
+                    first, mean(nth_ray.first_ns), rays_per_frame, tenth, mean(nth_ray.tenth_ns), nth_ray.first_ns.size());
+        const double ratio = first / tenth;
+        std::printf("ratio: %.2f (target <= 1) first ray after a frame with %d moved colliders / ray %d of the frame, medians\n",
                     ratio, moved_per_frame, rays_per_frame);
         ok = ok && ratio <= 1.0;
     } else {
