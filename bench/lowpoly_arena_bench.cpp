@@ -15,13 +15,11 @@
 // in the middle of the measured frames; that is damage dealt, not the hunt.
 //
 // The hunt does not settle either: the bunnies close in on the player, who
-// stands still, and crowd round him standing in one another, so the contacts
-// between their bones keep growing (2,300 pairs after 36 s, 7,300 after five
-// minutes, with the same 600 colliders). The physics world makes room for
-// that crowd once the arena is in (see make_contact_room), so frames do not
-// take memory while it forms. The measured frames are the hunt, from 6 s to
-// 36 s; past about a minute the hundred bunnies stand piled on the player,
-// hundreds of contacts begin each step, and that pile is not measured here.
+// stands still, and crowd round him. The physics world makes room for that
+// crowd once the arena is in (see make_contact_room), so frames do not take
+// memory while it forms. Two windows are measured, each against the baseline's
+// same frames and under the same targets: the hunt, from 6 s to 36 s, and the
+// crowd round the player once it has formed, from 60 s to 90 s.
 // A trace of what a frame allocates: BENCH_ALLOC_TRACE=N (see alloc_counter.h).
 #include <benchmark/benchmark.h>
 
@@ -54,8 +52,9 @@ using namespace engine;
 constexpr float frame_seconds = 0.02f;
 constexpr int bunny_count = 100;
 constexpr int prop_count = 300;
-constexpr int warm_up_frames = 300;
-constexpr int measured_frames = 1500;
+constexpr int warm_up_frames = 300;    // to 6 s
+constexpr int measured_frames = 1500;  // each window: 30 s
+constexpr int crowd_start_frame = 3000; // 60 s
 constexpr double logic_budget_us = 2000.0;
 
 // Baseline stand-in: steers an agent at the player every frame, nothing else.
@@ -117,7 +116,7 @@ struct Arena {
 };
 
 struct Measured {
-    bench::Frames frames;
+    bench::Frames hunt, crowd;
     int bunnies = 0, props = 0, chasing = 0;
 };
 Measured game_result, base_result;
@@ -129,16 +128,23 @@ void run(benchmark::State& state, bool game_logic, Measured& out) {
         return;
     }
     for (int i = 0; i < warm_up_frames; ++i) arena.e.step(frame_seconds);
+    const auto step = [&] { arena.e.step(frame_seconds); };
     if (std::getenv("BENCH_ALLOC_TRACE")) std::fprintf(stderr, "==== %s frames\n", game_logic ? "game" : "baseline");
-    for (auto _ : state)
-        bench::time_frames(out.frames, measured_frames, [&] { arena.e.step(frame_seconds); }, bench::allocations,
-                           bench::trace_allocations_from_here);
-    bench::stop_tracing();
+    for (auto _ : state) {
+        bench::time_frames(out.hunt, measured_frames, step, bench::allocations, bench::trace_allocations_from_here);
+        bench::stop_tracing();
+        for (int i = warm_up_frames + measured_frames; i < crowd_start_frame; ++i) step();
+        if (std::getenv("BENCH_ALLOC_TRACE"))
+            std::fprintf(stderr, "==== %s frames round the player\n", game_logic ? "game" : "baseline");
+        bench::time_frames(out.crowd, measured_frames, step, bench::allocations, bench::trace_allocations_from_here);
+        bench::stop_tracing();
+    }
     out.bunnies = arena.bunnies;
     out.props = arena.props;
     for (GameObject* m : arena.e.find("Monsters")->children())
         if (auto* k = m->get_component<killer_bunny>(); k && !k->Target_list.empty()) ++out.chasing;
-    state.counters["allocs_per_frame"] = out.frames.allocations_per_frame();
+    state.counters["allocs_per_frame"] = out.hunt.allocations_per_frame();
+    state.counters["crowd_allocs_per_frame"] = out.crowd.allocations_per_frame();
 }
 
 void baseline_arena(benchmark::State& state) { run(state, false, base_result); }
@@ -152,20 +158,25 @@ BENCHMARK(game_arena)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     bench::count_library_allocations();
     if (!bench::run_all(argc, argv)) return 1;
-    if (game_result.frames.count() == 0 || base_result.frames.count() == 0) {
+    if (game_result.crowd.count() == 0 || base_result.crowd.count() == 0) {
         std::printf("the arena did not run\n");
         return bench::verdict(false);
     }
-    const double game = bench::median(game_result.frames.cpu_us), base = bench::median(base_result.frames.cpu_us);
-    const double logic = std::max(0.0, game - base);
-    const double allocs = game_result.frames.allocations_per_frame();
-    std::printf("arena, %d bunnies (%d hunting), %d props, %d frames: frame median %.0f us with the game, %.0f us "
-                "baseline\n",
-                game_result.bunnies, game_result.chasing, game_result.props, game_result.frames.count(), game, base);
-    std::printf("ratio to 2 ms budget: %.2f (target <= 1) game logic per frame (%.0f us)\n", logic / logic_budget_us,
-                logic);
-    std::printf("heap allocations per frame: %.3f (%lld in %d frames, target 0); %.3f in the baseline\n", allocs,
-                static_cast<long long>(game_result.frames.allocations), game_result.frames.count(),
-                base_result.frames.allocations_per_frame());
-    return bench::verdict(logic <= logic_budget_us && game_result.frames.allocations == 0);
+    std::printf("arena, %d bunnies (%d hunting at the end), %d props, %d frames a window\n", game_result.bunnies,
+                game_result.chasing, game_result.props, game_result.hunt.count());
+    bool ok = true;
+    const auto window = [&](const char* name, const bench::Frames& game_frames, const bench::Frames& base_frames) {
+        const double game = bench::median(game_frames.cpu_us), base = bench::median(base_frames.cpu_us);
+        const double logic = std::max(0.0, game - base);
+        std::printf("%s: frame median %.0f us with the game, %.0f us baseline\n", name, game, base);
+        std::printf("  ratio to 2 ms budget: %.2f (target <= 1) game logic per frame (%.0f us)\n",
+                    logic / logic_budget_us, logic);
+        std::printf("  heap allocations per frame: %.3f (%lld in %d frames, target 0); %.3f in the baseline\n",
+                    game_frames.allocations_per_frame(), static_cast<long long>(game_frames.allocations),
+                    game_frames.count(), base_frames.allocations_per_frame());
+        ok = ok && logic <= logic_budget_us && game_frames.allocations == 0;
+    };
+    window("the hunt, 6-36 s", game_result.hunt, base_result.hunt);
+    window("round the player, 60-90 s", game_result.crowd, base_result.crowd);
+    return bench::verdict(ok);
 }
