@@ -27,8 +27,19 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
     idle = false;
     // Colliders: which body they belong to, their shapes and poses.
     quiet = !structure_changed && joints.empty();
+    // No collider field written anywhere since the last sync: one that did not
+    // move is as it was, and its component need not be read at all. (A step
+    // that reads every collider would also push what the queries after it
+    // use out of the cache.)
+    const std::uint64_t fields_clock = WatchedClock::now();
+    const bool fields_same = !structure_changed && fields_clock == synced_fields_clock;
+    synced_fields_clock = fields_clock;
     for (auto& up : colliders) {
         ColliderEntry& e = *up;
+        if (fields_same && e.has_key && e.game_object->transform_stamp() == e.seen_stamp) {
+            if (e.in_world && e.group != g_static && e.group != g_trigger_static) quiet = false; // moves by itself
+            continue;
+        }
         Collider& c = *e.collider;
         // What did not move and was not changed costs a look, no more.
         const std::uint64_t stamp = c.game_object().transform_stamp();

@@ -155,6 +155,7 @@ void PhysicsWorld::Impl::add_collider(Collider& c) {
     if (collider_index.count(&c)) return;
     auto e = std::make_unique<ColliderEntry>();
     e->collider = &c;
+    e->game_object = &c.game_object();
     e->id = next_collider_id++;
     e->character = dynamic_cast<CharacterController*>(&c) != nullptr;
     e->slot = colliders.size();

@@ -140,6 +140,14 @@ struct Proxy {
 };
 
 struct ColliderEntry : Proxy {
+    // What a step's sync reads of a collider that did not move and was not
+    // changed, together at the front, so such a look costs one line here and
+    // its object's stamp.
+    bool has_key = false;
+    bool in_world = false;
+    int group = 0;
+    std::uint64_t seen_stamp = 0; // the object's transform stamp at the last sync
+    const GameObject* game_object = nullptr; // the collider's object (it never changes)
     Collider* collider = nullptr;
     std::uint64_t id = 0; // unique for the world's lifetime
     bool character = false;
@@ -148,7 +156,6 @@ struct ColliderEntry : Proxy {
     std::size_t slot = 0;
 
     ShapeKey key;
-    bool has_key = false;
     std::unique_ptr<btCollisionShape> shape; // null when the collider has nothing to collide with
     std::shared_ptr<MeshData> mesh;
     ColliderShape desc;
@@ -160,15 +167,12 @@ struct ColliderEntry : Proxy {
     btTransform child_local = btTransform::getIdentity();
 
     std::unique_ptr<btCollisionObject> object; // standalone: static, trigger, character, concave part
-    int group = 0;
-    bool in_world = false;
     bool warned_convex = false;
     bool warned_broken = false;
     bool warned_size = false;
     ColliderShape seen_shape; // world_shape() at the last sync, before limits
     vec3 placed_position{0.f}; // the pose the standalone object was last given
     quat placed_rotation{1.f, 0.f, 0.f, 0.f};
-    std::uint64_t seen_stamp = 0; // the object's transform stamp at the last sync
     bool seen_trigger = false;
 };
 
@@ -355,6 +359,9 @@ struct PhysicsWorld::Impl {
     bool quiet = false; // the last sync found nothing awake, moving or changed: a step would do nothing
     std::int64_t synced_frame = -1;
     std::int64_t synced_step = -1;
+    // The watched clock when the last full sync began: while it reads the
+    // same, a collider whose object kept its stamp kept its shape too.
+    std::uint64_t synced_fields_clock = ~std::uint64_t{0};
     std::int64_t steps = 0;
 
     // Idle: every body asleep, nothing moving, nothing changed since the sync
