@@ -21,16 +21,16 @@ void PhysicsWorld::Impl::gather_contacts() {
     touching_now.clear();
     fresh.clear();
     const int n = dispatcher.getNumManifolds();
-    // Room for a pair per contact point, with headroom, so the lists stop
+    // Room for a pair per contact point, with headroom, so the tables stop
     // growing once the scene settles instead of at each new high-water mark.
     std::size_t points_total = 0;
     for (int i = 0; i < n; ++i)
         points_total += static_cast<std::size_t>(dispatcher.getManifoldByIndexInternal(i)->getNumContacts());
-    if (touching_now.capacity() < points_total) {
-        const std::size_t room = std::max<std::size_t>(64, 2 * points_total);
-        touching_now.reserve(room);
-        touching.reserve(room);
-        fresh.reserve(room);
+    if (points_total > touched_room) {
+        touched_room = std::max<std::size_t>(64, 2 * points_total);
+        touching_now.reserve(touched_room);
+        touching.reserve(touched_room);
+        fresh.reserve(touched_room);
     }
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -51,20 +51,17 @@ void PhysicsWorld::Impl::gather_contacts() {
             // The manifold keeps points up to a couple of centimetres apart: a
             // pair begins on a point that touches, and stays touching while the
             // manifold keeps any (a resting body's points come and go).
-            if (std::binary_search(touching.begin(), touching.end(), key)) {
-                touching_now.push_back(key);
+            bool added = false;
+            if (touching.contains(key)) {
+                touching_now.find_or_add(key, 0, added);
                 settled_a = a;
                 settled_b = b;
                 continue;
             }
             if (pt.getDistance() > touch_distance) continue;
-            touching_now.push_back(key);
-            std::size_t index = event_count;
-            auto it = std::find_if(fresh.begin(), fresh.end(), [&](const auto& f) { return f.first == key; });
-            if (it != fresh.end()) {
-                index = it->second;
-            } else {
-                fresh.emplace_back(key, index);
+            touching_now.find_or_add(key, 0, added);
+            const std::size_t index = fresh.find_or_add(key, event_count, added);
+            if (added) {
                 if (event_count == events.size()) grow_events();
                 PendingEvent& ev = events[event_count++];
                 ev.first = ev.last = -1;
@@ -88,8 +85,6 @@ void PhysicsWorld::Impl::gather_contacts() {
             ev.last = at;
         }
     }
-    std::sort(touching_now.begin(), touching_now.end());
-    touching_now.erase(std::unique(touching_now.begin(), touching_now.end()), touching_now.end());
     touching.swap(touching_now);
 }
 

@@ -69,13 +69,12 @@ bool PhysicsWorld::Impl::make_contact_room() {
     const int pairs = static_cast<int>(std::min<std::size_t>(contact_room * pairs_per_collider, 1 << 24));
     pair_cache.reserve(pairs);
     dispatcher.reserve_manifolds(pairs);
-    // The lists of touching pairs are kept with room for every point the
-    // manifolds hold (four at most each).
-    const auto points = static_cast<std::size_t>(pairs) * 4;
-    if (touching_now.capacity() < points) {
-        touching_now.reserve(points);
-        touching.reserve(points);
-        fresh.reserve(points);
+    // The tables of touching pairs are kept with room for every pair.
+    if (touched_room < static_cast<std::size_t>(pairs)) {
+        touched_room = static_cast<std::size_t>(pairs);
+        touching_now.reserve(touched_room);
+        touching.reserve(touched_room);
+        fresh.reserve(touched_room);
     }
     // Ray and sweep tests walk the broad phase's trees with a stack of nodes,
     // which a tree of n leaves never fills past 2n.
