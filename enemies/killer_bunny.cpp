@@ -92,6 +92,12 @@ void killer_bunny::on_frame() {
         set_param(corp_id_, 2);
         set_param(legs_id_, 0);
         in_walk = false;
+        blocked_for_ = wait_left_ = 0.f;
+    } else if (waits_its_turn(target, d)) {
+        // Stands still, ready to walk on: the others go round it as round an attacker.
+        agent->speed = 0.f;
+        set_param(legs_id_, 0);
+        in_walk = false;
     } else {
         agent->set_destination(target.position());
         agent->speed = walk_speed;
@@ -102,6 +108,39 @@ void killer_bunny::on_frame() {
             corp_walk_animation_r = start_sequence(corp_walk_animation());
         }
     }
+}
+
+// The crowd keeps agents apart only as far as each one's push allows: once
+// the ring of attackers round a target is full, monsters still walking at it
+// push into those in front, the whole crowd churns, standing in one another,
+// and every bone's body moves each step. So one that makes little headway
+// while close to its target waits a moment before trying again, the way a
+// queue forms behind those attacking.
+bool killer_bunny::waits_its_turn(const engine::GameObject& target, float d) {
+    constexpr float reach = 3.f;          // m beyond hit_range where others can be in the way
+    constexpr float min_headway = 0.4f;   // share of walk_speed toward the target
+    constexpr float blocked_limit = 0.3f; // s of poor headway before waiting
+    constexpr float wait_min = 0.6f, wait_max = 1.2f; // s
+    const float dt = time().frame_time();
+    if (wait_left_ > 0.f) {
+        wait_left_ -= dt;
+        return true;
+    }
+    if (d >= hit_range + reach || !in_walk) {
+        blocked_for_ = 0.f;
+        return false;
+    }
+    const engine::vec3 to = target.position() - game_object().position();
+    const engine::vec3 flat(to.x, 0.f, to.z);
+    const float len = glm::length(flat);
+    const float headway = len > 1e-4f ? glm::dot(agent->velocity(), flat) / len : 0.f;
+    blocked_for_ = headway < min_headway * walk_speed ? blocked_for_ + dt : 0.f;
+    if (blocked_for_ < blocked_limit) return false;
+    blocked_for_ = 0.f;
+    // Each by its own avoidance priority (random per monster), so a queue does
+    // not start off again all at once; the random stream is left alone.
+    wait_left_ = wait_min + (wait_max - wait_min) * static_cast<float>(agent->avoidancePriority) / 99.f;
+    return true;
 }
 
 engine::Sequence killer_bunny::corp_walk_animation() {
