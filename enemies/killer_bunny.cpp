@@ -93,7 +93,7 @@ void killer_bunny::on_frame() {
         set_param(legs_id_, 0);
         in_walk = false;
         blocked_for_ = wait_left_ = 0.f;
-    } else if (waits_its_turn(target, d)) {
+    } else if (waits_its_turn(d)) {
         // Stands still, ready to walk on: the others go round it as round an attacker.
         agent->speed = 0.f;
         set_param(legs_id_, 0);
@@ -113,13 +113,13 @@ void killer_bunny::on_frame() {
 // The crowd keeps agents apart only as far as each one's push allows: once
 // the ring of attackers round a target is full, monsters still walking at it
 // push into those in front, the whole crowd churns, standing in one another,
-// and every bone's body moves each step. So one that makes little headway
-// while close to its target waits a moment before trying again, the way a
-// queue forms behind those attacking.
-bool killer_bunny::waits_its_turn(const engine::GameObject& target, float d) {
-    constexpr float reach = 3.f;          // m beyond hit_range where others can be in the way
-    constexpr float min_headway = 0.4f;   // share of walk_speed toward the target
-    constexpr float blocked_limit = 0.3f; // s of poor headway before waiting
+// and every bone's body moves each step. So one that gets along slowly
+// while near its target waits a moment before trying again, the way a queue
+// forms behind those attacking (the queue may be long: a hundred monsters).
+bool killer_bunny::waits_its_turn(float d) {
+    constexpr float reach = 12.f;         // m beyond hit_range where a queue may reach
+    constexpr float min_speed = 0.4f;     // share of walk_speed
+    constexpr float blocked_limit = 0.3f; // s that slow before waiting
     constexpr float wait_min = 0.6f, wait_max = 1.2f; // s
     const float dt = time().frame_time();
     if (wait_left_ > 0.f) {
@@ -130,11 +130,11 @@ bool killer_bunny::waits_its_turn(const engine::GameObject& target, float d) {
         blocked_for_ = 0.f;
         return false;
     }
-    const engine::vec3 to = target.position() - game_object().position();
-    const engine::vec3 flat(to.x, 0.f, to.z);
-    const float len = glm::length(flat);
-    const float headway = len > 1e-4f ? glm::dot(agent->velocity(), flat) / len : 0.f;
-    blocked_for_ = headway < min_headway * walk_speed ? blocked_for_ + dt : 0.f;
+    // Speed over the ground rather than toward the target: one walking round
+    // a wall goes well while getting no nearer.
+    const engine::vec3 v = agent->velocity();
+    const float speed = glm::length(engine::vec2(v.x, v.z));
+    blocked_for_ = speed < min_speed * walk_speed ? blocked_for_ + dt : 0.f;
     if (blocked_for_ < blocked_limit) return false;
     blocked_for_ = 0.f;
     // Each by its own avoidance priority (random per monster), so a queue does

@@ -71,11 +71,11 @@ public:
 private:
     void set_param(int id, int value);
     void refresh_targets();
-    bool waits_its_turn(const engine::GameObject& target, float d);
+    bool waits_its_turn(float d);
 
     // Animator parameter ids, resolved at start-up.
     int legs_id_ = -1, corp_id_ = -1, head_id_ = -1, mouth_id_ = -1;
     std::vector<engine::Ref<engine::GameObject>> sorted_; // refresh scratch, reused
-    float blocked_for_ = 0.f; // s walking with little headway near the target
+    float blocked_for_ = 0.f; // s walking slowly near the target
     float wait_left_ = 0.f;   // s left standing aside for those in front
 };

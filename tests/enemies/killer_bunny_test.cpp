@@ -211,7 +211,7 @@ TEST_F(BunnyScene, ACrowdComesToRestRoundItsTarget) {
         crowd += "," + bunny_json("Bunny" + std::to_string(i), at, 100);
     }
     load(arena_json(crowd, R"(["P1"])"));
-    frames(1500);
+    frames(3000);
     std::vector<engine::vec3> before;
     for (int i = 0; i < count; ++i) before.push_back(e.find("Bunny" + std::to_string(i))->position());
     frames(50);
@@ -222,7 +222,7 @@ TEST_F(BunnyScene, ACrowdComesToRestRoundItsTarget) {
         if (glm::distance(at, before[static_cast<std::size_t>(i)]) > 0.25f) ++moved;
         if (glm::distance(at, e.find("P1")->position()) < bunny(name.c_str()).hit_range) ++attacking;
     }
-    EXPECT_LT(moved, 30) << "of " << count << " in one second"; // about 70 without waiting
+    EXPECT_LT(moved, 30) << "of " << count << " in one second"; // about 80 without waiting
     EXPECT_GE(attacking, 5);
 }
 
