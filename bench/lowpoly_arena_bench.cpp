@@ -15,8 +15,7 @@
 // in the middle of the measured frames; that is damage dealt, not the hunt.
 //
 // The hunt does not settle either: the bunnies close in on the player, who
-// stands still, and crowd round him: those that cannot reach him wait behind
-// the ring of attackers, and their bones' bodies touch. The physics world makes room for that
+// stands still, and crowd round him. The physics world makes room for that
 // crowd once the arena is in (see make_contact_room), so frames do not take
 // memory while it forms. Two windows are measured, each against the baseline's
 // same frames and under the same targets: the hunt, from 6 s to 36 s, and the

@@ -92,12 +92,6 @@ void killer_bunny::on_frame() {
         set_param(corp_id_, 2);
         set_param(legs_id_, 0);
         in_walk = false;
-        blocked_for_ = wait_left_ = 0.f;
-    } else if (waits_its_turn(d)) {
-        // Stands still, ready to walk on: the others go round it as round an attacker.
-        agent->speed = 0.f;
-        set_param(legs_id_, 0);
-        in_walk = false;
     } else {
         agent->set_destination(target.position());
         agent->speed = walk_speed;
@@ -108,39 +102,6 @@ void killer_bunny::on_frame() {
             corp_walk_animation_r = start_sequence(corp_walk_animation());
         }
     }
-}
-
-// The crowd keeps agents apart only as far as each one's push allows: once
-// the ring of attackers round a target is full, monsters still walking at it
-// push into those in front, the whole crowd churns, standing in one another,
-// and every bone's body moves each step. So one that gets along slowly
-// while near its target waits a moment before trying again, the way a queue
-// forms behind those attacking (the queue may be long: a hundred monsters).
-bool killer_bunny::waits_its_turn(float d) {
-    constexpr float reach = 12.f;         // m beyond hit_range where a queue may reach
-    constexpr float min_speed = 0.4f;     // share of walk_speed
-    constexpr float blocked_limit = 0.3f; // s that slow before waiting
-    constexpr float wait_min = 0.6f, wait_max = 1.2f; // s
-    const float dt = time().frame_time();
-    if (wait_left_ > 0.f) {
-        wait_left_ -= dt;
-        return true;
-    }
-    if (d >= hit_range + reach || !in_walk) {
-        blocked_for_ = 0.f;
-        return false;
-    }
-    // Speed over the ground rather than toward the target: one walking round
-    // a wall goes well while getting no nearer.
-    const engine::vec3 v = agent->velocity();
-    const float speed = glm::length(engine::vec2(v.x, v.z));
-    blocked_for_ = speed < min_speed * walk_speed ? blocked_for_ + dt : 0.f;
-    if (blocked_for_ < blocked_limit) return false;
-    blocked_for_ = 0.f;
-    // Each by its own avoidance priority (random per monster), so a queue does
-    // not start off again all at once; the random stream is left alone.
-    wait_left_ = wait_min + (wait_max - wait_min) * static_cast<float>(agent->avoidancePriority) / 99.f;
-    return true;
 }
 
 engine::Sequence killer_bunny::corp_walk_animation() {

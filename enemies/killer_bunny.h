@@ -1,7 +1,6 @@
 #pragma once
 // killer_bunny: the monster. It hunts the nearest active target of the
-// target registry (refreshed every 0.1 s), stops to attack inside hit_range
-// (near the target but held up by others in front, it waits its turn),
+// target registry (refreshed every 0.1 s), stops to attack inside hit_range,
 // says a voice line now and then, can be set on fire, and falls as a ragdoll
 // when its health drops below 0. Its body parts (bones) carry
 // bunny_receive_dmg and pass damage on to `health`.
@@ -71,11 +70,8 @@ public:
 private:
     void set_param(int id, int value);
     void refresh_targets();
-    bool waits_its_turn(float d);
 
     // Animator parameter ids, resolved at start-up.
     int legs_id_ = -1, corp_id_ = -1, head_id_ = -1, mouth_id_ = -1;
     std::vector<engine::Ref<engine::GameObject>> sorted_; // refresh scratch, reused
-    float blocked_for_ = 0.f; // s walking slowly near the target
-    float wait_left_ = 0.f;   // s left standing aside for those in front
 };

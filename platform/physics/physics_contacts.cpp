@@ -21,13 +21,13 @@ void PhysicsWorld::Impl::gather_contacts() {
     touching_now.clear();
     fresh.clear();
     const int n = dispatcher.getNumManifolds();
-    // Room for a pair per contact point, with headroom, so the tables stop
-    // growing once the scene settles instead of at each new high-water mark.
-    std::size_t points_total = 0;
-    for (int i = 0; i < n; ++i)
-        points_total += static_cast<std::size_t>(dispatcher.getManifoldByIndexInternal(i)->getNumContacts());
-    if (points_total > touched_room) {
-        touched_room = std::max<std::size_t>(64, 2 * points_total);
+    // Room for a pair per manifold (most hold one pair), with headroom, so the
+    // tables stop growing once the scene settles instead of at each new
+    // high-water mark. Counting points instead would ask for up to four times
+    // the pairs there can be.
+    const auto manifolds = static_cast<std::size_t>(n);
+    if (manifolds > touched_room) {
+        touched_room = std::max<std::size_t>(64, 2 * manifolds);
         touching_now.reserve(touched_room);
         touching.reserve(touched_room);
         fresh.reserve(touched_room);

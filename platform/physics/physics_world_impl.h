@@ -424,7 +424,7 @@ struct PhysicsWorld::Impl {
     physics_internal::PairTable touching;     // pairs touching after the last step
     physics_internal::PairTable touching_now; // being gathered (kept for its room)
     physics_internal::PairTable fresh;        // pairs begun this step -> index in events
-    std::size_t touched_room = 0; // contact points the three tables have room for
+    std::size_t touched_room = 0; // pairs the three tables have room for
     // Events of the steps since the last delivery: the first `event_count`
     // entries, their contacts in `event_contacts`. Entries past it are kept
     // for reuse; at delivery the lists trade places with the delivering ones.

@@ -197,33 +197,3 @@ TEST_F(BunnyScene, SpawnerMakesOneMonsterEverySpawnTicksPlusOneSteps) {
 }
 
 } // namespace
-
-namespace {
-
-// A hundred monsters after one target: once the ring round it is full, those
-// that cannot reach it wait behind instead of pushing on, so the crowd comes
-// to rest (pushing agents churn, and move every bone's body each step).
-TEST_F(BunnyScene, ACrowdComesToRestRoundItsTarget) {
-    constexpr int count = 100;
-    std::string crowd;
-    for (int i = 0; i < count; ++i) {
-        const std::string at = "[" + std::to_string(-18 + 2 * (i % 10)) + ", 0, " + std::to_string(-18 + 4 * (i / 10)) + "]";
-        crowd += "," + bunny_json("Bunny" + std::to_string(i), at, 100);
-    }
-    load(arena_json(crowd, R"(["P1"])"));
-    frames(3000);
-    std::vector<engine::vec3> before;
-    for (int i = 0; i < count; ++i) before.push_back(e.find("Bunny" + std::to_string(i))->position());
-    frames(50);
-    int moved = 0, attacking = 0;
-    for (int i = 0; i < count; ++i) {
-        const std::string name = "Bunny" + std::to_string(i);
-        const engine::vec3 at = e.find(name)->position();
-        if (glm::distance(at, before[static_cast<std::size_t>(i)]) > 0.25f) ++moved;
-        if (glm::distance(at, e.find("P1")->position()) < bunny(name.c_str()).hit_range) ++attacking;
-    }
-    EXPECT_LT(moved, 30) << "of " << count << " in one second"; // about 80 without waiting
-    EXPECT_GE(attacking, 5);
-}
-
-} // namespace
