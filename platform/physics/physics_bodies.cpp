@@ -131,10 +131,7 @@ void PhysicsWorld::Impl::rebuild_body(BodyEntry& b) {
     b.written_pos = opos;
     b.written_rot = orot;
     // A kinematic body reports no velocity of its own.
-    b.written_vel = gl(body.getLinearVelocity());
-    rb.velocity.set_quietly(b.written_vel);
-    b.written_ang = gl(body.getAngularVelocity());
-    rb.angularVelocity.set_quietly(b.written_ang);
+    write_velocities(b);
     // Joints keep their frames unless the centre of mass moved under them;
     // then they are remade from the pose now.
     if (glm::distance(old_com, b.com) > 1e-5f)

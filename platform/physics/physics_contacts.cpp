@@ -26,12 +26,7 @@ void PhysicsWorld::Impl::gather_contacts() {
     // high-water mark. Counting points instead would ask for up to four times
     // the pairs there can be.
     const auto manifolds = static_cast<std::size_t>(n);
-    if (manifolds > touched_room) {
-        touched_room = std::max<std::size_t>(64, 2 * manifolds);
-        touching_now.reserve(touched_room);
-        touching.reserve(touched_room);
-        fresh.reserve(touched_room);
-    }
+    if (manifolds > touched_room) keep_touching_room(std::max<std::size_t>(64, 2 * manifolds));
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         const int points = m->getNumContacts();
@@ -86,6 +81,15 @@ void PhysicsWorld::Impl::gather_contacts() {
         }
     }
     touching.swap(touching_now);
+}
+
+// The three tables of touching pairs, with room for `pairs` from now on.
+void PhysicsWorld::Impl::keep_touching_room(std::size_t pairs) {
+    if (pairs <= touched_room) return;
+    touched_room = pairs;
+    touching_now.reserve(pairs);
+    touching.reserve(pairs);
+    fresh.reserve(pairs);
 }
 
 // Grows in steps. (The list being delivered is left alone: hooks are running over it.)

@@ -349,13 +349,8 @@ void PhysicsWorld::Impl::write_back() {
         if (!b->body || !b->in_world || b->kinematic) continue;
         if (!b->body->isActive()) {
             // Falling asleep stops the body: its fields say so, once.
-            const vec3 v = gl(b->body->getLinearVelocity()), w = gl(b->body->getAngularVelocity());
-            if (v != b->written_vel || w != b->written_ang) {
-                b->written_vel = v;
-                b->rb->velocity.set_quietly(v);
-                b->written_ang = w;
-                b->rb->angularVelocity.set_quietly(w);
-            }
+            if (gl(b->body->getLinearVelocity()) != b->written_vel || gl(b->body->getAngularVelocity()) != b->written_ang)
+                write_velocities(*b);
             continue;
         }
         b->written_this_step = any_written = true;
@@ -368,14 +363,18 @@ void PhysicsWorld::Impl::write_back() {
         b->written_pos = o.position();
         b->written_rot = o.rotation();
         b->seen_stamp = o.transform_stamp();
-        b->written_vel = gl(body.getLinearVelocity());
-        b->rb->velocity.set_quietly(b->written_vel);
-        b->written_ang = gl(body.getAngularVelocity());
-        b->rb->angularVelocity.set_quietly(b->written_ang);
+        write_velocities(*b);
         // The broad phase would otherwise hold the pre-step box until the next step.
         world.updateSingleAabb(&body);
     }
     if (any_written) place_riders();
+}
+
+void PhysicsWorld::Impl::write_velocities(BodyEntry& b) {
+    b.written_vel = gl(b.body->getLinearVelocity());
+    b.rb->velocity.set_quietly(b.written_vel);
+    b.written_ang = gl(b.body->getAngularVelocity());
+    b.rb->angularVelocity.set_quietly(b.written_ang);
 }
 
 // Triggers carried by a body that just moved are objects of their own:

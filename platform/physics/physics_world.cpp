@@ -70,12 +70,7 @@ bool PhysicsWorld::Impl::make_contact_room() {
     pair_cache.reserve(pairs);
     dispatcher.reserve_manifolds(pairs);
     // The tables of touching pairs are kept with room for every pair.
-    if (touched_room < static_cast<std::size_t>(pairs)) {
-        touched_room = static_cast<std::size_t>(pairs);
-        touching_now.reserve(touched_room);
-        touching.reserve(touched_room);
-        fresh.reserve(touched_room);
-    }
+    keep_touching_room(static_cast<std::size_t>(pairs));
     // Ray and sweep tests walk the broad phase's trees with a stack of nodes,
     // which a tree of n leaves never fills past 2n.
     const int nodes = static_cast<int>(std::min<std::size_t>(2 * contact_room + 128, 1 << 24));

@@ -510,6 +510,8 @@ struct PhysicsWorld::Impl {
     void place_standalone(ColliderEntry& e, int group);
     void simulate(float dt);
     void write_back();
+    // The simulation's velocities into the body's fields, quietly (see Watched).
+    static void write_velocities(BodyEntry& b);
     void place_riders();
     static ShapeFields shape_fields(const Collider& c, ColliderShapeKind kind, bool character);
     static BodyFields body_fields(const Rigidbody& rb);
@@ -520,6 +522,7 @@ struct PhysicsWorld::Impl {
     // ---- contacts and their delivery (physics_contacts.cpp) --------------------------
     static vec3 velocity_of(const ColliderEntry& e);
     void gather_contacts();
+    void keep_touching_room(std::size_t pairs);
     void grow_events();
     void record(bool trigger, const ColliderEntry& a, const ColliderEntry& b);
     static void targets_of(const Collider& c, GameObject* out[2]);
