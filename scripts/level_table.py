@@ -107,6 +107,8 @@ def load(assets):
         rows = _need(table, "levels", "list", "")
         for i, row in enumerate(rows):
             _check_row(row, f"/levels/{i}", names, arena=False)
+            if modes[names.index(row["mode"])]["info_panels"] and "info" not in row:
+                raise TableError(f"/levels/{i}: missing 'info' (its mode shows an information panel)")
         _check_row(_need(table, "arena", "obj", ""), "/arena", names, arena=True)
         seen = {}
         for where, row in [(f"/levels/{i}", r) for i, r in enumerate(rows)] + [("/arena", table["arena"])]:

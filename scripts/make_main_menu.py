@@ -304,10 +304,15 @@ def mission_screen():
         op = name.replace("Panel", "Pan")
         tabs.append(button(tab, title, -450 + i * 250, 200, 236, 56, color, [CLICK, ui(op)], size=20))
         grid = []
-        for k, row in enumerate(level_table.mode_levels(TABLE, mode["name"])):
+        rows = level_table.mode_levels(TABLE, mode["name"])
+        # Two rows of four; a longer mode widens its rows to six before it starts a third.
+        cols = min(6, max(4, (len(rows) + 1) // 2))
+        step = min(220, 1000 // cols)
+        for k, row in enumerate(rows):
             n = row["number"]
             grid.append({"template": "LevelButton", "name": "Level%d" % n,
-                         "position": [-330 + (k % 4) * 220, 50 - (k // 4) * 170, 0], "overrides": [
+                         "position": [-(cols - 1) * step // 2 + (k % cols) * step, 50 - (k // cols) * 170, 0],
+                         "overrides": [
                              {"component": "Image", "fields": {"color": color}},
                              {"component": "Button", "fields": {"onClick": [CLICK, sel("btnSelectLevel", n)]}},
                              {"object": "Number", "component": "Text", "fields": {"text": str(n)}}]})

@@ -26,6 +26,8 @@ CASES = [
     ("gap", broken(lambda t: t["levels"].pop(11)), "/levels: no level 12"),
     ("objective against the enemies placed", broken(lambda t: t["levels"][0]["objective"].update(enemies=4)),
      "/levels/0/objective/enemies: 4 to kill, but 3 placed"),
+    ("first-mode level without its information text", broken(lambda t: t["levels"][2].pop("info")),
+     "/levels/2: missing 'info'"),
     ("not JSON", "{", "line 1"),
 ]
 
