@@ -8,7 +8,6 @@
 #include "match/zombies_manager.h"
 #include "platform/core/engine.h"
 #include "platform/fps/match_calls.h"
-#include "state/preferences.h"
 
 namespace {
 
@@ -24,14 +23,6 @@ const bool linked = [] {
     calls.enemy_dead = [] { on_instance(ZombiesManager::instance, [](ZombiesManager& z) { z.ZombieDied(true); }); };
     calls.counted_enemy_died = [] { on_instance(EnemyLeft::instance, [](EnemyLeft& e) { e.myenemiesleft -= 1; }); };
     calls.head_shot = [] { on_instance(ScoreScript::instance, [](ScoreScript& s) { s.HeadsShot(); }); };
-    calls.level = []() -> int {
-        // Any live match component gives the store to read "level" from.
-        engine::Component* c = GameManager::instance.get();
-        if (!c) c = ScoreScript::instance.get();
-        if (!c) c = EnemyLeft::instance.get();
-        if (!c) c = ZombiesManager::instance.get();
-        return c ? Preferences::Instance(c->prefs()).Level() : 1;
-    };
     fps::set_match_calls(std::move(calls));
     return true;
 }();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "match/level_manager.h"
+#include "match/level_table.h"
 #include "platform/ads/ad_service.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
@@ -37,15 +38,6 @@ void set_audio_paused(engine::Engine& e, bool paused) {
 
 } // namespace
 
-const char* mode_flag_for_level(int n) {
-    if (n >= 1 && n <= 8) return key::EliteMissionPanel.data();
-    if (n >= 9 && n <= 16) return key::RoyaleBattlePanel.data();
-    if (n >= 17 && n <= 24) return key::CombatFieldPanel.data();
-    return "";
-}
-
-bool has_reached_level_mark(int n) { return n >= key::first_reached_level_mark && n <= key::last_reached_level_mark; }
-
 void GameManager::on_created() { instance = *this; }
 
 void GameManager::on_start() {
@@ -56,6 +48,9 @@ void GameManager::on_start() {
     time().set_time_scale(1.f);
     set_audio_paused(engine(), false);
     if (levelManager == nullptr) levelManager = engine().find_object_of_type<LevelManager>();
+    std::string error;
+    levels_ = level_table(engine(), error);
+    if (!levels_) log().error("GameManager: " + error);
 }
 
 int GameManager::level_count() const { return levelManager->level_count(); }
@@ -179,8 +174,10 @@ void GameManager::btn_Next() {
         if (p.Level() < levels) p.Level(p.Level() + 1);
     }
     const int n = Preferences::Instance(store).Level();
-    if (const char* flag = mode_flag_for_level(n); *flag) store.set_int(flag, 1);
-    if (has_reached_level_mark(n)) store.set_int(key::reached_level(n), 1);
+    if (levels_) {
+        if (std::string_view flag = levels_->panel_flag(n); !flag.empty()) store.set_int(flag, 1);
+        if (levels_->has_mark(n)) store.set_int(key::reached_level(n), 1);
+    }
     scenes().load_scene(std::string(scene::MainMenu));
     engine::ad_service(engine()).show_interstitial();
 }

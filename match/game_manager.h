@@ -5,6 +5,8 @@
 // player back to the menu, a replay or the next level, places the adverts,
 // and every frame hands the owned weapons and the grenade count to the
 // first-person framework and watches the current weapon's ammunition.
+#include <memory>
+
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 
@@ -14,6 +16,7 @@ class Text;
 } // namespace engine
 
 class LevelManager;
+struct LevelTable;
 
 class GameManager : public engine::Component {
 public:
@@ -77,9 +80,8 @@ private:
     engine::Sequence lateMenuGo();
     int level_count() const;
     void request_video();
-};
 
-// The mode-panel flag btn_Next writes for level n ("" for none), and whether
-// n has a reached-level mark.
-const char* mode_flag_for_level(int n);
-bool has_reached_level_mark(int n);
+    // Which mode flag and reached-level mark the next-level button writes;
+    // read at start-up (null when the table is broken: no flag, no mark).
+    std::shared_ptr<const LevelTable> levels_;
+};

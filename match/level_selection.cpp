@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "match/level_table.h"
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/preference_store.h"
@@ -13,18 +14,18 @@
 #include "state/saved_keys.h"
 #include "state/scene_names.h"
 
-namespace {
-constexpr int second_mode_first = 9;
-constexpr int third_mode_first = 17;
-} // namespace
-
 void LevelSelection::on_start() {
     srcBtnClick = game_object().add_component<engine::AudioSource>();
     time().set_time_scale(1.f);
-    if (levels.size() < level_count)
+    std::string error;
+    levels_ = level_table(engine(), error);
+    // Without the table only "levelUnlock" opens levels.
+    if (!levels_) log().error(fmt::format("LevelSelection on '{}': {}", game_object().path(), error));
+    if (levels_ && static_cast<int>(levels.size()) < levels_->last_mode_level())
         log().error(fmt::format("LevelSelection on '{}': {} level buttons, the modes need {}", game_object().path(),
-                                levels.size(), level_count));
+                                levels.size(), levels_->last_mode_level()));
     for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (levels[i] == nullptr) continue; // a number with no button: the arena
         const int level = static_cast<int>(i) + 1;
         if (level <= Preferences::Instance(prefs()).LevelUnlock()) {
             open_level(level);
@@ -43,7 +44,7 @@ void LevelSelection::on_start() {
 }
 
 void LevelSelection::open_level(int n) {
-    if (n < 1 || n > static_cast<int>(levels.size())) return;
+    if (n < 1 || n > static_cast<int>(levels.size()) || levels[static_cast<std::size_t>(n - 1)] == nullptr) return;
     engine::Button& b = *levels[static_cast<std::size_t>(n - 1)];
     b.interactable = true;
     if (engine::GameObject* lock = b.game_object().find_child("lock")) lock->set_active(false);
@@ -62,39 +63,53 @@ void LevelSelection::lock_level(int n, const engine::AssetRef<engine::Sprite>& p
     image->set_sprite(picture);
 }
 
-void LevelSelection::open_range(int first, int last) {
-    for (int n = first; n <= last; ++n) open_level(n);
+void LevelSelection::open_mode_up_to(const LevelMode& mode, int last) {
+    for (int n : mode.levels)
+        if (n <= last) open_level(n);
 }
 
+// For each mode with openings of its own (the second and third, levels 9 to
+// 16 and 17 to 24): its first level when that level's lock picture is set,
+// and, when the chosen level is one of its later levels, the mode up to it.
 void LevelSelection::apply_mode_openings() {
+    if (!levels_) return;
     const int v = Preferences::Instance(prefs()).Level();
     const auto switch_set = [this](int level) {
         const auto i = static_cast<std::size_t>(level - 1);
         return i < multipleLockSprite.size() && static_cast<bool>(multipleLockSprite[i]);
     };
-    if (switch_set(second_mode_first)) open_level(second_mode_first);
-    if (v >= 10 && v <= 16) open_range(second_mode_first, v);
-    if (switch_set(third_mode_first)) open_level(third_mode_first);
-    if (v >= 18 && v <= 24) open_range(third_mode_first, v);
+    for (const LevelMode& mode : levels_->modes) {
+        if (!mode.openings) continue;
+        const int first = mode.levels.front();
+        if (switch_set(first)) open_level(first);
+        if (v != first && levels_->mode_of(v) == &mode) open_mode_up_to(mode, v);
+    }
 }
 
+// A reached-level mark opens its mode from the first level up to it; the
+// first level of a mode has no mark to read (its switch picture opens it).
 void LevelSelection::apply_reached_marks() {
-    for (int n = 10; n <= 16; ++n)
-        if (flag_set(prefs().get_int(key::reached_level(n)))) open_range(second_mode_first, n);
-    for (int n = 18; n <= 24; ++n)
-        if (flag_set(prefs().get_int(key::reached_level(n)))) open_range(third_mode_first, n);
+    if (!levels_) return;
+    for (const LevelMode& mode : levels_->modes)
+        for (int n : mode.levels)
+            if (n != mode.levels.front() && levels_->has_mark(n) && flag_set(prefs().get_int(key::reached_level(n))))
+                open_mode_up_to(mode, n);
 }
 
 void LevelSelection::btnSelectLevel(int levelNum) {
     startmission->set_active(true);
     j = k = levelNum - 1;
     mylevelselect = levelNum;
-    for (auto& panel : MissionsSelection) panel->set_active(false);
-    if (levelNum >= 1 && levelNum <= 8) {
-        for (auto& info : MissionsSelectionInfo) info->set_active(false);
-        MissionsSelectionInfo.at(static_cast<std::size_t>(k))->set_active(true);
+    for (auto& panel : MissionsSelection)
+        if (panel != nullptr) panel->set_active(false);
+    if (const LevelMode* mode = levels_ ? levels_->mode_of(levelNum) : nullptr; mode && mode->info_panels) {
+        for (auto& info : MissionsSelectionInfo)
+            if (info != nullptr) info->set_active(false);
+        if (k >= static_cast<int>(MissionsSelectionInfo.size()) || MissionsSelectionInfo[std::size_t(k)] == nullptr)
+            throw engine::MissingReference(fmt::format("no information panel for level {}", levelNum));
+        MissionsSelectionInfo[static_cast<std::size_t>(k)]->set_active(true);
     }
-    if (j >= 0 && j < static_cast<int>(MissionsSelection.size()))
+    if (j >= 0 && j < static_cast<int>(MissionsSelection.size()) && MissionsSelection[std::size_t(j)] != nullptr)
         MissionsSelection[static_cast<std::size_t>(j)]->set_active(true);
     else
         log().error(fmt::format("LevelSelection on '{}': no mission panel for level {}", game_object().path(),
@@ -108,8 +123,9 @@ void LevelSelection::playbutton() {
 }
 
 void LevelSelection::TDMMode() {
+    if (!levels_) throw engine::MissingReference("no level table: the arena's number is unknown");
     device().start_activity_indicator();
-    Preferences::Instance(prefs()).Level(arena_level);
+    Preferences::Instance(prefs()).Level(levels_->arena);
     start_sequence(LoadLoading1());
 }
 

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool
   clang libclang-rt-14-dev
   espeak-ng
+  python3
 )
 
 missing=()

@@ -1,68 +1,35 @@
 #!/usr/bin/env python3
-"""Writes assets/scenes/gameplay_1.json ("GamePlay 1") from the level table below.
+"""Writes assets/scenes/gameplay_1.json ("GamePlay 1") from the level table, assets/levels.json.
 
 Every level is an inactive root under "Levels" with its ground, walls, cover,
 player spawn point, enemies and objective; LevelManager activates the chosen
 one. Run it again after changing the table: the scene file is generated.
+
+    python3 scripts/make_gameplay_scene.py [--assets DIR]   # reads and writes under DIR (default assets/)
+    python3 scripts/make_gameplay_scene.py --check          # exit 1 if the scene is out of step
 """
 import json
 import random
 import sys
 from pathlib import Path
 
+import level_table
 import settings_page
 
 ROOT = Path(__file__).resolve().parent.parent
-OUT = ROOT / "assets" / "scenes" / "gameplay_1.json"
 
 # ---- the levels --------------------------------------------------------------
+# They come from assets/levels.json (see scripts/level_table.py and docs/levels.md).
 # kind: "count"    kill every NPC (EnemyLeft)
 #       "survive"  last out the countdown against waves of zombies (Timers)
 #       "waves"    kill every NPC while waves of zombies keep coming
 #       "arena"    the deathmatch: last out the countdown, NPCs respawn
-# shooters / npc_zombies: NPCs placed in the level (counted ones)
-# zombies: first wave of framework zombies (ZombiesManager), wait: seconds
-# seconds: countdown of survival levels
-LEVELS = [
-    # mode 1: levels 1 to 8
-    dict(kind="count", shooters=3, npc_zombies=0),
-    dict(kind="count", shooters=3, npc_zombies=2),
-    dict(kind="survive", zombies=3, wait=12, seconds=60),
-    dict(kind="count", shooters=4, npc_zombies=2),
-    dict(kind="waves", shooters=3, npc_zombies=0, zombies=2, wait=15),
-    dict(kind="count", shooters=5, npc_zombies=3),
-    dict(kind="survive", zombies=4, wait=10, seconds=90),
-    dict(kind="waves", shooters=4, npc_zombies=2, zombies=3, wait=12),
-    # mode 2: levels 9 to 16
-    dict(kind="count", shooters=5, npc_zombies=2),
-    dict(kind="survive", zombies=5, wait=10, seconds=90),
-    dict(kind="waves", shooters=4, npc_zombies=3, zombies=3, wait=12),
-    dict(kind="count", shooters=6, npc_zombies=3),
-    dict(kind="survive", zombies=6, wait=10, seconds=100),
-    dict(kind="waves", shooters=5, npc_zombies=3, zombies=4, wait=12),
-    dict(kind="count", shooters=7, npc_zombies=4),
-    dict(kind="survive", zombies=7, wait=9, seconds=120),
-    # mode 3: levels 17 to 24 (NPC deaths leave smoke)
-    dict(kind="count", shooters=6, npc_zombies=4),
-    dict(kind="waves", shooters=5, npc_zombies=3, zombies=4, wait=10),
-    dict(kind="survive", zombies=7, wait=9, seconds=120),
-    dict(kind="count", shooters=7, npc_zombies=5),
-    dict(kind="waves", shooters=6, npc_zombies=4, zombies=5, wait=10),
-    dict(kind="survive", zombies=8, wait=8, seconds=120),
-    dict(kind="count", shooters=8, npc_zombies=5),
-    dict(kind="waves", shooters=7, npc_zombies=5, zombies=6, wait=9),
-    # level 25: the deathmatch arena
-    dict(kind="arena", zombies=6, wait=8, seconds=120),
-]
-
-MODE_LOOK = {1: ("ground_sand", "wall_sand"), 2: ("ground_grass", "wall_stone"),
-             3: ("ground_ash", "wall_metal"), 4: ("ground_arena", "wall_arena")}
+ASSETS = level_table.assets_dir(sys.argv, ROOT / "assets")
+OUT = ASSETS / "scenes" / "gameplay_1.json"
+TABLE = level_table.load(ASSETS)
+LEVELS = level_table.all_levels(TABLE)
 
 W, H = 1280, 720  # UI layout size
-
-
-def mode_of(n):
-    return 4 if n == 25 else (n - 1) // 8 + 1
 
 
 # ---- small builders -------------------------------------------------------------
@@ -128,11 +95,12 @@ def gm(op):
 
 
 # ---- one level -----------------------------------------------------------------------
-def level(n, spec):
-    rng = random.Random(1000 + n)
-    mode = mode_of(n)
-    ground, wall = MODE_LOOK[mode]
-    half = 20 if mode == 1 else 24 if mode < 4 else 22
+def level(spec):
+    n, layout = spec["number"], spec["layout"]
+    rng = random.Random(layout["seed"])
+    mode = level_table.mode_of(TABLE, spec)
+    ground, wall = (mode["ground"], mode["wall"]) if mode else (layout["ground"], layout["wall"])
+    half = layout["half"]
     root = f"Levels/Level {n}"
     children = [
         box("Ground", [0, -0.5, 0], [half * 2, 1, half * 2], ground, walkable=True),
@@ -144,7 +112,7 @@ def level(n, spec):
     ]
     # Cover: crates and pillars, kept off the spawn and the middle lane.
     cover = []
-    for i in range(6 + mode * 2):
+    for i in range(layout["cover"]):
         for _ in range(20):
             x, z = rng.uniform(-half + 3, half - 3), rng.uniform(-half + 8, half - 3)
             if abs(x) > 2.5 and all(abs(x - cx) > 3 or abs(z - cz) > 3 for cx, cz in cover):
@@ -161,17 +129,21 @@ def level(n, spec):
 
     # NPCs, facing the spawn side.
     npcs = []
-    count = spec.get("shooters", 0) + spec.get("npc_zombies", 0)
+    shooters = spec["enemies"]["shooters"]
+    count = shooters + spec["enemies"]["zombies"]
     for i in range(count):
-        kind = "NpcShooter" if i < spec.get("shooters", 0) else "NpcZombie"
+        kind = "NpcShooter" if i < shooters else "NpcZombie"
         x = round(-half + 4 + (2 * half - 8) * ((i + 0.5) / max(count, 1)) + rng.uniform(-1, 1), 2)
         z = round(rng.uniform(2, half - 4), 2)
         npcs.append({"template": kind, "name": f"Enemy {i + 1}", "position": [x, 0, z], "rotation": [0, 180, 0]})
+        if mode and mode["remains"]:  # its death leaves smoke and a mark on the ground
+            npcs[-1]["overrides"] = [{"component": kind, "fields": {"leavesRemains": True}}]
     children += npcs
 
     # Wave spawn points along the far wall.
     points = []
-    waves = spec.get("zombies", 0)
+    objective_of = spec["objective"]
+    waves = objective_of["waves"]["first"] if "waves" in objective_of else 0
     if waves:
         for i in range(waves):
             x = round(-half + 3 + (2 * half - 6) * (i / max(waves - 1, 1)), 2)
@@ -180,16 +152,16 @@ def level(n, spec):
 
     objective = []
     if spec["kind"] in ("count", "waves"):
-        objective.append({"type": "EnemyLeft", "enterTotalEnimes": count,
+        objective.append({"type": "EnemyLeft", "enterTotalEnimes": objective_of["enemies"],
                           "finalEnemyShowText": "Canvas/GamePlay/EnemiesLeft"})
     if spec["kind"] in ("survive", "arena"):
-        objective.append({"type": "Timers", "Timess": "Canvas/GamePlay/Countdown", "timess": spec["seconds"],
+        objective.append({"type": "Timers", "Timess": "Canvas/GamePlay/Countdown", "timess": objective_of["seconds"],
                           "timerPanel": "Canvas/GamePlay/Countdown"})
     if waves:
         objective.append({"type": "ZombiesManager",
                           "Zombie": "DeathmatchNpc" if spec["kind"] == "arena" else "Zombie",
                           "SpawnPoints": [f"{root}/SpawnPoints/Point {i + 1}" for i in range(waves)],
-                          "tzZombieCount": waves, "wait_before_spawn_zombie": spec["wait"]})
+                          "tzZombieCount": waves, "wait_before_spawn_zombie": objective_of["waves"]["every"]})
     children.append(obj("Objective", components=objective))
     return obj(f"Level {n}", active=False, children=children)
 
@@ -322,18 +294,7 @@ def canvas():
 
 
 def missions():
-    out = []
-    for n, spec in enumerate(LEVELS, 1):
-        k = spec["kind"]
-        if k == "count":
-            out.append(f"Level {n}: take out all {spec['shooters'] + spec['npc_zombies']} enemies.")
-        elif k == "waves":
-            out.append(f"Level {n}: take out all {spec['shooters'] + spec['npc_zombies']} enemies while the dead keep coming.")
-        elif k == "survive":
-            out.append(f"Level {n}: survive {spec['seconds']} seconds of zombie waves.")
-        else:
-            out.append(f"Deathmatch: survive {spec['seconds']} seconds; the fallen come back.")
-    return out
+    return [spec["briefing"] for spec in LEVELS]
 
 
 def scene():
@@ -360,7 +321,7 @@ def scene():
                                       "playOnAwake": True}])
     sun = obj("Sun", rotation=[50, 35, 0], components=[{"type": "Light", "intensity": 1.0}])
     return {"name": "GamePlay 1", "objects": [
-        sun, obj("Levels", children=[level(i, s) for i, s in enumerate(LEVELS, 1)]),
+        sun, obj("Levels", children=[level(s) for s in LEVELS]),
         player(), manager, music, canvas()]}
 
 
@@ -551,7 +512,6 @@ def add_settings_page(sc):
 if __name__ == "__main__":
     text_out = json.dumps(add_settings_page(add_controls_hint(add_items(add_voice_lines(add_touch_controls(
         add_layout_controls(scene())))))), indent=1)
-    if "--check" in sys.argv:
-        sys.exit(0 if OUT.read_text() == text_out + "\n" else 1)
-    OUT.write_text(text_out + "\n")
-    print(f"wrote {OUT.relative_to(ROOT)} ({len(LEVELS)} levels)")
+    level_table.check_or_write([(OUT, text_out + "\n")], sys.argv, ASSETS)
+    if "--check" not in sys.argv:
+        print(f"wrote {OUT} ({len(LEVELS)} levels)")

@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
 """Writes the "MainMenu" scene (assets/scenes/main_menu.json), its templates
-and its generated pictures. The scene is long and regular (24 level buttons,
-shop cards, notices), so it is written from this description; edit this file
-and run it again rather than editing the JSON by hand.
+and its generated pictures. The scene is long and regular (a level button for
+each row of assets/levels.json, shop cards, notices), so it is written from
+this description; edit this file or the level table and run it again rather
+than editing the JSON by hand.
 
-    python3 scripts/make_main_menu.py
+    python3 scripts/make_main_menu.py [--assets DIR]   # writes under DIR (default assets/)
+    python3 scripts/make_main_menu.py --check          # exit 1 if a written file is out of step
 """
 import json
 import math
-import os
 import struct
+import sys
 import zlib
+from pathlib import Path
 
+import level_table
 import settings_page
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+ROOT = str(level_table.assets_dir(sys.argv, Path(__file__).resolve().parent.parent / "assets"))
+TABLE = level_table.load(ROOT)
+OUTPUTS = []  # (path, text or bytes): everything this script writes, or compares with --check
 W, H = 1280, 720  # layout size; the ad banner uses the same layout
 
 # ---- colours ---------------------------------------------------------------
@@ -129,8 +135,7 @@ def write_png(name, size, pixel):
         return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(ROOT, "sprites", name + ".png"), "wb") as f:
-        f.write(png)
+    OUTPUTS.append((Path(ROOT, "sprites", name + ".png"), png))
 
 
 def padlock(tint):
@@ -193,7 +198,6 @@ def bullets(u, v):
 
 
 def make_pictures():
-    os.makedirs(os.path.join(ROOT, "sprites"), exist_ok=True)
     write_png("lock", 64, padlock([0.55, 0.58, 0.62]))
     write_png("lock_elite", 64, padlock([0.95, 0.55, 0.1]))
     write_png("lock_royale", 64, padlock([0.25, 0.5, 0.9]))
@@ -217,11 +221,8 @@ SOLDIERS = ["soldier_olive", "soldier_desert", "soldier_urban", "soldier_red", "
 
 
 def make_materials():
-    os.makedirs(os.path.join(ROOT, "materials"), exist_ok=True)
     for name, color in MATERIALS.items():
-        with open(os.path.join(ROOT, "materials", name + ".json"), "w") as f:
-            json.dump({"color": color}, f)
-            f.write("\n")
+        OUTPUTS.append((Path(ROOT, "materials", name + ".json"), json.dumps({"color": color}) + "\n"))
 
 
 def part(name, mesh, pos, scale, material, rotation=None):
@@ -297,18 +298,21 @@ def main_panel():
 
 
 def mission_screen():
-    modes = [("EliteMissionPanel", "EliteTab", "ELITE MISSION", 1, ORANGE),
-             ("RoyaleBattlePanel", "RoyaleTab", "ROYALE BATTLE", 9, BLUE),
-             ("CombatFieldPanel", "CombatTab", "COMBAT FIELD", 17, RED)]
     tabs, panels = [], []
-    for i, (name, tab, title, first, color) in enumerate(modes):
+    for i, mode in enumerate(TABLE["modes"]):
+        name, tab, title, color = mode["panel"], mode["tab"], mode["title"], mode["color"]
         op = name.replace("Panel", "Pan")
         tabs.append(button(tab, title, -450 + i * 250, 200, 236, 56, color, [CLICK, ui(op)], size=20))
         grid = []
-        for k in range(8):
-            n = first + k
+        rows = level_table.mode_levels(TABLE, mode["name"])
+        # Two rows of four; a longer mode widens its rows to six before it starts a third.
+        cols = min(6, max(4, (len(rows) + 1) // 2))
+        step = min(220, 1000 // cols)
+        for k, row in enumerate(rows):
+            n = row["number"]
             grid.append({"template": "LevelButton", "name": "Level%d" % n,
-                         "position": [-330 + (k % 4) * 220, 50 - (k // 4) * 170, 0], "overrides": [
+                         "position": [-(cols - 1) * step // 2 + (k % cols) * step, 50 - (k // cols) * 170, 0],
+                         "overrides": [
                              {"component": "Image", "fields": {"color": color}},
                              {"component": "Button", "fields": {"onClick": [CLICK, sel("btnSelectLevel", n)]}},
                              {"object": "Number", "component": "Text", "fields": {"text": str(n)}}]})
@@ -316,30 +320,22 @@ def mission_screen():
     start = start_mission()
     return box("MissionsPanel", 640, 360, W, H, DARK, active=False, children=[
         panel_title("SELECT MISSION")] + tabs + panels + [
-        button("Arena", "DEATHMATCH ARENA", 380, 200, 260, 56, GREEN,
+        button("Arena", "DEATHMATCH ARENA", -450 + len(TABLE["modes"]) * 250 + 80, 200, 260, 56, GREEN,
                [CLICK, sel("TDMMode")], size=18),
         button("Back", "BACK", -540, -310, 160, 56, GREY, [CLICK, sel("btn_back")]),
         start])
 
 
-MISSION_TEXT = {
-    1: "Clear the outpost yard of the first wave.", 2: "Hold the gate until the dead stop coming.",
-    3: "Sweep the barracks room by room.", 4: "Retake the fuel depot.", 5: "Night patrol: nothing gets past.",
-    6: "Break through the overrun checkpoint.", 7: "Secure the radio tower.", 8: "Survive the last stand.",
-}
-
-
 def start_mission():
-    missions = []
-    for n in range(1, 25):
-        mode = "ELITE MISSION" if n <= 8 else "ROYALE BATTLE" if n <= 16 else "COMBAT FIELD"
+    missions, infos = [], []
+    for row in sorted(TABLE["levels"], key=lambda r: r["number"]):
+        n, mode = row["number"], level_table.mode_of(TABLE, row)
         missions.append(group("Mission%d" % n, 0, 0, [
             label("Name", "MISSION %d" % n, 0, 150, 600, 60, size=44, color=GOLD),
-            label("Mode", mode, 0, 100, 600, 36, size=22, color=DIM)], active=False))
-    infos = []
-    for n in range(1, 9):
-        infos.append(group("Info%d" % n, 0, 0, [
-            label("Text", MISSION_TEXT[n], 0, 30, 600, 80, size=24, color=WHITE)], active=False))
+            label("Mode", mode["title"], 0, 100, 600, 36, size=22, color=DIM)], active=False))
+        if mode["info_panels"]:
+            infos.append(group("Info%d" % n, 0, 0, [
+                label("Text", row["info"], 0, 30, 600, 80, size=24, color=WHITE)], active=False))
     return box("StartMission", 0, 0, W, H, SHADE, active=False, components=[{"type": "Animator"}], children=[
         box("Card", 0, 0, 720, 460, PANEL, children=[group("Missions", 0, 0, missions), group("Infos", 0, 0, infos),
                          label("Reward", "Each kill pays 100 to 199 coins", 0, -40, 600, 36, size=20, color=DIM),
@@ -587,15 +583,17 @@ def menu_fields():
 
 
 def level_fields():
+    # Index = level number - 1; a number with no button (the arena) is left empty.
+    rows = {r["number"]: r for r in TABLE["levels"]}
     levels, locks, missions, infos = [], [], [], []
-    for n in range(1, 25):
-        mode = ("EliteMissionPanel", "lock_elite") if n <= 8 else ("RoyaleBattlePanel", "lock_royale") if n <= 16 \
-            else ("CombatFieldPanel", "lock_combat")
-        levels.append("Canvas/MissionsPanel/%s/Level%d" % (mode[0], n))
-        locks.append(mode[1])
-        missions.append("Canvas/MissionsPanel/StartMission/Card/Missions/Mission%d" % n)
-    for n in range(1, 9):
-        infos.append("Canvas/MissionsPanel/StartMission/Card/Infos/Info%d" % n)
+    for n in range(1, max(rows) + 1):
+        mode = level_table.mode_of(TABLE, rows[n]) if n in rows else None
+        levels.append("Canvas/MissionsPanel/%s/Level%d" % (mode["panel"], n) if mode else None)
+        locks.append(mode["lock"] if mode else None)
+        missions.append("Canvas/MissionsPanel/StartMission/Card/Missions/Mission%d" % n if mode else None)
+    with_info = [n for n in sorted(rows) if level_table.mode_of(TABLE, rows[n])["info_panels"]]
+    for n in range(1, max(with_info, default=0) + 1):
+        infos.append("Canvas/MissionsPanel/StartMission/Card/Infos/Info%d" % n if n in with_info else None)
     return {"BtnClickClip": "beep", "levels": levels, "lockSprite": "lock", "multipleLocks": True,
             "multipleLockSprite": locks, "startmission": "Canvas/MissionsPanel/StartMission",
             "MissionsSelection": missions, "MissionsSelectionInfo": infos}
@@ -670,15 +668,11 @@ TEMPLATES = {
 def main():
     make_pictures()
     make_materials()
-    os.makedirs(os.path.join(ROOT, "templates"), exist_ok=True)
     TEMPLATES["MenuSoldier"] = figure_template()
     for name, t in TEMPLATES.items():
-        with open(os.path.join(ROOT, "templates", name + ".json"), "w") as f:
-            json.dump(t, f, indent=1)
-            f.write("\n")
-    with open(os.path.join(ROOT, "scenes", "main_menu.json"), "w") as f:
-        json.dump(add_settings_page(scene()), f, indent=1)
-        f.write("\n")
+        OUTPUTS.append((Path(ROOT, "templates", name + ".json"), json.dumps(t, indent=1) + "\n"))
+    OUTPUTS.append((Path(ROOT, "scenes", "main_menu.json"), json.dumps(add_settings_page(scene()), indent=1) + "\n"))
+    level_table.check_or_write(OUTPUTS, sys.argv, Path(ROOT))
 
 
 if __name__ == "__main__":

@@ -32,12 +32,13 @@ inline constexpr std::string_view Sniper = "Sniper";
 inline constexpr std::string_view No_ADS = "No_ADS";
 
 // ---- menu routing ------------------------------------------------------------
-inline constexpr std::string_view EliteMissionPanel = "EliteMissionPanel"; // levels 1 to 8
-inline constexpr std::string_view RoyaleBattlePanel = "RoyaleBattlePanel"; // levels 9 to 16
-inline constexpr std::string_view CombatFieldPanel = "CombatFieldPanel";   // levels 17 to 24
-inline constexpr int first_reached_level_mark = 10;
-inline constexpr int last_reached_level_mark = 24;
-// "level10" to "level24": the player reached level n by the next-level button.
+// One-shot requests to reopen the menu on a mode's panel; which levels are in
+// which mode is the level table's (assets/levels.json: 1-8, 9-16, 17-24).
+inline constexpr std::string_view EliteMissionPanel = "EliteMissionPanel";
+inline constexpr std::string_view RoyaleBattlePanel = "RoyaleBattlePanel";
+inline constexpr std::string_view CombatFieldPanel = "CombatFieldPanel";
+// "level<n>": the player reached level n by the next-level button; the levels
+// with such a mark ("level10" to "level24") are marked in the level table.
 inline std::string reached_level(int n) { return std::string(level) + std::to_string(n); }
 
 // ---- countdown and chest time stamps (decimal tick strings) ------------------

@@ -20,6 +20,5 @@ void call_enemy_killed() { call(table().enemy_killed); }
 void call_enemy_dead() { call(table().enemy_dead); }
 void call_counted_enemy_died() { call(table().counted_enemy_died); }
 void call_head_shot() { call(table().head_shot); }
-int current_level() { return table().level ? table().level() : 1; }
 
 } // namespace fps

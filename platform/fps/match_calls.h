@@ -19,8 +19,6 @@ struct MatchCalls {
     std::function<void()> counted_enemy_died;
     // A head-shot kill whose slow-motion draw succeeded.
     std::function<void()> head_shot;
-    // The level being played (1 when unknown).
-    std::function<int()> level;
 };
 
 void set_match_calls(MatchCalls calls);
@@ -32,6 +30,5 @@ void call_enemy_killed();
 void call_enemy_dead();
 void call_counted_enemy_died();
 void call_head_shot();
-int current_level();
 
 } // namespace fps

@@ -83,8 +83,7 @@ void NpcEnemy::die() {
     dying_ = true;
     set_enabled(false);
     const vec3 at = game_object().position();
-    const int level = fps::current_level();
-    if (level >= 17 && level <= 24) {
+    if (leavesRemains) {
         if (smokeTemplate) engine().instantiate(smokeTemplate, at, smokeTemplate.root->rotation());
         if (deathTemplate) engine().instantiate(deathTemplate, at, deathTemplate.root->rotation());
     }
@@ -108,6 +107,7 @@ void describe_npc(engine::TypeBuilder<T>& t) {
     t.field("deathTemplate", &N::deathTemplate);
     t.field("minimapMarker", &N::minimapMarker);
     t.field("alerted", &N::alerted);
+    t.field("leavesRemains", &N::leavesRemains);
     t.operation("Damage", &N::Damage);
 }
 } // namespace

@@ -11,9 +11,10 @@
 //     one a counted kill (MatchCalls::counted_enemy_died); then it pays for
 //     the kill (MatchCalls::enemy_killed), removes its minimap marker and
 //     dies. Dying switches its update off, so this happens once.
-//   - On dying in levels 17 to 24, its smoke and second death templates are
-//     made at its position, each with its template's own rotation; its object
-//     goes 1.5 seconds later in every level.
+//   - On dying, an NPC with `leavesRemains` makes its smoke and second death
+//     templates at its position, each with its template's own rotation (the
+//     level's scene sets it on the NPCs of the modes whose dead leave
+//     remains); its object goes 1.5 seconds later in every case.
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/core/template_ref.h"
@@ -39,6 +40,7 @@ public:
     engine::TemplateRef deathTemplate;
     engine::Ref<engine::GameObject> minimapMarker;
     bool alerted = false;        // has spotted the player (or been shot)
+    bool leavesRemains = false;  // its death makes smokeTemplate and deathTemplate
 
     void on_start() override;
     void on_frame() override;

@@ -199,12 +199,11 @@ TEST_F(FrameworkFixture, NpcDeathCallsOnceAndGoes) {
     calls.counted_enemy_died = [&] { ++counted; };
     calls.enemy_dead = [&] { ++dead; };
     calls.enemy_killed = [&] { ++killed; };
-    calls.level = [] { return 18; };
     fps::set_match_calls(calls);
     load(R"({"name": "N1", "components": [{"type": "NpcShooter", "health": 10, "minimapMarker": "N1/Marker"}],
              "children": [{"name": "Marker"}]},
             {"name": "N2", "components": [{"type": "NpcZombie", "health": 10, "deathmatchNPC": true,
-              "smokeTemplate": "Smoke"}]})");
+              "smokeTemplate": "Smoke", "leavesRemains": true}]})");
     frames(1);
     for (const char* n : {"N1", "N2"})
         e.find(n)->get_component<inventory::NpcEnemy>()->apply_damage(fps::Hit{.damage = 10});
@@ -213,7 +212,7 @@ TEST_F(FrameworkFixture, NpcDeathCallsOnceAndGoes) {
     EXPECT_EQ(dead, 1);
     EXPECT_EQ(killed, 2);
     EXPECT_EQ(e.find_path("N1/Marker"), nullptr);
-    EXPECT_NE(e.find("Smoke"), nullptr) << "level 18 makes the smoke";
+    EXPECT_NE(e.find("Smoke"), nullptr) << "an NPC that leaves remains makes the smoke";
     frames(72);
     EXPECT_EQ(e.find_path("N1"), nullptr);
     EXPECT_EQ(e.find_path("N2"), nullptr);

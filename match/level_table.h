@@ -1,0 +1,58 @@
+#pragma once
+// LevelTable: the game's levels as assets/levels.json lists them, the one
+// source both scene generators and the match logic read. The game needs from
+// it which mode each level belongs to (its panel flag, its openings), which
+// levels leave a reached-level mark, and the arena's number. It is read once
+// per engine, at the first start-up that asks, through the strict JSON reader;
+// a broken table is one error line naming the file and the JSON path.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class Engine;
+}
+
+struct LevelMode {
+    std::string name;
+    // The one-shot key that reopens the menu on this mode's panel
+    // ("EliteMissionPanel", "RoyaleBattlePanel" or "CombatFieldPanel").
+    std::string_view panel_flag;
+    // The mode opens levels of its own beyond "levelUnlock": its first level
+    // by the switch picture, and the chosen level or a reached mark opens the
+    // mode from its first level up to that one.
+    bool openings = false;
+    // Choosing one of its levels shows that level's information panel.
+    bool info_panels = false;
+    std::vector<int> levels; // its level numbers, ascending; never empty
+};
+
+struct LevelTable {
+    static constexpr const char* asset_kind = "level_table";
+
+    struct Level {
+        int mode = -1;     // index into `modes`; -1 for the arena
+        bool mark = false; // the next-level button writes "level<N>" on reaching it
+    };
+
+    std::vector<LevelMode> modes;
+    std::vector<Level> levels; // index = level number - 1, the arena included
+    int arena = 0;             // the deathmatch level
+
+    int level_count() const { return static_cast<int>(levels.size()); }
+    // The mode of level n; null for the arena and for a number not in the table.
+    const LevelMode* mode_of(int n) const;
+    // The panel flag of level n's mode; empty for the arena and unknown numbers.
+    std::string_view panel_flag(int n) const;
+    bool has_mark(int n) const;
+    // The highest level number that belongs to a mode (the menu's last level button).
+    int last_mode_level() const;
+};
+
+// Reads a table from its text; false with `error` as "<label>: <JSON path>: <what>".
+bool parse_level_table(const std::string& text, const std::string& label, LevelTable& out, std::string& error);
+
+// The table of the engine's assets folder (levels.json), read at the first
+// call and kept; null with `error` filled when it is missing or broken.
+std::shared_ptr<const LevelTable> level_table(engine::Engine& e, std::string& error);

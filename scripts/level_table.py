@@ -1,0 +1,165 @@
+"""The level table, assets/levels.json, as the scene generators read it.
+
+One row per level: its number, mode, kind, objective, enemies, briefing and
+layout; the modes say how their panel, locks and grounds look; the arena is
+the deathmatch level. The game reads the same file (match/level_table.cpp),
+so a row added here is a level in the menu and in play once both scenes are
+generated again. A broken table stops the generator with one line naming the
+file and the place in it.
+"""
+import json
+import sys
+from pathlib import Path
+
+KINDS = ("count", "survive", "waves")
+# What each kind's objective holds: (key, required).
+OBJECTIVE = {
+    "count": {"enemies": True},
+    "waves": {"enemies": True, "waves": True},
+    "survive": {"seconds": True, "waves": True},
+    "arena": {"seconds": True, "waves": True},
+}
+
+
+class TableError(Exception):
+    pass
+
+
+def assets_dir(argv, default):
+    """The folder given by `--assets DIR` on the command line, else `default`."""
+    if "--assets" in argv:
+        i = argv.index("--assets")
+        if i + 1 >= len(argv):
+            sys.exit("--assets needs a folder")
+        return Path(argv[i + 1]).resolve()
+    return Path(default).resolve()
+
+
+def _need(o, key, kind, where):
+    if not isinstance(o, dict):
+        raise TableError(f"{where}: expects an object")
+    if key not in o:
+        raise TableError(f"{where}: missing '{key}'")
+    v = o[key]
+    ok = {"int": isinstance(v, int) and not isinstance(v, bool), "str": isinstance(v, str),
+          "bool": isinstance(v, bool), "obj": isinstance(v, dict), "list": isinstance(v, list)}[kind]
+    if not ok:
+        raise TableError(f"{where}/{key}: expects {kind}, got {json.dumps(v)}")
+    return v
+
+
+def _check_row(row, where, mode_names, arena):
+    _need(row, "number", "int", where)
+    kind = _need(row, "kind", "str", where)
+    if arena:
+        if kind != "arena":
+            raise TableError(f"{where}/kind: the arena's kind is \"arena\", got \"{kind}\"")
+    else:
+        mode = _need(row, "mode", "str", where)
+        if mode not in mode_names:
+            raise TableError(f"{where}/mode: unknown mode '{mode}' (modes: {', '.join(mode_names)})")
+        if kind not in KINDS:
+            raise TableError(f"{where}/kind: unknown kind '{kind}' (kinds: {', '.join(KINDS)})")
+    objective = _need(row, "objective", "obj", where)
+    for key, required in OBJECTIVE[kind].items():
+        if required:
+            _need(objective, key, "obj" if key == "waves" else "int", where + "/objective")
+    if "waves" in objective:
+        for key in ("first", "every"):
+            _need(objective["waves"], key, "int", where + "/objective/waves")
+    enemies = _need(row, "enemies", "obj", where)
+    placed = _need(enemies, "shooters", "int", where + "/enemies") + _need(enemies, "zombies", "int",
+                                                                          where + "/enemies")
+    if "enemies" in objective and objective["enemies"] != placed:
+        raise TableError(f"{where}/objective/enemies: {objective['enemies']} to kill, but {placed} placed")
+    _need(row, "briefing", "str", where)
+    layout = _need(row, "layout", "obj", where)
+    for key in ("half", "cover", "seed"):
+        _need(layout, key, "int", where + "/layout")
+    if arena:
+        _need(layout, "ground", "str", where + "/layout")
+        _need(layout, "wall", "str", where + "/layout")
+    if "mark" in row:
+        _need(row, "mark", "bool", where)
+    if "info" in row:
+        _need(row, "info", "str", where)
+
+
+def load(assets):
+    """The table of `assets`/levels.json, checked; exits with one line on a broken one."""
+    path = Path(assets) / "levels.json"
+    label = path.name if not path.is_absolute() else str(path)
+    try:
+        table = json.loads(path.read_text())
+        if not isinstance(table, dict):
+            raise TableError("expects an object with \"modes\", \"levels\" and \"arena\"")
+        modes = _need(table, "modes", "list", "")
+        names = []
+        for i, m in enumerate(modes):
+            for key in ("name", "panel", "title", "tab", "lock", "ground", "wall"):
+                _need(m, key, "str", f"/modes/{i}")
+            _need(m, "color", "list", f"/modes/{i}")
+            for key in ("openings", "info_panels", "remains"):
+                _need(m, key, "bool", f"/modes/{i}")
+            if m["name"] in names:
+                raise TableError(f"/modes/{i}/name: mode '{m['name']}' given twice")
+            names.append(m["name"])
+        rows = _need(table, "levels", "list", "")
+        for i, row in enumerate(rows):
+            _check_row(row, f"/levels/{i}", names, arena=False)
+            if modes[names.index(row["mode"])]["info_panels"] and "info" not in row:
+                raise TableError(f"/levels/{i}: missing 'info' (its mode shows an information panel)")
+        _check_row(_need(table, "arena", "obj", ""), "/arena", names, arena=True)
+        seen = {}
+        for where, row in [(f"/levels/{i}", r) for i, r in enumerate(rows)] + [("/arena", table["arena"])]:
+            n = row["number"]
+            if n in seen:
+                raise TableError(f"{where}/number: level {n} is also {seen[n]}")
+            seen[n] = where
+        for n in range(1, len(seen) + 1):
+            if n not in seen:
+                raise TableError(f"/levels: no level {n}; levels are numbered 1 to {len(seen)} without a gap")
+        for i, m in enumerate(modes):
+            if not any(r["mode"] == m["name"] for r in rows):
+                raise TableError(f"/modes/{i}: mode '{m['name']}' has no level")
+    except OSError as e:
+        sys.exit(f"{label}: cannot read: {e.strerror}")
+    except json.JSONDecodeError as e:
+        sys.exit(f"{label}: line {e.lineno}: {e.msg}")
+    except TableError as e:
+        sys.exit(f"{label}: {e}")
+    return table
+
+
+def all_levels(table):
+    """Every level, the arena included, in number order."""
+    return sorted(table["levels"] + [table["arena"]], key=lambda r: r["number"])
+
+
+def mode_levels(table, mode_name):
+    """The levels of a mode, in number order."""
+    return sorted((r for r in table["levels"] if r["mode"] == mode_name), key=lambda r: r["number"])
+
+
+def mode_of(table, row):
+    """The mode a row belongs to; None for the arena."""
+    return next((m for m in table["modes"] if m["name"] == row.get("mode")), None)
+
+
+def check_or_write(outputs, argv, root):
+    """Writes each (path, text or bytes) of `outputs`, or with `--check` compares them with the files and
+    exits 1 naming the first file out of step with the table."""
+    check = "--check" in argv
+    for path, data in outputs:
+        blob = data.encode() if isinstance(data, str) else data
+        if check:
+            try:
+                same = path.read_bytes() == blob
+            except OSError:
+                same = False
+            if not same:
+                sys.exit(f"{path.relative_to(root)} is out of step with levels.json and the generator; "
+                         f"run {Path(argv[0]).name} again")
+        else:
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(blob)

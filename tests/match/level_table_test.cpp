@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "match/level_table.h"
+#include "platform/core/engine.h"
+#include "state/saved_keys.h"
+
+namespace {
+
+// Two modes and an arena: the smallest table the reader takes.
+const std::string small_table = R"({
+ "modes": [
+  {"name": "A", "panel": "EliteMissionPanel", "openings": false, "info_panels": true},
+  {"name": "B", "panel": "RoyaleBattlePanel", "openings": true, "info_panels": false}
+ ],
+ "levels": [
+  {"number": 1, "mode": "A", "kind": "count"},
+  {"number": 2, "mode": "B", "kind": "survive"},
+  {"number": 4, "mode": "B", "kind": "waves", "mark": true}
+ ],
+ "arena": {"number": 3, "kind": "arena"}
+})";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(LevelTable, ReadsModesMarksAndTheArena) {
+    LevelTable t;
+    std::string error;
+    ASSERT_TRUE(parse_level_table(small_table, "levels.json", t, error)) << error;
+    EXPECT_EQ(t.level_count(), 4);
+    EXPECT_EQ(t.arena, 3);
+    EXPECT_EQ(t.mode_of(3), nullptr);
+    ASSERT_NE(t.mode_of(4), nullptr);
+    EXPECT_EQ(t.mode_of(4)->name, "B");
+    EXPECT_EQ(t.mode_of(4)->levels, (std::vector<int>{2, 4}));
+    EXPECT_EQ(t.panel_flag(1), key::EliteMissionPanel);
+    EXPECT_EQ(t.panel_flag(3), "");
+    EXPECT_EQ(t.panel_flag(0), "");
+    EXPECT_EQ(t.panel_flag(5), "");
+    EXPECT_TRUE(t.has_mark(4));
+    EXPECT_FALSE(t.has_mark(2));
+    EXPECT_EQ(t.last_mode_level(), 4);
+}
+
+TEST(LevelTable, BrokenTablesGiveOneLineNamingThePlace) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"missing field", replaced(small_table, R"("mode": "B", "kind": "survive")", R"("kind": "survive")"),
+         "levels.json: /levels/1: missing 'mode'"},
+        {"wrong type", replaced(small_table, R"("number": 2,)", R"("number": "2",)"),
+         R"(levels.json: /levels/1/number: expects a level number from 1 to 999, got "2")"},
+        {"wrong type of a flag", replaced(small_table, R"("mark": true)", R"("mark": 1)"),
+         "levels.json: /levels/2/mark: expects true or false, got 1"},
+        {"duplicate number", replaced(small_table, R"("number": 4,)", R"("number": 2,)"),
+         "levels.json: /levels/2/number: level 2 is also /levels/1"},
+        {"arena on a level's number", replaced(small_table, R"("number": 3, "kind": "arena")",
+                                               R"("number": 1, "kind": "arena")"),
+         "levels.json: /arena/number: level 1 is also /levels/0"},
+        {"unknown mode", replaced(small_table, R"("mode": "A")", R"("mode": "C")"),
+         "levels.json: /levels/0/mode: unknown mode 'C' (modes: A, B)"},
+        {"unknown kind", replaced(small_table, R"("kind": "count")", R"("kind": "escort")"),
+         "levels.json: /levels/0/kind: unknown kind 'escort' (kinds: count, survive, waves)"},
+        {"mode without a menu panel", replaced(small_table, R"("panel": "RoyaleBattlePanel")", R"("panel": "X")"),
+         "levels.json: /modes/1/panel: no menu panel 'X' (panels: EliteMissionPanel, RoyaleBattlePanel, "
+         "CombatFieldPanel)"},
+        {"gap in the numbers", replaced(small_table, R"("number": 4,)", R"("number": 5,)"),
+         "levels.json: /levels: no level 4; levels are numbered 1 to 4 without a gap"},
+        {"number far out", replaced(small_table, R"("number": 4,)", R"("number": 100000,)"),
+         "levels.json: /levels/2/number: expects a level number from 1 to 999, got 100000"},
+        {"mode with no level", replaced(small_table, R"("mode": "A")", R"("mode": "B")"),
+         "levels.json: /modes/0: mode 'A' has no level"},
+        {"no arena", replaced(small_table, R"(,
+ "arena": {"number": 3, "kind": "arena"})", ""),
+         "levels.json: /: missing 'arena'"},
+        {"not JSON", "{\"modes\": [", "levels.json: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelTable t;
+        t.arena = 7;
+        std::string error;
+        EXPECT_FALSE(parse_level_table(c.text, "levels.json", t, error));
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        if (std::string(c.name) == "not JSON")
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        else
+            EXPECT_EQ(error, c.error);
+        EXPECT_EQ(t.arena, 7) << "a broken table leaves the target as it was";
+    }
+}
+
+// The shipped table keeps the modes, marks and arena the saved keys mean.
+TEST(LevelTable, ShippedTableKeepsTheSavedKeysMeaning) {
+    engine::Engine e{engine::EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false}};
+    std::string error;
+    auto t = level_table(e, error);
+    ASSERT_NE(t, nullptr) << error;
+    EXPECT_EQ(t->arena, 25);
+    EXPECT_EQ(t->level_count(), 25);
+    EXPECT_EQ(t->last_mode_level(), 24);
+    for (int n = 1; n <= 26; ++n) {
+        SCOPED_TRACE(n);
+        const std::string_view flag = n <= 8 ? key::EliteMissionPanel
+                                    : n <= 16 ? key::RoyaleBattlePanel
+                                    : n <= 24 ? key::CombatFieldPanel
+                                              : std::string_view{};
+        EXPECT_EQ(t->panel_flag(n), flag);
+        EXPECT_EQ(t->has_mark(n), n >= 10 && n <= 24);
+        if (const LevelMode* m = t->mode_of(n)) {
+            EXPECT_EQ(m->openings, n >= 9);
+            EXPECT_EQ(m->info_panels, n <= 8);
+        }
+    }
+    EXPECT_EQ(level_table(e, error), t) << "read once per engine";
+}
+
+} // namespace

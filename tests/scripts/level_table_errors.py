@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""The generators' reading of a broken level table: one line naming the file and the place, exit 1, nothing
+written. Each case breaks a copy of assets/levels.json in one way."""
+import copy
+import json
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+TABLE = json.loads((ROOT / "assets" / "levels.json").read_text())
+
+
+def broken(change):
+    t = copy.deepcopy(TABLE)
+    change(t)
+    return t
+
+
+CASES = [
+    ("missing field", broken(lambda t: t["levels"][3].pop("kind")), "/levels/3: missing 'kind'"),
+    ("wrong type", broken(lambda t: t["levels"][1].update(number="2")), '/levels/1/number: expects int, got "2"'),
+    ("duplicate number", broken(lambda t: t["levels"][5].update(number=5)), "/levels/5/number: level 5 is also /levels/4"),
+    ("unknown mode", broken(lambda t: t["levels"][0].update(mode="Elite")), "/levels/0/mode: unknown mode 'Elite'"),
+    ("gap", broken(lambda t: t["levels"].pop(11)), "/levels: no level 12"),
+    ("objective against the enemies placed", broken(lambda t: t["levels"][0]["objective"].update(enemies=4)),
+     "/levels/0/objective/enemies: 4 to kill, but 3 placed"),
+    ("first-mode level without its information text", broken(lambda t: t["levels"][2].pop("info")),
+     "/levels/2: missing 'info'"),
+    ("not JSON", "{", "line 1"),
+]
+
+
+def main():
+    failures = 0
+    for name, table, expected in CASES:
+        with tempfile.TemporaryDirectory() as tmp:
+            (Path(tmp) / "scenes").mkdir()
+            (Path(tmp) / "levels.json").write_text(table if isinstance(table, str) else json.dumps(table))
+            for script in ("make_gameplay_scene.py", "make_main_menu.py"):
+                r = subprocess.run([sys.executable, ROOT / "scripts" / script, "--assets", tmp],
+                                   capture_output=True, text=True)
+                lines = r.stderr.strip().splitlines()
+                ok = (r.returncode == 1 and len(lines) == 1 and "levels.json: " in lines[0]
+                      and expected in lines[0] and not any((Path(tmp) / "scenes").iterdir()))
+                if not ok:
+                    failures += 1
+                    print(f"FAILED {name} ({script}): exit {r.returncode}, said {r.stderr.strip()!r}, "
+                          f"expected {expected!r}")
+    if failures:
+        sys.exit(1)
+    print(f"{len(CASES)} broken tables, each refused by both generators with one line")
+
+
+if __name__ == "__main__":
+    main()
