@@ -77,6 +77,7 @@ private:
     engine::Sequence lateMenuGo();
     int level_count() const;
     void request_video();
+    void escape_pressed();
 };
 
 // The mode-panel flag btn_Next writes for level n ("" for none), and whether
