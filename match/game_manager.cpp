@@ -57,6 +57,7 @@ int GameManager::level_count() const { return levelManager->level_count(); }
 
 // ---- every frame ----------------------------------------------------------------------
 void GameManager::on_frame() {
+    if (input().key_down(engine::KeyCode::Escape)) escape_pressed();
     fps::FpsWeapon* current = fps::framework(engine()).current_weapon();
     if (!current) return; // no framework weapon has started: nothing to watch yet
     if (current->ammo <= 0 && !bulletspanel) {
@@ -135,6 +136,16 @@ void GameManager::btn_pause() {
     pnPause->set_active(true);
 }
 
+// Escape, or Start on a pad: pauses a level in play and resumes a paused
+// one. Over Settings or the layout, and on the end panels, it does nothing
+// here (those pages have their own ways back).
+void GameManager::escape_pressed() {
+    if (time().suspended()) return; // an advert has the screen
+    if (settingPanel->active_self() || customizationPanel->active_self()) return;
+    if (pnPause->active_self()) btn_resume();
+    else if (pnGamePlay->active_self() && time().time_scale() > 0.f) btn_pause();
+}
+
 void GameManager::btn_resume() {
     time().set_time_scale(1.f);
     pnGamePlay->set_active(true);
@@ -150,7 +161,9 @@ void GameManager::SetingBack() {
     engine::ad_service(engine()).show_interstitial();
     settingPanel->set_active(false);
     customizationPanel->set_active(false);
-    time().set_time_scale(1.f);
+    // Back to the panel Settings was opened from: over the Pause panel the
+    // game stays paused, or the player would be hit behind it.
+    time().set_time_scale(pnPause != nullptr && pnPause->active_self() ? 0.f : 1.f);
 }
 
 void GameManager::CustomizationOn() {

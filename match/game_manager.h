@@ -80,6 +80,7 @@ private:
     engine::Sequence lateMenuGo();
     int level_count() const;
     void request_video();
+    void escape_pressed();
 
     // Which mode flag and reached-level mark the next-level button writes;
     // read at start-up (null when the table is broken: no flag, no mark).

@@ -11,9 +11,12 @@
 #include "platform/physics/character_controller.h"
 #include "platform/render/camera.h"
 #include "platform/render/text_mesh.h"
+#include "platform/touch/touch_input.h"
 #include "weapons/assault57.h"
 #include "weapons/axe.h"
 #include "weapons/old_pistol.h"
+
+#include "platform/touch/touch_input.h"
 
 using engine::KeyCode;
 
@@ -22,6 +25,9 @@ void polygon_fps_controller::on_start() {
     if (cam) view_camera_ = cam->get_component<engine::Camera>();
     saved_roation_X = vertical_aim_bone_default->euler_angles().x;
     input().set_cursor_visible(false);
+    // Held from the start in mouse play, so the view turns all the way
+    // round; O frees it and L takes it again. Touch play keeps the pointer.
+    if (!engine::touch_play_forced(engine())) input().set_cursor_locked(true);
     engine::GameObject* registry = engine().find_with_tag("targets");
     engine::Ref<targets_for_bunny>(registry ? registry->get_component<targets_for_bunny>() : nullptr)
         ->Add_Target(game_object());

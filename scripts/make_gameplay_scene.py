@@ -420,6 +420,11 @@ def add_touch_controls(sc):
     child(play, "Movement")["components"].append({"type": "TouchPad", "deadZone": 0.25})
     play["children"].insert(0, obj("LookArea", [W * 0.68, H / 2, 0], components=[
         rect(W * 0.64, H), {"type": "TouchLook", "sensitivity": 0.15}]))
+    # Keyboard and mouse play keeps a clear screen: the controls, the look area and the hint that explains
+    # them show only in touch play (the HUD texts stay in both).
+    touch_only = ["LookArea", "ControlsHint"] + [PLAY_BUTTON_NAMES.get(c[0], c[0]) for c in PLAY_CONTROLS]
+    play.setdefault("components", []).extend(
+        {"type": "TouchPlayOnly", "controls": f"Canvas/GamePlay/{name}"} for name in touch_only)
     return sc
 
 

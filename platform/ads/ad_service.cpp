@@ -223,6 +223,10 @@ void AdService::ensure_panels() {
 }
 
 void AdService::sync_panels() {
+    // A full-screen advert stops the game under it, as a phone's advert
+    // activity does: no game time passes and nothing is heard until it
+    // closes, and the game's own time-scale changes stay as they are.
+    engine_.time().set_suspended(interstitial_showing_ || video_showing_);
     const bool banner = banner_visible();
     if (banner != banner_shown_) {
         banner_shown_ = banner;

@@ -27,6 +27,9 @@
 //   - A completion callback belongs to the component that asked; if that
 //     component is gone by then (scene left), the callback is dropped. It
 //     runs guarded, as a hook of that component.
+//   - While an interstitial or a video covers the screen the game is
+//     suspended (Time::suspended): no game time passes and no sound plays;
+//     both come back as they were when it closes.
 //   - The banner, once asked for, shows whenever the service is initialised
 //     and online; hide_banner() takes it away.
 //   - Every request and outcome is one engine log line starting "Ads: " and

@@ -43,7 +43,8 @@ void AudioSystem::set_output(std::unique_ptr<AudioOutput> output) {
     voices_.clear();
     output_ = std::move(output);
     recorder_ = dynamic_cast<AudioRecorder*>(output_.get());
-    if (listener_paused_) output_->set_listener_paused(true);
+    output_silent_ = silent();
+    if (output_silent_) output_->set_listener_paused(true);
 }
 
 bool AudioSystem::use_sound_device() {
@@ -74,7 +75,15 @@ void AudioSystem::clear_events() {
 void AudioSystem::set_listener_paused(bool paused) {
     if (paused == listener_paused_) return;
     listener_paused_ = paused;
-    output_->set_listener_paused(paused);
+    sync_silence();
+}
+
+bool AudioSystem::silent() const { return listener_paused_ || engine_.time().suspended(); }
+
+void AudioSystem::sync_silence() {
+    if (silent() == output_silent_) return;
+    output_silent_ = silent();
+    output_->set_listener_paused(output_silent_);
 }
 
 AudioListener* AudioSystem::active_listener() const {
@@ -135,7 +144,7 @@ void AudioSystem::start(AudioSource& source, std::shared_ptr<const AudioClip> cl
     s.one_shot = one_shot;
     s.loop = !one_shot && source.loop;
     s.spatial = source.spatialBlend > 0.f;
-    s.silenced = listener_paused_;
+    s.silenced = silent();
     if (s.spatial && !active_listener() && !warned_no_listener_) {
         warned_no_listener_ = true;
         engine_.log().warning(fmt::format("no audio listener is enabled: 3D sound such as '{}' on '{}' is silent",
@@ -195,7 +204,7 @@ std::vector<AudioSystem::VoiceState> AudioSystem::voices() const {
     out.reserve(voices_.size());
     for (const Voice& v : voices_)
         out.push_back({v.id, v.clip->name, v.source.get(), v.one_shot, v.paused, v.time,
-                       listener_paused_ ? VoiceMix{0.f, v.mix.pan} : v.mix});
+                       silent() ? VoiceMix{0.f, v.mix.pan} : v.mix});
     return out;
 }
 
@@ -203,6 +212,8 @@ void AudioSystem::frame(float) {
     // Unscaled on purpose: see the header.
     const double dt = engine_.time().unscaled_frame_time();
     const std::int64_t frame = engine_.time().frame_count();
+    sync_silence(); // an advert may have covered or uncovered the game
+    const bool quiet = output_silent_;
     for (std::size_t i = 0; i < voices_.size();) {
         Voice& v = voices_[i];
         AudioSource* src = v.source.get();
@@ -211,7 +222,7 @@ void AudioSystem::frame(float) {
             end_voice(i, VoiceEnd::destroyed);
             continue;
         }
-        if (!listener_paused_ && !v.paused && v.started_frame != frame) {
+        if (!quiet && !v.paused && v.started_frame != frame) {
             v.time += dt * playback_rate(src->pitch);
             const double length = v.clip->length;
             if (v.time + end_slack >= length) {
@@ -225,7 +236,7 @@ void AudioSystem::frame(float) {
                 }
             }
         }
-        if (!listener_paused_) {
+        if (!quiet) {
             const VoiceMix m = mix_of(*src, v.volume_scale);
             if (!same_mix(m, v.mix)) {
                 v.mix = m;

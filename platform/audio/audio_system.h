@@ -36,6 +36,8 @@ public:
     // ---- the global listener pause ----------------------------------------------
     // While set nothing is heard: voices keep their place and do not advance,
     // new ones start silent and wait. Kept across scene loads; off at start.
+    // A suspended game (Time::suspended, an advert on screen) is silent the
+    // same way, without touching this flag.
     void set_listener_paused(bool paused);
     bool listener_paused() const { return listener_paused_; }
 
@@ -96,6 +98,9 @@ private:
     // Every voice of `source`; a carrier with nothing left goes, unless cut.
     void end_all(AudioSource& source, VoiceEnd why);
     void pause_all(const AudioSource& source, bool paused);
+    // Nothing heard: the listener pause or a suspended game.
+    bool silent() const;
+    void sync_silence();
     void rewind(const AudioSource& source);
     bool sounding(const AudioSource& source) const;
     double own_clip_time(const AudioSource& source) const;
@@ -115,6 +120,8 @@ private:
     std::vector<Ref<AudioListener>> listeners_;
     VoiceId next_id_ = 1;
     bool listener_paused_ = false;
+    bool output_silent_ = false; // what the output was last told
+
     bool warned_no_listener_ = false;
 };
 

@@ -497,7 +497,7 @@ void Engine::step(float real_seconds) {
     // NaN would otherwise stick in game time for good.
     if (!(real_seconds > 0.f)) real_seconds = 0.f;
     time_.unscaled_frame_time_ = std::min(real_seconds, time_.max_frame_time_);
-    time_.frame_time_ = time_.unscaled_frame_time_ * time_.time_scale_;
+    time_.frame_time_ = time_.suspended_ ? 0.f : time_.unscaled_frame_time_ * time_.time_scale_;
     time_.game_time_ += time_.frame_time_;
     time_.real_time_ += real_seconds;
     ++time_.frame_count_;

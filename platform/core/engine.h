@@ -66,6 +66,10 @@ public:
     Time& time() { return time_; }
     Random& random() { return random_; }
     Input& input() { return input_; }
+    // The cursor is held by the game (the mouse's motion turns the view and
+    // the pointer reaches no UI): the game locked it and game time runs. A
+    // pause, an end panel or an advert sets the pointer free.
+    bool cursor_captured() const { return input_.cursor_locked() && time_.running(); }
     Device& device() { return device_; }
     // Set when the run is ending (the game quits, SIGINT, SIGTERM); long
     // loads check it and end early. Readable from any thread.

@@ -17,6 +17,15 @@ public:
     // Game-time scale; 1 by default, 0 freezes physics, animation and waits.
     float time_scale() const { return time_scale_; }
     void set_time_scale(float s) { time_scale_ = s > 0.f ? s : 0.f; }
+    // Set while something outside the game covers the screen (an advert, as
+    // a phone's own activity stops the game under it): game time stands
+    // still whatever the scale, and sound holds its place. The scale is left
+    // as the game set it, so the game comes back exactly as it was. Off by
+    // default.
+    bool suspended() const { return suspended_; }
+    void set_suspended(bool on) { suspended_ = on; }
+    // Game time is flowing: a scale above 0 and nothing covering the game.
+    bool running() const { return time_scale_ > 0.f && !suspended_; }
     // Longest real frame time taken into account, seconds; default 0.25.
     float max_frame_time() const { return max_frame_time_; }
     void set_max_frame_time(float s) { max_frame_time_ = s; }
@@ -38,6 +47,7 @@ private:
     double physics_accumulator_ = 0.0;
     std::int64_t frame_count_ = 0;
     bool in_physics_step_ = false;
+    bool suspended_ = false;
 };
 
 } // namespace engine

@@ -19,6 +19,7 @@
 #include "platform/physics/character_controller.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/render/camera.h"
+#include "platform/touch/touch_input.h"
 #include "platform/ui/text.h"
 
 namespace fps {
@@ -37,6 +38,10 @@ void FpsPlayer::on_start() {
     if (eyes != nullptr) stand_eye_y_ = eyes->local_position().y;
     if (eyes != nullptr) camera_ = eyes->get_component<Camera>();
     settings_ = &player_settings(engine());
+    // Mouse play looks round by the mouse's motion: the cursor is held while
+    // the level runs (the engine frees it under panels and adverts). Touch
+    // play keeps the pointer for its on-screen controls.
+    if (!touch_play_forced(engine())) input().set_cursor_locked(true);
     AdService& ads = ad_service(engine());
     ads.initialize();
     ads.show_banner_top();
@@ -72,7 +77,9 @@ void FpsPlayer::on_frame() {
     // The player's own field of view, once chosen; aiming narrows the view from it and gives it back.
     if (camera_ != nullptr && !aiming_ && settings_->chosen(FloatSetting::FieldOfView))
         camera_->fieldOfView = settings_->get(FloatSetting::FieldOfView);
-    if (!dead()) {
+    // Under a panel or an advert (no game time) the player neither looks
+    // round nor shoots: the mouse and keys are the panel's.
+    if (!dead() && time().running()) {
         auto& in = input();
         const float yaw = in.axis(InputAxis::MouseX) * lookSpeed;
         const float pitch = -in.axis(InputAxis::MouseY) * lookSpeed;

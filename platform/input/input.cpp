@@ -305,6 +305,23 @@ void Input::begin_frame() {
     std::erase_if(pending_touches_, [](const PendingTouch& p) { return p.lifted; });
 }
 
+void Input::swallow_until_released(KeyCode raw) {
+    const std::size_t i = index(raw);
+    const KeyCode logical = key_map_[i];
+    if (raw_held_[i] && !raw_swallowed_[i]) {
+        raw_swallowed_[i] = true;
+        refresh(logical);
+    }
+    // This frame latched the press already (a quick click too): take it
+    // back, unless another device key still holds it.
+    if (logical == KeyCode::None) return;
+    const std::size_t l = index(logical);
+    if (!down_[l] || next_held_[l]) return;
+    device_held_[l] = false;
+    held_[l] = control_held_[l];
+    down_[l] = held_[l] && !previous_held_[l];
+}
+
 void Input::set_pointer_now(vec2 position, bool held) {
     pointer_ = next_pointer_ = position;
     pointer_held_ = next_pointer_held_ = held;

@@ -126,6 +126,10 @@ public:
     void add_control_delta(vec2 d) { frame_delta_ += d * look_.touch; }
 
     void begin_frame();
+    // A press that something else took (the UI, when a click lands on a
+    // panel): from now until `raw` is released the game does not see it, in
+    // this frame too (a click quicker than a frame as well).
+    void swallow_until_released(KeyCode raw);
     // Moves the pointer within the current frame, without press or release
     // edges: synthetic gestures (scenario drags) that handlers read back
     // through pointer_position() at once. The next frame latches as usual.

@@ -278,7 +278,7 @@ struct GlUiPainter::Impl {
         runs.clear();
         const Input& in = engine.input();
         Button* pressed = ui->pressed_button();
-        Button* hovered = in.cursor_locked() ? nullptr : ui->button_at(in.pointer_position());
+        Button* hovered = engine.cursor_captured() ? nullptr : ui->button_at(in.pointer_position());
         for (GameObject* o : ui->elements_back_to_front()) {
             const RectTransform* rt = o->get_component<RectTransform>();
             if (!rt) continue;

@@ -145,11 +145,19 @@ Button* UiSystem::button_at(vec2 screen) const {
 void UiSystem::begin_frame() {
     // Canvases made or shown since the last drawing fit before anything hits them.
     if (screen_) apply_canvas_scaler(*this, *screen_);
-    const Input& in = engine_.input();
+    Input& in = engine_.input();
     const vec2 p = in.pointer_position();
+    if (engine_.cursor_captured()) {
+        // The mouse is looking round, not pointing: a click fires, it does
+        // not press whatever sits where the cursor was last seen.
+        if (press_.active) press_ = {};
+        return;
+    }
     if (in.pointer_down()) {
         if (press_.active) end_press(press_.last);
         begin_press(p);
+        // A click on a panel is the panel's: it never fires a weapon.
+        if (press_.active) in.swallow_until_released(KeyCode::Mouse0);
         return;
     }
     if (!press_.active) return;

@@ -312,7 +312,7 @@ struct Window::Impl {
         if (!pads.empty()) read_pads();
         // The game's cursor wishes, applied between frames.
         const Input& in = engine.input();
-        const bool want_relative = in.cursor_locked() && focused && !inspector_open();
+        const bool want_relative = engine.cursor_captured() && focused && !inspector_open();
         if (want_relative != relative_mouse) {
             relative_mouse = want_relative;
             SDL_SetRelativeMouseMode(want_relative ? SDL_TRUE : SDL_FALSE);

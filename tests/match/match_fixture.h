@@ -79,7 +79,14 @@ struct MatchFixture : ::testing::Test {
         gm = e.find("Manager")->get_component<GameManager>();
     }
 
-    void frames(int n) { e.run_frames(n, 0.02f); }
+    // The player closes every interstitial as soon as it shows (it stops
+    // the game under it until then).
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            e.run_frames(1, 0.02f);
+            engine::ad_service(e).close_interstitial();
+        }
+    }
     bool active(const char* path) { return e.find_path(path)->active_self(); }
     int pref(std::string_view k) { return e.prefs().get_int(k); }
     int count_ads(const std::string& line) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/ads/ad_service.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/core/registry.h"
@@ -130,6 +132,43 @@ TEST_F(AdsFixture, ConsentIsTheServicesOwnKeyAndPanelsSurviveLoads) {
     EXPECT_NE(e.find("AdService"), nullptr);
     EXPECT_TRUE(ads.banner_visible());
     EXPECT_TRUE(e.log().contains("Ads: banner shown"));
+}
+
+TEST_F(AdsFixture, AnAdvertOnScreenStopsGameTimeAndSoundUntilItCloses) {
+    auto* music = e.create_object("Music").add_component<AudioSource>();
+    music->clip = {"music_loop", make_audio_clip("music_loop", 10.f)};
+    music->loop = true;
+    music->play();
+    AudioSystem& audio = *e.system<AudioSystem>();
+    ads.initialize();
+    e.run_frames(200, 0.02f); // both kinds loaded
+    auto voice_time = [&] { return audio.voices().at(0).time; };
+
+    struct Case { const char* what; bool (*show)(AdsFixture&); void (*close)(AdsFixture&); };
+    const Case cases[] = {
+        {"interstitial", [](AdsFixture& f) { return f.ads.show_interstitial(); },
+         [](AdsFixture& f) { f.ads.close_interstitial(); }},
+        {"rewarded video", [](AdsFixture& f) { return f.asker->ask(); }, [](AdsFixture& f) { f.ads.close_video(); }},
+    };
+    for (const Case& c : cases) {
+        e.run_frames(200, 0.02f);
+        const double game = e.time().game_time(), heard = voice_time();
+        ASSERT_TRUE(c.show(*this)) << c.what;
+        // The game paused itself under the advert, as the pause panel does: that
+        // must come back as the game left it, not as 1.
+        e.time().set_time_scale(0.5f);
+        e.run_frames(50, 0.02f);
+        EXPECT_EQ(e.time().game_time(), game) << c.what;
+        EXPECT_EQ(voice_time(), heard) << c.what << ": sound holds its place";
+        EXPECT_EQ(audio.voices().at(0).mix.volume, 0.f) << c.what;
+        EXPECT_FALSE(audio.listener_paused()) << c.what << ": the game's own listener pause is untouched";
+        c.close(*this);
+        e.run_frames(10, 0.02f);
+        EXPECT_NEAR(e.time().game_time() - game, 10 * 0.02 * 0.5, 1e-4) << c.what;
+        EXPECT_GT(voice_time(), heard) << c.what;
+        EXPECT_EQ(e.time().time_scale(), 0.5f) << c.what;
+        e.time().set_time_scale(1.f);
+    }
 }
 
 } // namespace ads_test

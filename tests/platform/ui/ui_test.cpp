@@ -350,4 +350,53 @@ TEST_F(UiScene, RectsFollowTheHierarchyAndScale) {
     EXPECT_EQ(stick->screen_rect().min, vec2(700, -100));
 }
 
+// The mouse as the window feeds it: the left button is both the pointer and
+// the "Fire1" key.
+TEST_F(UiScene, AClickOnAPanelNeverFiresAndACapturedCursorPressesNothing) {
+    Input& in = e.input();
+    auto mouse = [&](vec2 p, bool down) {
+        in.set_pointer(p);
+        in.set_key(KeyCode::Mouse0, down);
+        in.set_pointer_held(down);
+    };
+    const vec2 back{20, 100}, empty{1100, 600};
+
+    mouse(back, true);
+    e.step(0.02f);
+    EXPECT_FALSE(in.button(InputButton::Fire1) || in.button_down(InputButton::Fire1)) << "the panel took it";
+    e.step(0.02f);
+    EXPECT_FALSE(in.button(InputButton::Fire1)) << "still held, still the panel's";
+    mouse(back, false);
+    e.step(0.02f);
+    EXPECT_EQ(lines, std::vector<std::string>{"bound 1"});
+
+    mouse(back, true); // quicker than a frame
+    mouse(back, false);
+    e.step(0.02f);
+    EXPECT_FALSE(in.button_down(InputButton::Fire1));
+    e.step(0.02f);
+    EXPECT_EQ(lines.size(), 2u);
+
+    mouse(empty, true);
+    e.step(0.02f);
+    EXPECT_TRUE(in.button_down(InputButton::Fire1)) << "a click on no panel is the game's";
+    mouse(empty, false);
+    e.step(0.02f);
+
+    // Held by the game (looking round): the pointer reaches no button.
+    in.set_cursor_locked(true);
+    EXPECT_TRUE(e.cursor_captured());
+    mouse(back, true);
+    e.step(0.02f);
+    EXPECT_TRUE(in.button_down(InputButton::Fire1));
+    mouse(back, false);
+    e.step(0.02f);
+    EXPECT_EQ(lines.size(), 2u);
+    // A paused game frees the pointer for its panels.
+    e.time().set_time_scale(0.f);
+    EXPECT_FALSE(e.cursor_captured());
+    tap(back);
+    EXPECT_EQ(lines.size(), 3u);
+}
+
 } // namespace ui_test
