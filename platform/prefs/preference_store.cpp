@@ -188,6 +188,11 @@ int move_to_fresh_name(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+bool folder_writable(const std::string& file) {
+    const fs::path folder = fs::path(file).parent_path();
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
 // SQLite creates and writes a database's journals by name, following a link
 // found there; a link at one of those names is refused instead.
 std::string linked_companion(const std::string& file) {
@@ -727,7 +732,17 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
     // Everything up to the journal mode switch only reads. The file is small;
     // a full structural check now beats finding damage in the middle of a game.
     std::string check;
-    if ((rc = run(db_, "PRAGMA quick_check", error, &check)) != SQLITE_OK) return fail(rc);
+    if ((rc = run(db_, "PRAGMA quick_check", error, &check)) != SQLITE_OK) {
+        // A file we may write in a folder we may not: a WAL file cannot even
+        // be read there without the -shm it cannot create, so it is read as
+        // a read-only one.
+        if ((rc & 0xff) == SQLITE_READONLY ||
+            ((rc & 0xff) == SQLITE_CANTOPEN && !folder_writable(file_))) {
+            close_database();
+            return OpenResult::read_only;
+        }
+        return fail(rc);
+    }
     if (check != "ok") {
         error = "integrity check: " + check;
         close_database();

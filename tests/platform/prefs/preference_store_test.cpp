@@ -450,6 +450,27 @@ TEST_F(PreferenceFileTest, RepeatedDamageKeepsEveryCopy) {
                                            "second garbage, also no database......"}));
 }
 
+TEST_F(PreferenceFileTest, ADamagedSaveReachedThroughALinkIsKeptAsideAtItsTarget) {
+    fs::create_directories(db.parent_path());
+    write_bytes(db, "garbage, no database at all........");
+    write_bytes(db.string() + "-wal", "a leftover journal");
+    const fs::path link = dir / "link.db";
+    fs::create_symlink(db, link);
+    {
+        PreferenceStore p(link.string(), log);
+        EXPECT_TRUE(p.persistent());
+        p.set_int("after", 1);
+    }
+    const auto copies = damaged_copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(read_bytes(copies[0]), "garbage, no database at all........");
+    EXPECT_EQ(read_bytes(copies[0].string() + "-wal"), "a leftover journal");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), db);
+    EXPECT_EQ(RawDb(db).rows(), (std::map<std::string, std::string>{{"after", "1"}}));
+    EXPECT_EQ(error_lines(), 1u);
+}
+
 TEST_F(PreferenceFileTest, UnusablePathFallsBackToMemoryAndTouchesNothing) {
     struct Case {
         const char* name;
@@ -887,51 +908,60 @@ std::string as_unprivileged_user(const std::function<std::string()>& check) {
     return result;
 }
 
-TEST_F(PreferenceFileTest, AReadOnlySaveInAReadOnlyFolderIsRead) {
-    {
-        PreferenceStore p(db.string(), log);
-        p.set_int("level", 4);
-        p.set_string("name", "ann");
-    }
-    // What a clean exit leaves: the main file alone (and the lock file).
-    ASSERT_FALSE(fs::exists(db.string() + "-wal"));
-    ASSERT_FALSE(fs::exists(db.string() + "-shm"));
-    const std::string before = read_bytes(db);
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(db.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    const std::string outcome = as_unprivileged_user([&]() -> std::string {
-        if (access(db.parent_path().c_str(), W_OK) == 0) return "skip: the folder is still writable";
-        Log child_log;
-        child_log.set_echo(false);
-        std::string wrong;
+TEST_F(PreferenceFileTest, ASaveInAReadOnlyFolderIsRead) {
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const auto everyone_writes = read_only | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    struct Case {
+        const char* name;
+        fs::perms file_mode;
+    } cases[] = {{"a read-only file", read_only}, {"a file anyone may write", everyone_writes}};
+    fs::permissions(dir, fs::perms::owner_all | (read_only | exec));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(db.parent_path());
         {
-            PreferenceStore p(db.string(), child_log);
-            if (!p.read_only()) wrong += "not read-only; ";
-            if (p.persistent()) wrong += "persistent; ";
-            if (p.get_int("level") != 4) wrong += fmt::format("level {}; ", p.get_int("level"));
-            if (p.get_string("name") != "ann") wrong += "name lost; ";
-            p.set_int("level", 5);
-            p.end_frame();
-            if (p.get_int("level") != 5) wrong += "a change is not seen; ";
-            if (p.save()) wrong += "save() says it kept something; ";
+            PreferenceStore p(db.string(), log);
+            p.set_int("level", 4);
+            p.set_string("name", "ann");
         }
-        std::size_t lines = 0;
-        for (const auto& l : child_log.lines()) lines += l.find("preferences:") != std::string::npos;
-        // One line at the start, one for the refused save.
-        if (lines != 2 || !child_log.contains("read-only: its progress is loaded"))
-            for (const auto& l : child_log.lines()) wrong += l + "; ";
-        return wrong;
-    });
-    fs::permissions(db.parent_path(), fs::perms::owner_all);
-    fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
-    if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome;
-    EXPECT_EQ(outcome, "");
-    EXPECT_EQ(read_bytes(db), before);
-    EXPECT_FALSE(fs::exists(db.string() + "-wal"));
-    EXPECT_FALSE(fs::exists(db.string() + "-shm"));
+        // What a clean exit leaves: the main file alone (and the lock file).
+        ASSERT_FALSE(fs::exists(db.string() + "-wal"));
+        ASSERT_FALSE(fs::exists(db.string() + "-shm"));
+        const std::string before = read_bytes(db);
+        fs::permissions(db, c.file_mode);
+        fs::permissions(db.parent_path(), read_only | exec);
+        const std::string outcome = as_unprivileged_user([&]() -> std::string {
+            if (access(db.parent_path().c_str(), W_OK) == 0) return "skip: the folder is still writable";
+            Log child_log;
+            child_log.set_echo(false);
+            std::string wrong;
+            {
+                PreferenceStore p(db.string(), child_log);
+                if (!p.read_only()) wrong += "not read-only; ";
+                if (p.persistent()) wrong += "persistent; ";
+                if (p.get_int("level") != 4) wrong += fmt::format("level {}; ", p.get_int("level"));
+                if (p.get_string("name") != "ann") wrong += "name lost; ";
+                p.set_int("level", 5);
+                p.end_frame();
+                if (p.get_int("level") != 5) wrong += "a change is not seen; ";
+                if (p.save()) wrong += "save() says it kept something; ";
+            }
+            std::size_t lines = 0;
+            for (const auto& l : child_log.lines()) lines += l.find("preferences:") != std::string::npos;
+            // One line at the start, one for the refused save.
+            if (lines != 2 || !child_log.contains("read-only: its progress is loaded"))
+                for (const auto& l : child_log.lines()) wrong += l + "; ";
+            return wrong;
+        });
+        fs::permissions(db.parent_path(), fs::perms::owner_all);
+        fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+        if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome;
+        EXPECT_EQ(outcome, "");
+        EXPECT_EQ(read_bytes(db), before);
+        EXPECT_FALSE(fs::exists(db.string() + "-wal"));
+        EXPECT_FALSE(fs::exists(db.string() + "-shm"));
+    }
 }
 
 TEST_F(PreferenceFileTest, PathsThatLookLikeUrisAreFileNames) {
