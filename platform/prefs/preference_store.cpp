@@ -782,6 +782,7 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     bool held_elsewhere = false;
+    std::string held_error;
     if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_READONLY) {
             close_database();
@@ -791,9 +792,8 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
         // Still held: its rows can be read all the same, and this session's
         // writes wait, frame by frame, until it lets go.
         held_elsewhere = true;
-        const std::string busy = error;
+        held_error = error;
         if ((rc = run(db_, "PRAGMA journal_mode", error, &mode)) != SQLITE_OK) return fail(rc);
-        error = busy;
     }
     if (!in_memory_path_ && mode != "wal" && !held_elsewhere)
         log_.warning(fmt::format("preferences: {} runs in journal mode '{}' instead of WAL", path_, mode));
@@ -807,14 +807,13 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
         if ((rc = prepare_statements(error)) != SQLITE_OK) return fail(rc);
     }
 
-    const std::string held_error = error;
     if ((rc = load_rows(error)) != SQLITE_OK) {
         table_.clear();
         return fail(rc);
     }
     if (held_elsewhere)
-        log_.warning(fmt::format("preferences: {} is being written by another program ({} for {} ms); its progress "
-                                 "is loaded, and changes are written once it lets go",
+        log_.warning(fmt::format("preferences: {} is being written by another program ({}, still after {} ms); its "
+                                 "progress is loaded, and changes are written once it lets go",
                                  path_, held_error, open_busy_ms));
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     sqlite3_busy_timeout(db_, frame_busy_ms);
