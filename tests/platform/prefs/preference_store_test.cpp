@@ -915,21 +915,28 @@ TEST_F(PreferenceFileTest, ASaveInAReadOnlyFolderIsRead) {
     struct Case {
         const char* name;
         fs::perms file_mode;
-    } cases[] = {{"a read-only file", read_only}, {"a file anyone may write", everyone_writes}};
+        const char* file_name;
+    } cases[] = {
+        {"a read-only file", read_only, "prefs.db"},
+        {"a file anyone may write", everyone_writes, "prefs.db"},
+        // Read through a URI: the name must stay a name.
+        {"a name with URI characters", read_only, "odd %41 name?mode=memory&immutable=0#x.db"},
+    };
     fs::permissions(dir, fs::perms::owner_all | (read_only | exec));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(db.parent_path());
+        const fs::path save_file = db.parent_path() / c.file_name;
         {
-            PreferenceStore p(db.string(), log);
+            PreferenceStore p(save_file.string(), log);
             p.set_int("level", 4);
             p.set_string("name", "ann");
         }
         // What a clean exit leaves: the main file alone (and the lock file).
-        ASSERT_FALSE(fs::exists(db.string() + "-wal"));
-        ASSERT_FALSE(fs::exists(db.string() + "-shm"));
-        const std::string before = read_bytes(db);
-        fs::permissions(db, c.file_mode);
+        ASSERT_FALSE(fs::exists(save_file.string() + "-wal"));
+        ASSERT_FALSE(fs::exists(save_file.string() + "-shm"));
+        const std::string before = read_bytes(save_file);
+        fs::permissions(save_file, c.file_mode);
         fs::permissions(db.parent_path(), read_only | exec);
         const std::string outcome = as_unprivileged_user([&]() -> std::string {
             if (access(db.parent_path().c_str(), W_OK) == 0) return "skip: the folder is still writable";
@@ -937,7 +944,7 @@ TEST_F(PreferenceFileTest, ASaveInAReadOnlyFolderIsRead) {
             child_log.set_echo(false);
             std::string wrong;
             {
-                PreferenceStore p(db.string(), child_log);
+                PreferenceStore p(save_file.string(), child_log);
                 if (!p.read_only()) wrong += "not read-only; ";
                 if (p.persistent()) wrong += "persistent; ";
                 if (p.get_int("level") != 4) wrong += fmt::format("level {}; ", p.get_int("level"));
@@ -949,18 +956,18 @@ TEST_F(PreferenceFileTest, ASaveInAReadOnlyFolderIsRead) {
             }
             std::size_t lines = 0;
             for (const auto& l : child_log.lines()) lines += l.find("preferences:") != std::string::npos;
-            // One line at the start, one for the refused save.
+            // One line at the start, one for the refused save_file.
             if (lines != 2 || !child_log.contains("read-only: its progress is loaded"))
                 for (const auto& l : child_log.lines()) wrong += l + "; ";
             return wrong;
         });
         fs::permissions(db.parent_path(), fs::perms::owner_all);
-        fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(save_file, fs::perms::owner_read | fs::perms::owner_write);
         if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome;
         EXPECT_EQ(outcome, "");
-        EXPECT_EQ(read_bytes(db), before);
-        EXPECT_FALSE(fs::exists(db.string() + "-wal"));
-        EXPECT_FALSE(fs::exists(db.string() + "-shm"));
+        EXPECT_EQ(read_bytes(save_file), before);
+        EXPECT_FALSE(fs::exists(save_file.string() + "-wal"));
+        EXPECT_FALSE(fs::exists(save_file.string() + "-shm"));
     }
 }
 
