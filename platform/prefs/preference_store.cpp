@@ -685,6 +685,9 @@ bool PreferenceStore::checkpoint(std::string& error) {
 
 bool PreferenceStore::save() {
     if (!db_) {
+        // The game saves at every step of the menus; one line at the start
+        // is what a read-only save needs, not one per save.
+        if (read_only_) return false;
         log_.error(fmt::format("preferences: not saved: {} could not be opened, changes are kept in memory only", path_));
         return false;
     }

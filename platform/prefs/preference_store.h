@@ -76,7 +76,8 @@ public:
     void end_frame();
     // Flushes like end_frame, then makes everything durable. False (and an
     // error line) when that could not be done, including when the store
-    // runs in memory only because its file could not be opened.
+    // runs in memory only because its file could not be opened. A read-only
+    // save says false with no line: opening it already said nothing is kept.
     bool save();
 
     // Asks the worker to write the journal back into the main file now; it

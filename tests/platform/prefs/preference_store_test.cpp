@@ -952,12 +952,12 @@ TEST_F(PreferenceFileTest, ASaveInAReadOnlyFolderIsRead) {
                 p.set_int("level", 5);
                 p.end_frame();
                 if (p.get_int("level") != 5) wrong += "a change is not seen; ";
-                if (p.save()) wrong += "save() says it kept something; ";
+                if (p.save() || p.save()) wrong += "save() says it kept something; ";
             }
             std::size_t lines = 0;
             for (const auto& l : child_log.lines()) lines += l.find("preferences:") != std::string::npos;
-            // One line at the start, one for the refused save_file.
-            if (lines != 2 || !child_log.contains("read-only: its progress is loaded"))
+            // One line at the start, none for each save.
+            if (lines != 1 || !child_log.contains("read-only: its progress is loaded"))
                 for (const auto& l : child_log.lines()) wrong += l + "; ";
             return wrong;
         });
