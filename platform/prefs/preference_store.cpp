@@ -447,6 +447,8 @@ void PreferenceStore::open_read_only(std::string& error) {
         std::string immutable_error;
         if (read_all(immutable_uri(file_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, immutable_error) == SQLITE_OK)
             rc = SQLITE_OK;
+    } else if (rc != SQLITE_OK && no_shm && journal_has_frames) {
+        error += fmt::format("; its last changes, in {}, can only be read where the folder can be written", wal);
     }
     if (rc != SQLITE_OK) {
         table_.clear();

@@ -971,6 +971,52 @@ TEST_F(PreferenceFileTest, ASaveInAReadOnlyFolderIsRead) {
     }
 }
 
+// A crash leaves the last changes in the journal; in a folder that cannot be
+// written they cannot be read, and the main file alone is not the save.
+TEST_F(PreferenceFileTest, AJournalThatCannotBeReadIsNamedNotSkipped) {
+    fs::create_directories(db.parent_path());
+    {
+        RawDb writer(db);
+        writer.exec("PRAGMA journal_mode=WAL");
+        writer.exec("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER, "
+                    "fvalue REAL, svalue TEXT)");
+        writer.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        writer.exec("INSERT INTO prefs(key, kind, ivalue) VALUES('level', 1, 4)");
+        // Copied while still open, as a crash would leave them.
+        fs::copy_file(db, dir / "crashed.db");
+        fs::copy_file(db.string() + "-wal", dir / "crashed.db-wal");
+    }
+    fs::remove_all(db.parent_path());
+    fs::create_directories(db.parent_path());
+    fs::rename(dir / "crashed.db", db);
+    fs::rename(dir / "crashed.db-wal", db.string() + "-wal");
+    const std::string main_before = read_bytes(db), journal_before = read_bytes(db.string() + "-wal");
+    ASSERT_GT(journal_before.size(), 0u);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(db.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string outcome = as_unprivileged_user([&]() -> std::string {
+        if (access(db.parent_path().c_str(), W_OK) == 0) return "skip: the folder is still writable";
+        Log child_log;
+        child_log.set_echo(false);
+        PreferenceStore p(db.string(), child_log);
+        std::string wrong;
+        if (p.persistent()) wrong += "persistent; ";
+        if (p.has_key("level")) wrong += "read something; ";
+        if (child_log.lines().size() != 1 ||
+            child_log.lines()[0].find("its last changes, in " + db.string() + "-wal") == std::string::npos)
+            for (const auto& l : child_log.lines()) wrong += l + "; ";
+        return wrong;
+    });
+    fs::permissions(db.parent_path(), fs::perms::owner_all);
+    if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome;
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(read_bytes(db), main_before);
+    EXPECT_EQ(read_bytes(db.string() + "-wal"), journal_before);
+    EXPECT_EQ(PreferenceStore(db.string(), log).get_int("level"), 4);  // writable again: nothing was lost
+}
+
 TEST_F(PreferenceFileTest, PathsThatLookLikeUrisAreFileNames) {
     const fs::path old_cwd = fs::current_path();
     fs::current_path(dir);
