@@ -6,13 +6,16 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -130,6 +133,75 @@ bool exists_any(const std::string& p) {
 // The journal files SQLite keeps beside a database.
 constexpr const char* companions[] = {"-wal", "-shm", "-journal"};
 
+bool is_link(const std::string& p) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(p, ec));
+}
+
+// The file a path names, with every link followed (a dangling last one too,
+// since SQLite would create its target), as an absolute path. Every spelling
+// of one save then shares one lock, one set of journals and one damaged copy.
+std::string resolved_file(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    if (ec) return path;
+    for (int hops = 0; hops < 40 && is_link(p.string()); ++hops) {
+        fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    fs::path resolved = fs::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal().string() : resolved.string();
+}
+
+// A URI that opens `file` immutable: SQLite then reads it as it stands, with
+// no locks and no -shm beside it, which a folder we cannot write to cannot
+// hold. Every byte that could mean something in a URI is escaped, so the name
+// can add no option of its own.
+std::string immutable_uri(const std::string& file) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(file, ec);
+    const std::string name = ec ? file : abs.string();
+    std::string uri = name.starts_with('/') ? "file://" : "file:";
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
+            uri += static_cast<char>(c);
+        else
+            uri += fmt::format("%{:02X}", c);
+    }
+    return uri + "?immutable=1";
+}
+
+// Renames `from` to `to` only if nothing, not even a link, has that name: a
+// file or link placed there is neither replaced nor written through.
+// Returns 0 or an errno value (EEXIST: the name is taken).
+int move_to_fresh_name(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // Filesystems without the no-replace rename: a hard link fails on a
+    // taken name too.
+    if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0 ? 0 : errno;
+    if (errno == EEXIST) return EEXIST;
+    // Nor hard links (FAT): the check and the rename are apart, which is the
+    // best such a filesystem allows.
+    if (exists_any(to)) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool folder_writable(const std::string& file) {
+    const fs::path folder = fs::path(file).parent_path();
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
+// SQLite creates and writes a database's journals by name, following a link
+// found there; a link at one of those names is refused instead.
+std::string linked_companion(const std::string& file) {
+    for (const char* suffix : companions)
+        if (is_link(file + suffix))
+            return fmt::format("{}{} is a link, which the game does not write through", file, suffix);
+    return {};
+}
+
 } // namespace
 
 // Writes the journal back into the main file on its own connection, so the
@@ -138,6 +210,11 @@ constexpr const char* companions[] = {"-wal", "-shm", "-journal"};
 class PreferenceStore::Checkpointer {
 public:
     explicit Checkpointer(std::string file) : file_(std::move(file)), thread_([this] { run(); }) {}
+    // Held through every checkpoint this worker runs. Two checkpoints on one
+    // file meet on its checkpoint lock, which SQLite never waits for: the
+    // later one fails at once with "database is locked", busy timeout or not.
+    // save() holds this too, so its checkpoint waits for the worker's.
+    std::mutex& serial() { return serial_; }
     ~Checkpointer() {
         {
             std::lock_guard lock(mutex_);
@@ -170,6 +247,7 @@ private:
             // A failure (another connection reading old pages) is retried on
             // the next request; nothing is lost by it.
             if (db) {
+                std::lock_guard serial(serial_);
                 // A connection knows the file is in WAL mode only once it has
                 // read it; until then a checkpoint does nothing.
                 sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
@@ -182,6 +260,7 @@ private:
     }
 
     std::string file_;
+    std::mutex serial_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool requested_ = false;
@@ -201,7 +280,7 @@ void PreferenceStore::request_checkpoint() {
 }
 
 PreferenceStore::PreferenceStore(std::string path, Log& log)
-    : path_(std::move(path)), log_(log), in_memory_path_(path_ == ":memory:") {
+    : path_(std::move(path)), file_(path_), log_(log), in_memory_path_(path_ == ":memory:") {
     std::string folder_error;
     if (!in_memory_path_ && !path_.empty()) {
         const fs::path parent = fs::path(path_).parent_path();
@@ -210,14 +289,25 @@ PreferenceStore::PreferenceStore(std::string path, Log& log)
             fs::create_directories(parent, ec);
             if (ec) folder_error = fmt::format("; creating folder {} failed: {}", parent.string(), ec.message());
         }
+        file_ = resolved_file(path_);
     }
 
-    if (!in_memory_path_ && !take_lock()) {
-        locked_ = true;
-        log_.error(fmt::format("preferences: {} is in use by another copy of the game; close it first, or start "
-                               "with --prefs :memory: to play without saving",
-                               path_));
-        return;
+    if (!in_memory_path_) {
+        std::string lock_error;
+        switch (take_lock(lock_error)) {
+        case LockResult::taken:
+            break;
+        case LockResult::held:
+            locked_ = true;
+            log_.error(fmt::format("preferences: {} is in use by another copy of the game; close it first, or "
+                                   "start with --prefs :memory: to play without saving",
+                                   path_));
+            return;
+        case LockResult::refused:
+            log_.error(fmt::format("preferences: cannot open {} ({}); changes will not be saved this session", path_,
+                                   lock_error));
+            return;
+        }
     }
 
     std::string error;
@@ -226,6 +316,7 @@ PreferenceStore::PreferenceStore(std::string path, Log& log)
         // Never touch it; our own file goes beside it.
         const std::string theirs = path_;
         path_ += ".fps-prefs";
+        file_ = resolved_file(path_);
         std::string fresh_error;
         result = open_database(fresh_error);
         if (result == OpenResult::ok) {
@@ -288,42 +379,77 @@ PreferenceStore::~PreferenceStore() {
     if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-bool PreferenceStore::take_lock() {
-    if (path_.empty()) return true;
-    const std::string lock_path = path_ + ".lock";
-    lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+// The lock belongs to the file itself (its links followed), so a second copy
+// reaching the save by another spelling or through a link still finds it.
+PreferenceStore::LockResult PreferenceStore::take_lock(std::string& error) {
+    if (file_.empty()) return LockResult::taken;
+    const std::string lock_path = file_ + ".lock";
+    lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (lock_fd_ < 0) {
+        if (errno == ELOOP) {
+            error = fmt::format("{} is a link, which the game does not write through", lock_path);
+            return LockResult::refused;
+        }
         // A folder we cannot write to: the file will be read-only or
         // unusable anyway, so there is nothing for a second copy to spoil.
-        return true;
+        return LockResult::taken;
     }
-    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return LockResult::taken;
     const bool held = errno == EWOULDBLOCK;
     ::close(lock_fd_);
     lock_fd_ = -1;
-    return !held;
+    return held ? LockResult::held : LockResult::taken;
 }
 
 void PreferenceStore::start_checkpointer() {
     if (in_memory_path_ || !db_) return;
     sqlite3_wal_hook(db_, on_wal_commit, this);
-    checkpointer_ = std::make_unique<Checkpointer>(literal_file_name(path_));
+    checkpointer_ = std::make_unique<Checkpointer>(literal_file_name(file_));
 }
 
 // Reads everything, then keeps it in memory only: the file stays as it is.
 void PreferenceStore::open_read_only(std::string& error) {
-    close_database();
-    int rc = sqlite3_open_v2(literal_file_name(path_).c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
-    std::string check;
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db_, open_busy_ms);
-        std::string tables;
-        rc = run(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", error, &tables);
-        if (rc == SQLITE_OK && tables != "0") rc = load_rows(error);
+    auto read_all = [&](const std::string& name, int flags, std::string& why) {
+        close_database();
+        table_.clear();
+        int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(db_, 1);
+            sqlite3_busy_timeout(db_, open_busy_ms);
+            std::string tables;
+            rc = run(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", why,
+                     &tables);
+            if (rc == SQLITE_OK && tables != "0") rc = load_rows(why);
+        } else {
+            why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        }
+        close_database();
+        return rc;
+    };
+    int rc = SQLITE_OK;
+    if (std::string linked = linked_companion(file_); !linked.empty()) {
+        error = linked;
+        rc = SQLITE_CANTOPEN;
     } else {
-        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        rc = read_all(literal_file_name(file_), SQLITE_OPEN_READONLY, error);
     }
-    close_database();
+    // A WAL file needs its -shm beside it, even to read, and SQLite says it
+    // cannot open or write the file when it can create none. A clean exit
+    // leaves neither -shm nor journal, so in a folder we cannot write to the
+    // main file alone is the whole save, and it is read as it stands. Not
+    // when a journal holds frames (they would be skipped), nor when another
+    // connection is busy with the file (its pages may be half written).
+    std::error_code ec;
+    const std::string wal = file_ + "-wal";
+    const bool journal_has_frames = exists_any(wal) && (!fs::is_regular_file(wal, ec) || fs::file_size(wal, ec) != 0);
+    const bool no_shm = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_READONLY;
+    if (rc != SQLITE_OK && no_shm && !journal_has_frames && linked_companion(file_).empty()) {
+        std::string immutable_error;
+        if (read_all(immutable_uri(file_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, immutable_error) == SQLITE_OK)
+            rc = SQLITE_OK;
+    } else if (rc != SQLITE_OK && no_shm && journal_has_frames) {
+        error += fmt::format("; its last changes, in {}, can only be read where the folder can be written", wal);
+    }
     if (rc != SQLITE_OK) {
         table_.clear();
         log_.error(fmt::format("preferences: {} is read-only and could not be read ({}); changes will not be saved "
@@ -526,12 +652,27 @@ void PreferenceStore::end_frame() {
 // frame into the main file and syncs that too, so after it everything is in
 // the main file on disk. Unlike one commit under synchronous=FULL, this also
 // covers earlier frames' commits when nothing is pending now.
+//
+// SQLite never waits for another checkpoint to finish: the file's checkpoint
+// lock is tried once and a holder means "database is locked" at once. Our own
+// worker's checkpoint is waited for through its mutex; another connection's
+// (a tool's) is retried until the save's busy timeout runs out.
 bool PreferenceStore::checkpoint(std::string& error) {
     if (in_memory_path_) return true;
+    std::unique_lock<std::mutex> serial;
+    if (checkpointer_) serial = std::unique_lock(checkpointer_->serial());
     int wal_frames = -1;
     int copied = -1;
-    sqlite3_busy_timeout(db_, save_busy_ms);
-    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, &wal_frames, &copied);
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(save_busy_ms);
+    int rc;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        sqlite3_busy_timeout(db_, static_cast<int>(std::max<long long>(left, 1)));
+        rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, &wal_frames, &copied);
+        if ((rc & 0xff) != SQLITE_BUSY || clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     sqlite3_busy_timeout(db_, frame_busy_ms);
     if (rc != SQLITE_OK) {
         error = sqlite3_errmsg(db_);
@@ -546,6 +687,9 @@ bool PreferenceStore::checkpoint(std::string& error) {
 
 bool PreferenceStore::save() {
     if (!db_) {
+        // The game saves at every step of the menus; one line at the start
+        // is what a read-only save needs, not one per save.
+        if (read_only_) return false;
         log_.error(fmt::format("preferences: not saved: {} could not be opened, changes are kept in memory only", path_));
         return false;
     }
@@ -568,8 +712,9 @@ bool PreferenceStore::save() {
 }
 
 PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
+    if (error = linked_companion(file_); !error.empty()) return OpenResult::unavailable;
     // No SQLITE_OPEN_URI, and no name that looks like one: the path is a file.
-    int rc = sqlite3_open_v2(literal_file_name(path_).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    int rc = sqlite3_open_v2(literal_file_name(file_).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
     auto fail = [&](int code) {
         close_database();
@@ -592,7 +737,17 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
     // Everything up to the journal mode switch only reads. The file is small;
     // a full structural check now beats finding damage in the middle of a game.
     std::string check;
-    if ((rc = run(db_, "PRAGMA quick_check", error, &check)) != SQLITE_OK) return fail(rc);
+    if ((rc = run(db_, "PRAGMA quick_check", error, &check)) != SQLITE_OK) {
+        // A file we may write in a folder we may not: a WAL file cannot even
+        // be read there without the -shm it cannot create, so it is read as
+        // a read-only one.
+        if ((rc & 0xff) == SQLITE_READONLY ||
+            ((rc & 0xff) == SQLITE_CANTOPEN && !folder_writable(file_))) {
+            close_database();
+            return OpenResult::read_only;
+        }
+        return fail(rc);
+    }
     if (check != "ok") {
         error = "integrity check: " + check;
         close_database();
@@ -622,15 +777,30 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
         return OpenResult::foreign;
     }
 
+    // Switching a rollback-journal file to WAL needs it to ourselves. SQLite
+    // reports another holder's write lock at once here, without the busy
+    // timeout (it would deadlock a reader waiting on a writer), so the wait
+    // is ours.
     std::string mode;
-    if ((rc = run(db_, "PRAGMA journal_mode=WAL", error, &mode)) != SQLITE_OK) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(open_busy_ms);
+    while ((rc = run(db_, "PRAGMA journal_mode=WAL", error, &mode)) != SQLITE_OK && (rc & 0xff) == SQLITE_BUSY &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    bool held_elsewhere = false;
+    std::string held_error;
+    if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_READONLY) {
             close_database();
             return OpenResult::read_only;
         }
-        return fail(rc);
+        if ((rc & 0xff) != SQLITE_BUSY) return fail(rc);
+        // Still held: its rows can be read all the same, and this session's
+        // writes wait, frame by frame, until it lets go.
+        held_elsewhere = true;
+        held_error = error;
+        if ((rc = run(db_, "PRAGMA journal_mode", error, &mode)) != SQLITE_OK) return fail(rc);
     }
-    if (!in_memory_path_ && mode != "wal")
+    if (!in_memory_path_ && mode != "wal" && !held_elsewhere)
         log_.warning(fmt::format("preferences: {} runs in journal mode '{}' instead of WAL", path_, mode));
     if ((rc = run(db_, "PRAGMA synchronous=NORMAL", error)) != SQLITE_OK) return fail(rc);
     if (!had_table) {
@@ -646,6 +816,10 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
         table_.clear();
         return fail(rc);
     }
+    if (held_elsewhere)
+        log_.warning(fmt::format("preferences: {} is being written by another program ({}, still after {} ms); its "
+                                 "progress is loaded, and changes are written once it lets go",
+                                 path_, held_error, open_busy_ms));
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     sqlite3_busy_timeout(db_, frame_busy_ms);
     return OpenResult::ok;
@@ -736,30 +910,31 @@ bool PreferenceStore::keep_damaged_copy(std::string& copy_path, std::string& err
         error = "not a file";
         return false;
     }
-    const std::string base = path_ + ".damaged-" + timestamp();
+    // The file itself moves, not a link to it, and only to a name nothing
+    // holds yet: a file or link already there is never replaced or followed.
+    const std::string base = file_ + ".damaged-" + timestamp();
     copy_path = base;
-    for (int n = 2;; ++n) {
-        bool taken = exists_any(copy_path);
-        for (const char* suffix : companions) taken = taken || exists_any(copy_path + suffix);
-        if (!taken) break;
-        copy_path = fmt::format("{}-{}", base, n);
-    }
-
     // The main file first: if it cannot move, nothing has changed. Its
     // journals follow, so the copy opens as it was and the fresh file does
     // not pick up a stale journal.
-    std::error_code ec;
-    fs::rename(path_, copy_path, ec);
-    if (ec) {
-        error = fmt::format("moving it to {} failed: {}", copy_path, ec.message());
-        return false;
+    for (int n = 2;; ++n) {
+        bool taken = false;
+        for (const char* suffix : companions) taken = taken || exists_any(copy_path + suffix);
+        if (!taken) {
+            const int err = move_to_fresh_name(file_, copy_path);
+            if (err == 0) break;
+            if (err != EEXIST || n > 1000) {
+                error = fmt::format("moving it to {} failed: {}", copy_path, std::strerror(err));
+                return false;
+            }
+        }
+        copy_path = fmt::format("{}-{}", base, n);
     }
     for (const char* suffix : companions) {
-        const std::string from = path_ + suffix;
+        const std::string from = file_ + suffix;
         if (!exists_any(from)) continue;
-        fs::rename(from, copy_path + suffix, ec);
-        if (ec) {
-            error = fmt::format("moved it to {}, but moving {} failed: {}", copy_path, from, ec.message());
+        if (const int err = move_to_fresh_name(from, copy_path + suffix); err != 0) {
+            error = fmt::format("moved it to {}, but moving {} failed: {}", copy_path, from, std::strerror(err));
             return false;
         }
     }

@@ -11,14 +11,18 @@
 // connection does it at exit.
 //
 // Only one copy of the game uses a file at a time (an exclusive lock on
-// <path>.lock); a second copy keeps its changes in memory and is told so.
-// The path is always a file name, never an SQLite URI. A damaged file (the
-// library says corrupt or not a database, or the integrity check fails) is
-// kept aside and replaced by an empty one; a read-only file is read and
-// played with nothing kept; a database of another program (tables we did not
+// <file>.lock, where <file> is the path with its links followed, so a link to
+// the save shares the save's lock); a second copy keeps its changes in memory
+// and is told so. The path is always a file name, never an SQLite URI. A
+// damaged file (the library says corrupt or not a database, or the integrity
+// check fails) is kept aside under a fresh name and replaced by an empty one;
+// a read-only file is read and played with nothing kept, even where nothing
+// can be written beside it; a database of another program (tables we did not
 // make) is never changed: <path>.fps-prefs beside it is used instead. A file
-// that cannot be used at all leaves the store working in memory only.
-// Nothing here throws at the caller or refuses to start.
+// that cannot be used at all leaves the store working in memory only. The
+// store never writes through a link placed at the name of a file it makes
+// (the lock, a journal, a damaged copy). Nothing here throws at the caller or
+// refuses to start.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -72,7 +76,8 @@ public:
     void end_frame();
     // Flushes like end_frame, then makes everything durable. False (and an
     // error line) when that could not be done, including when the store
-    // runs in memory only because its file could not be opened.
+    // runs in memory only because its file could not be opened. A read-only
+    // save says false with no line: opening it already said nothing is kept.
     bool save();
 
     // Asks the worker to write the journal back into the main file now; it
@@ -113,7 +118,8 @@ private:
     Entry& entry_for_write(std::string_view key);
     void mark_dirty(Table::value_type& item);
 
-    bool take_lock();
+    enum class LockResult { taken, held, refused };
+    LockResult take_lock(std::string& error);
     OpenResult open_database(std::string& error);
     void open_read_only(std::string& error);
     void start_checkpointer();
@@ -127,6 +133,9 @@ private:
     bool checkpoint(std::string& error);
 
     std::string path_;
+    // path_ with its links followed: what SQLite opens, and where the lock,
+    // the journals and a damaged copy live.
+    std::string file_;
     Log& log_;
     bool in_memory_path_ = false;
     bool locked_ = false;

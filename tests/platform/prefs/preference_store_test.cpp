@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -448,6 +450,27 @@ TEST_F(PreferenceFileTest, RepeatedDamageKeepsEveryCopy) {
                                            "second garbage, also no database......"}));
 }
 
+TEST_F(PreferenceFileTest, ADamagedSaveReachedThroughALinkIsKeptAsideAtItsTarget) {
+    fs::create_directories(db.parent_path());
+    write_bytes(db, "garbage, no database at all........");
+    write_bytes(db.string() + "-wal", "a leftover journal");
+    const fs::path link = dir / "link.db";
+    fs::create_symlink(db, link);
+    {
+        PreferenceStore p(link.string(), log);
+        EXPECT_TRUE(p.persistent());
+        p.set_int("after", 1);
+    }
+    const auto copies = damaged_copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(read_bytes(copies[0]), "garbage, no database at all........");
+    EXPECT_EQ(read_bytes(copies[0].string() + "-wal"), "a leftover journal");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), db);
+    EXPECT_EQ(RawDb(db).rows(), (std::map<std::string, std::string>{{"after", "1"}}));
+    EXPECT_EQ(error_lines(), 1u);
+}
+
 TEST_F(PreferenceFileTest, UnusablePathFallsBackToMemoryAndTouchesNothing) {
     struct Case {
         const char* name;
@@ -581,6 +604,223 @@ TEST_F(PreferenceFileTest, TheLastFlushWaitsForALockHeldElsewhere) {
     EXPECT_EQ(RawDb(db).rows(), (std::map<std::string, std::string>{{"before", "1"}, {"last", "2"}}));
 }
 
+TEST_F(PreferenceFileTest, ASecondCopyReachingTheSaveByAnotherNameIsRefused) {
+    // Each case: how the first and the second copy name the same save; the
+    // links are made first, so a link may point at a file not made yet.
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path&)> first, second;
+    };
+    const auto real = [](const fs::path& p) { return p.string(); };
+    const auto file_link = [](const fs::path& p) {
+        const fs::path link = p.parent_path().parent_path() / "link.db";
+        if (!fs::is_symlink(link)) fs::create_symlink(p, link);
+        return link.string();
+    };
+    const auto relative_link = [](const fs::path& p) {
+        const fs::path link = p.parent_path() / "relative-link.db";
+        if (!fs::is_symlink(link)) fs::create_symlink(p.filename(), link);
+        return link.string();
+    };
+    const auto folder_link = [](const fs::path& p) {
+        const fs::path link = p.parent_path().parent_path() / "folder-link";
+        if (!fs::is_symlink(link)) fs::create_directory_symlink(p.parent_path(), link);
+        return (link / p.filename()).string();
+    };
+    const auto dotted = [](const fs::path& p) { return (p.parent_path() / ".." / "sub" / "." / p.filename()).string(); };
+    const Case cases[] = {
+        {"the file, then a link to it", real, file_link},
+        {"a link, then the file", file_link, real},
+        {"the file, then a relative link", real, relative_link},
+        {"the file, then a linked folder", real, folder_link},
+        {"a link, then a linked folder", file_link, folder_link},
+        {"the file, then a spelling with . and ..", real, dotted},
+    };
+    for (const bool file_exists : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(fmt::format("{}{}", c.name, file_exists ? "" : ", no file yet"));
+            fs::remove_all(dir);
+            fs::create_directories(db.parent_path());
+            if (file_exists) PreferenceStore(db.string(), log).set_int("score", 7);
+            const std::string first_name = c.first(db), second_name = c.second(db);
+            Log first_log, second_log;
+            first_log.set_echo(false);
+            second_log.set_echo(false);
+            PreferenceStore first(first_name, first_log);
+            ASSERT_TRUE(first.persistent()) << (first_log.lines().empty() ? "" : first_log.lines()[0]);
+            first.set_int("score", 8);
+            {
+                PreferenceStore second(second_name, second_log);
+                EXPECT_TRUE(second.locked_by_other_copy());
+                EXPECT_FALSE(second.persistent());
+                EXPECT_FALSE(second.has_key("score"));
+                EXPECT_TRUE(second_log.contains("in use by another copy of the game"));
+                second.set_int("score", 99);
+            }
+            EXPECT_TRUE(first.save());
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(db)));  // made through the link, at its target
+            EXPECT_EQ(RawDb(db).rows(), (std::map<std::string, std::string>{{"score", "8"}}));
+            EXPECT_TRUE(first_log.lines().empty()) << first_log.lines()[0];
+        }
+    }
+}
+
+// A file in rollback-journal mode that another program is writing (it holds
+// the write lock): the store waits for it as long as for any lock at start.
+TEST_F(PreferenceFileTest, ASaveBeingWrittenElsewhereInRollbackModeIsWaitedForAndRead) {
+    for (const int held_ms : {300, 3000}) {
+        SCOPED_TRACE(fmt::format("held for {} ms", held_ms));
+        fs::remove_all(db.parent_path());
+        fs::create_directories(db.parent_path());
+        {
+            PreferenceStore p(db.string(), log);
+            p.set_int("level", 4);
+        }
+        RawDb(db).exec("PRAGMA journal_mode=DELETE");
+        log.clear();
+        std::atomic<bool> held{false};
+        std::thread other([&] {
+            RawDb holder(db);
+            holder.exec("BEGIN IMMEDIATE");
+            holder.exec("INSERT INTO prefs(key, kind, ivalue) VALUES('theirs', 1, 1)");
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(held_ms));
+            holder.exec("ROLLBACK");
+        });
+        while (!held) std::this_thread::yield();
+        PreferenceStore p(db.string(), log);
+        EXPECT_TRUE(p.persistent());
+        EXPECT_EQ(p.get_int("level"), 4);
+        EXPECT_FALSE(p.has_key("theirs"));
+        if (held_ms < 2000) {
+            EXPECT_EQ(error_lines(), 0u) << log.lines()[0];
+        } else {
+            ASSERT_EQ(error_lines(), 1u);
+            EXPECT_NE(log.lines()[0].find("being written by another program"), std::string::npos) << log.lines()[0];
+        }
+        other.join();
+        p.set_int("level", 5);
+        EXPECT_TRUE(p.save());
+        EXPECT_EQ(RawDb(db).rows(), (std::map<std::string, std::string>{{"level", "5"}}));
+    }
+}
+
+// The file's checkpoint lock is never waited for by SQLite itself: a save
+// meeting another checkpoint used to fail at once with "database is locked".
+TEST_F(PreferenceFileTest, ASaveWaitsForACheckpointAlreadyRunning) {
+    PreferenceStore p(db.string(), log);
+    p.set_int("level", 4);
+    p.end_frame();
+
+    // Another connection's full checkpoint, kept waiting (holding the
+    // checkpoint lock) behind a third connection's write lock.
+    RawDb writer(db);
+    writer.exec("BEGIN IMMEDIATE");
+    std::atomic<bool> waiting{false};
+    std::thread other([&] {
+        sqlite3* c = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_exec(c, "SELECT 1 FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_busy_handler(
+            c,
+            [](void* flag, int) {
+                static_cast<std::atomic<bool>*>(flag)->store(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return 1;
+            },
+            &waiting);
+        EXPECT_EQ(sqlite3_wal_checkpoint_v2(c, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close_v2(c);
+    });
+    while (!waiting) std::this_thread::yield();
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        writer.exec("ROLLBACK");
+    });
+    EXPECT_TRUE(p.save());
+    release.join();
+    other.join();
+    EXPECT_EQ(error_lines(), 0u) << log.lines()[0];
+    EXPECT_EQ(main_file_rows(db), (std::map<std::string, std::string>{{"level", "4"}}));
+}
+
+// The store's own worker writes the journal back at every scene change; a
+// save right after one must wait for it rather than fail.
+TEST_F(PreferenceFileTest, SavesRightAfterASceneChangeNeverFail) {
+    PreferenceStore p(db.string(), log);
+    const std::string page(3 * 4096, 'x');
+    for (int round = 0; round < 300; ++round) {
+        p.set_string("big", page + std::to_string(round));
+        p.set_int("round", round);
+        p.end_frame();
+        p.request_checkpoint();
+        if (round % 3) std::this_thread::sleep_for(std::chrono::microseconds(round % 50 * 10));
+        ASSERT_TRUE(p.save()) << "round " << round << ": " << log.lines().back();
+    }
+    EXPECT_EQ(error_lines(), 0u);
+}
+
+// Links placed at the names of the files the store makes beside the save
+// (by anyone who can write its folder) are never written through.
+TEST_F(PreferenceFileTest, NoLinkAtANameTheStoreWritesIsFollowed) {
+    const fs::path victim = dir / "victim.txt";
+    for (const char* suffix : {".lock", "-wal", "-shm", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        fs::remove_all(db.parent_path());
+        fs::create_directories(db.parent_path());
+        {
+            PreferenceStore p(db.string(), log);
+            p.set_int("level", 4);
+        }
+        fs::remove(db.string() + ".lock");
+        write_bytes(victim, "not the game's");
+        fs::create_symlink(victim, db.string() + suffix);
+        log.clear();
+        {
+            PreferenceStore p(db.string(), log);
+            EXPECT_FALSE(p.persistent());
+            ASSERT_EQ(error_lines(), 1u);
+            EXPECT_NE(log.lines()[0].find(db.string() + suffix + " is a link"), std::string::npos) << log.lines()[0];
+            p.set_int("level", 5);
+            p.end_frame();
+        }
+        EXPECT_EQ(read_bytes(victim), "not the game's");
+        EXPECT_TRUE(fs::is_symlink(db.string() + suffix));
+        fs::remove(db.string() + suffix);
+        EXPECT_EQ(PreferenceStore(db.string(), log).get_int("level"), 4);
+    }
+
+    // The damaged copy's names for this second and the next few are links
+    // already: the copy goes to a fresh name beside them.
+    fs::remove_all(db.parent_path());
+    fs::create_directories(db.parent_path());
+    write_bytes(db, "garbage, no database at all........");
+    write_bytes(victim, "not the game's");
+    std::vector<fs::path> links;
+    const auto now = std::chrono::system_clock::now();
+    for (int s = 0; s < 5; ++s) {
+        const std::time_t t = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(s));
+        std::tm local{};
+        localtime_r(&t, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        links.push_back(db.string() + ".damaged-" + stamp);
+        fs::create_symlink(victim, links.back());
+    }
+    log.clear();
+    {
+        PreferenceStore p(db.string(), log);
+        EXPECT_TRUE(p.persistent());
+        ASSERT_EQ(error_lines(), 1u);
+    }
+    EXPECT_EQ(read_bytes(victim), "not the game's");
+    for (const fs::path& link : links) EXPECT_TRUE(fs::is_symlink(link)) << link;
+    std::vector<std::string> kept;
+    for (const fs::path& copy : damaged_copies())
+        if (!fs::is_symlink(copy)) kept.push_back(read_bytes(copy));
+    EXPECT_EQ(kept, std::vector<std::string>{"garbage, no database at all........"});
+}
+
 TEST_F(PreferenceFileTest, AnotherProgramsDatabaseIsLeftAsItWas) {
     struct Case {
         const char* name;
@@ -638,6 +878,143 @@ TEST_F(PreferenceFileTest, AReadOnlySaveIsPlayedWithNothingKept) {
     EXPECT_EQ(p.get_int("level"), 5);
     EXPECT_EQ(read_bytes(db), before);
     EXPECT_TRUE(damaged_copies().empty());
+}
+
+// Runs `check` in a child process that cannot write the save's folder: as an
+// ordinary user the folder's mode already says so; root passes over modes,
+// so the child gives up root first. `check` returns what went wrong, if anything.
+std::string as_unprivileged_user(const std::function<std::string()>& check) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string result;
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            result = "skip: cannot give up root here";
+        else
+            result = check();
+        [[maybe_unused]] ssize_t n = write(fds[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string result;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child did not finish";
+    return result;
+}
+
+TEST_F(PreferenceFileTest, ASaveInAReadOnlyFolderIsRead) {
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const auto everyone_writes = read_only | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    struct Case {
+        const char* name;
+        fs::perms file_mode;
+        const char* file_name;
+    } cases[] = {
+        {"a read-only file", read_only, "prefs.db"},
+        {"a file anyone may write", everyone_writes, "prefs.db"},
+        // Read through a URI: the name must stay a name.
+        {"a name with URI characters", read_only, "odd %41 name?mode=memory&immutable=0#x.db"},
+    };
+    fs::permissions(dir, fs::perms::owner_all | (read_only | exec));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(db.parent_path());
+        const fs::path save_file = db.parent_path() / c.file_name;
+        {
+            PreferenceStore p(save_file.string(), log);
+            p.set_int("level", 4);
+            p.set_string("name", "ann");
+        }
+        // What a clean exit leaves: the main file alone (and the lock file).
+        ASSERT_FALSE(fs::exists(save_file.string() + "-wal"));
+        ASSERT_FALSE(fs::exists(save_file.string() + "-shm"));
+        const std::string before = read_bytes(save_file);
+        fs::permissions(save_file, c.file_mode);
+        fs::permissions(db.parent_path(), read_only | exec);
+        const std::string outcome = as_unprivileged_user([&]() -> std::string {
+            if (access(db.parent_path().c_str(), W_OK) == 0) return "skip: the folder is still writable";
+            Log child_log;
+            child_log.set_echo(false);
+            std::string wrong;
+            {
+                PreferenceStore p(save_file.string(), child_log);
+                if (!p.read_only()) wrong += "not read-only; ";
+                if (p.persistent()) wrong += "persistent; ";
+                if (p.get_int("level") != 4) wrong += fmt::format("level {}; ", p.get_int("level"));
+                if (p.get_string("name") != "ann") wrong += "name lost; ";
+                p.set_int("level", 5);
+                p.end_frame();
+                if (p.get_int("level") != 5) wrong += "a change is not seen; ";
+                if (p.save() || p.save()) wrong += "save() says it kept something; ";
+            }
+            std::size_t lines = 0;
+            for (const auto& l : child_log.lines()) lines += l.find("preferences:") != std::string::npos;
+            // One line at the start, none for each save.
+            if (lines != 1 || !child_log.contains("read-only: its progress is loaded"))
+                for (const auto& l : child_log.lines()) wrong += l + "; ";
+            return wrong;
+        });
+        fs::permissions(db.parent_path(), fs::perms::owner_all);
+        fs::permissions(save_file, fs::perms::owner_read | fs::perms::owner_write);
+        if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome;
+        EXPECT_EQ(outcome, "");
+        EXPECT_EQ(read_bytes(save_file), before);
+        EXPECT_FALSE(fs::exists(save_file.string() + "-wal"));
+        EXPECT_FALSE(fs::exists(save_file.string() + "-shm"));
+    }
+}
+
+// A crash leaves the last changes in the journal; in a folder that cannot be
+// written they cannot be read, and the main file alone is not the save.
+TEST_F(PreferenceFileTest, AJournalThatCannotBeReadIsNamedNotSkipped) {
+    fs::create_directories(db.parent_path());
+    {
+        RawDb writer(db);
+        writer.exec("PRAGMA journal_mode=WAL");
+        writer.exec("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER, "
+                    "fvalue REAL, svalue TEXT)");
+        writer.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        writer.exec("INSERT INTO prefs(key, kind, ivalue) VALUES('level', 1, 4)");
+        // Copied while still open, as a crash would leave them.
+        fs::copy_file(db, dir / "crashed.db");
+        fs::copy_file(db.string() + "-wal", dir / "crashed.db-wal");
+    }
+    fs::remove_all(db.parent_path());
+    fs::create_directories(db.parent_path());
+    fs::rename(dir / "crashed.db", db);
+    fs::rename(dir / "crashed.db-wal", db.string() + "-wal");
+    const std::string main_before = read_bytes(db), journal_before = read_bytes(db.string() + "-wal");
+    ASSERT_GT(journal_before.size(), 0u);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(db.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string outcome = as_unprivileged_user([&]() -> std::string {
+        if (access(db.parent_path().c_str(), W_OK) == 0) return "skip: the folder is still writable";
+        Log child_log;
+        child_log.set_echo(false);
+        PreferenceStore p(db.string(), child_log);
+        std::string wrong;
+        if (p.persistent()) wrong += "persistent; ";
+        if (p.has_key("level")) wrong += "read something; ";
+        if (child_log.lines().size() != 1 ||
+            child_log.lines()[0].find("its last changes, in " + db.string() + "-wal") == std::string::npos)
+            for (const auto& l : child_log.lines()) wrong += l + "; ";
+        return wrong;
+    });
+    fs::permissions(db.parent_path(), fs::perms::owner_all);
+    if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome;
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(read_bytes(db), main_before);
+    EXPECT_EQ(read_bytes(db.string() + "-wal"), journal_before);
+    EXPECT_EQ(PreferenceStore(db.string(), log).get_int("level"), 4);  // writable again: nothing was lost
 }
 
 TEST_F(PreferenceFileTest, PathsThatLookLikeUrisAreFileNames) {
