@@ -327,13 +327,13 @@ void MainMenuUI::OnClickBuyBullets() { Bullet = add_to(key::GiveBullets, 1); }
 // ---- character carousel -----------------------------------------------------------------------
 
 void MainMenuUI::ForwareCharacterCheck(int value) {
-    numbers1 += value;
+    numbers1 = engine::saturating_add(numbers1, value);
     if (numbers1 >= 5) numbers1 = 5;
     show_carousel();
 }
 
 void MainMenuUI::BackwardCharacterCheck(int value) {
-    numbers1 -= value;
+    numbers1 = engine::saturating_sub(numbers1, value);
     if (numbers1 <= 1) numbers1 = 1;
     show_carousel();
 }
