@@ -33,7 +33,8 @@ public:
     // Whole-body damage (explosions); body parts call take_damage.
     void apply_damage(const Hit& hit) override;
     void take_damage(int amount);
-    // For buttons, bots and scenarios: `amount` hit points of whole-body damage.
+    // For buttons, bots and scenarios: `amount` hit points of whole-body damage
+    // (toward zero; NaN is none, beyond the int range the nearest limit).
     void Damage(float amount) { take_damage(engine::saturating_int(amount)); }
     bool dead() const { return hitPoints <= 0; }
 

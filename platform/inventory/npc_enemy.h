@@ -46,7 +46,8 @@ public:
 
     void apply_damage(const fps::Hit& hit) override;
     bool dying() const { return dying_; }
-    // For bots and scenarios: a hit of `amount` from nowhere in particular.
+    // For bots and scenarios: a hit of `amount` from nowhere in particular
+    // (toward zero; NaN is none, beyond the int range the nearest limit).
     void Damage(float amount) { apply_damage(fps::Hit{.damage = engine::saturating_int(amount)}); }
 
 protected:
