@@ -242,8 +242,8 @@ PrefValue read_pref_value(const json& v, const std::string& path) {
         if (f == "inf") return std::numeric_limits<float>::infinity();
         if (f == "-inf") return -std::numeric_limits<float>::infinity();
     }
-    fail(path, fmt::format("expects an integer, a fractional number, a string or {{\"float\": \"nan\"}} "
-                           "(or \"inf\", \"-inf\"), got {}",
+    fail(path, fmt::format("expects an integer, a fractional number or a string (or {{\"float\": \"nan\"}}, "
+                           "\"inf\" or \"-inf\"), got {}",
                            v.dump()));
 }
 
