@@ -52,8 +52,8 @@ struct LayoutRejected {
 // they are read into it and `control` is placed there. True when the control
 // was placed. A usable flag with unusable values leaves `position` zeros, the
 // control where it is, and notes them in `rejected` when given. Throws the
-// engine's missing-reference error (after filling `position`) when `control`
-// is gone.
+// engine's missing-reference error (after filling `position`) when the control
+// is to be placed and `control` is gone.
 bool restore_layout(engine::PreferenceStore& prefs, const key::ControlLayoutKeys& keys,
                     const engine::Ref<engine::GameObject>& control, std::vector<float>& position,
                     LayoutRejected* rejected = nullptr);
