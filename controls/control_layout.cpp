@@ -1,6 +1,13 @@
 #include "controls/control_layout.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "controls/layout_grid.h"
 #include "platform/core/engine.h"
@@ -10,17 +17,32 @@
 
 namespace controls {
 
+bool layout_coordinate_ok(float v) { return std::isfinite(v) && std::fabs(v) <= layout_coordinate_limit; }
+
 bool restore_layout(engine::PreferenceStore& prefs, const key::ControlLayoutKeys& keys,
-                    const engine::Ref<engine::GameObject>& control, std::vector<float>& position) {
+                    const engine::Ref<engine::GameObject>& control, std::vector<float>& position,
+                    LayoutRejected* rejected) {
     // A fresh zeroed working copy each time; resizing a 3-element vector keeps
     // its storage, so this costs no allocation.
     position.resize(3);
     std::fill(position.begin(), position.end(), 0.f);
+    if (rejected) *rejected = {};
     if (!layout_flag_set(prefs.get_string_view(keys.flag))) return false;
-    position[0] = prefs.get_float(keys.x);
-    position[1] = prefs.get_float(keys.y);
-    position[2] = prefs.get_float(keys.z);
-    control->set_position({position[0], position[1], position[2]});
+    const float at[3] = {prefs.get_float(keys.x), prefs.get_float(keys.y), prefs.get_float(keys.z)};
+    unsigned bad = 0;
+    for (unsigned i = 0; i < 3; ++i)
+        if (!layout_coordinate_ok(at[i])) bad |= 1u << i;
+    if (bad) {
+        // A control at NaN or 1e38 is neither drawn nor hit; the scene's place
+        // is one the player can still reach and drag again.
+        if (rejected) {
+            rejected->keys = bad;
+            std::copy(std::begin(at), std::end(at), rejected->values);
+        }
+        return false;
+    }
+    std::copy(std::begin(at), std::end(at), position.begin());
+    control->set_position({at[0], at[1], at[2]});
     return true;
 }
 
@@ -43,7 +65,10 @@ void LayoutControl::settle(engine::GameObject* also) {
 }
 
 void LayoutControl::restore() {
-    if (restore_layout(prefs(), layout_keys(), control(), button_position())) {
+    LayoutRejected rejected;
+    const bool placed = restore_layout(prefs(), layout_keys(), control(), button_position(), &rejected);
+    if (rejected.keys || reported_) report(rejected);
+    if (placed) {
         placed_ = true;
         return;
     }
@@ -51,6 +76,25 @@ void LayoutControl::restore() {
     if (placed_ && home_known_)
         if (engine::GameObject* c = control().get()) c->set_local_position(home_);
     placed_ = false;
+}
+
+void LayoutControl::report(const LayoutRejected& rejected) {
+    const std::string_view names[3] = {layout_keys().x, layout_keys().y, layout_keys().z};
+    for (unsigned i = 0; i < 3; ++i) {
+        const unsigned bit = 1u << i;
+        if (!(rejected.keys & bit)) continue;
+        const float v = rejected.values[i];
+        // Same value as last time (by bits: NaN never equals itself).
+        if ((reported_ & bit) && std::bit_cast<std::uint32_t>(v) == std::bit_cast<std::uint32_t>(reported_values_[i]))
+            continue;
+        reported_values_[i] = v;
+        const std::string line = fmt::format("controls: \"{}\" holds {}, outside {} to {}; using the scene's place",
+                                             names[i], v, -layout_coordinate_limit, layout_coordinate_limit);
+        // Both halves of a pair (and the next scene's copies) read the same
+        // key: the first to see the value says so.
+        if (!log().contains(line)) log().warning(line);
+    }
+    reported_ = rejected.keys;
 }
 
 // ---- drag half ------------------------------------------------------------------

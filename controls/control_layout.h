@@ -30,12 +30,33 @@ class PreferenceStore;
 
 namespace controls {
 
+// How far from the origin a saved coordinate may be, in pixels: four times
+// the largest window side the game opens (16384). A finger dragged past the
+// screen's edge, or a layout saved on a much larger screen, stays well inside
+// it; NaN, infinities and values like 3.4e38 are not a place a finger left.
+inline constexpr float layout_coordinate_limit = 65536.f;
+
+// True when `v` can be a saved control coordinate: finite and no further than
+// layout_coordinate_limit from 0.
+bool layout_coordinate_ok(float v);
+
+// The saved coordinates restore_layout() would not use: bit 0 for x, 1 for y,
+// 2 for z, with the values read.
+struct LayoutRejected {
+    unsigned keys = 0;
+    float values[3] = {0.f, 0.f, 0.f};
+};
+
 // Restores one control: `position` becomes three zeros; when the control's flag
-// is exactly "true" the saved x, y, z are read into it and `control` is placed
-// there. True when the control was placed. Throws the engine's
-// missing-reference error (after filling `position`) when `control` is gone.
+// is exactly "true" and the saved x, y, z are all usable (layout_coordinate_ok)
+// they are read into it and `control` is placed there. True when the control
+// was placed. A usable flag with unusable values leaves `position` zeros, the
+// control where it is, and notes them in `rejected` when given. Throws the
+// engine's missing-reference error (after filling `position`) when the control
+// is to be placed and `control` is gone.
 bool restore_layout(engine::PreferenceStore& prefs, const key::ControlLayoutKeys& keys,
-                    const engine::Ref<engine::GameObject>& control, std::vector<float>& position);
+                    const engine::Ref<engine::GameObject>& control, std::vector<float>& position,
+                    LayoutRejected* rejected = nullptr);
 
 // Shared by both halves of a pair: its keys and where its two fields live.
 class LayoutControl : public engine::Component {
@@ -51,15 +72,23 @@ protected:
     // At start-up, before the first restore: notes the scene's place of the
     // control and keeps it (and `also`, when given) on screen.
     void settle(engine::GameObject* also = nullptr);
-    // restore_layout(); when the control is not customised any more but was
-    // placed from saved keys, it goes back to the scene's place.
+    // restore_layout(); when the control is not customised any more, or its
+    // saved place cannot be used, but it was placed from saved keys, it goes
+    // back to the scene's place. An unusable saved value gets one line naming
+    // its key.
     void restore();
 
 private:
+    void report(const LayoutRejected& rejected);
+
     const key::ControlLayoutKeys* keys_;
     engine::vec3 home_{0.f}; // the control's local position in the scene
     bool home_known_ = false;
     bool placed_ = false; // last restore put the control at its saved place
+    // The unusable values already reported (bit per key, as LayoutRejected),
+    // so the line is written when a value goes bad, not every frame.
+    unsigned reported_ = 0;
+    float reported_values_[3] = {0.f, 0.f, 0.f};
 };
 
 // The drag half: follows the pointer while dragged, saving at every step

@@ -6,6 +6,7 @@
 #include "enemies/bunny_receive_dmg.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/rigidbody.h"
 
@@ -46,7 +47,7 @@ void crowbar_hit::on_collision_begin(const engine::Collision& collision) {
         if (auto* prop = other.get_component<destory_simple>()) {
             // A prop without a body still takes the damage; only the push is lost.
             if (auto* body = other.get_component<engine::Rigidbody>()) body->add_explosion_force(push, p, 10.f);
-            prop->current_health -= dmg;
+            prop->current_health = engine::saturating_sub(prop->current_health, dmg);
             if (prop->current_health < 0) prop->Destroyy();
         }
     }

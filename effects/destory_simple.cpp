@@ -5,6 +5,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/physics/collider.h"
 #include "platform/render/mesh_renderer.h"
 
@@ -17,7 +18,7 @@ void char_meshes(engine::GameObject& object, const engine::AssetRef<engine::Text
 void destory_simple::on_start() { health = current_health; }
 
 void destory_simple::Receive_DMG(int dmg, bool fire) {
-    current_health -= dmg;
+    current_health = engine::saturating_sub(current_health, dmg);
     if (current_health < 0) Destroyy();
     if (fire && !already_fire) {
         already_fire = true;
@@ -28,7 +29,7 @@ void destory_simple::Receive_DMG(int dmg, bool fire) {
 engine::Sequence destory_simple::burn() {
     co_await engine::next_frame();
     fire_on_object->set_active(true);
-    current_health -= 100;
+    current_health = engine::saturating_sub(current_health, 100);
     if (current_health < health / 2)
         for (const auto& skin : active_skins)
             if (skin) char_meshes(*skin, Burned);

@@ -3,6 +3,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/hinge_joint.h"
 #include "platform/render/mesh_renderer.h"
@@ -16,9 +17,9 @@ void remove_component(engine::GameObject& o) {
 
 void destroy_object::Input_damage(int value, bool is_glass) {
     if (is_glass) {
-        glass_strenght -= value;
+        glass_strenght = engine::saturating_sub(glass_strenght, value);
     } else {
-        strenght -= value;
+        strenght = engine::saturating_sub(strenght, value);
         if (strenght < 0) Destroy_object();
     }
     if (is_glass && glass_strenght < 0) Destroy_glass();

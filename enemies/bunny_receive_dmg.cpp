@@ -3,6 +3,7 @@
 #include "enemies/killer_bunny.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/physics/box_collider.h"
 
 namespace {
@@ -15,15 +16,17 @@ void bunny_receive_dmg::take_dmg(int dmg) {
     if (!is_head) {
         if (dead) return;
         killer_bunny& k = monster_of(bunny_main);
-        k.health -= dmg;
+        k.health = engine::saturating_sub(k.health, dmg);
         if (k.health < 0) k.dead();
         return;
     }
-    head_break_force -= 2 * dmg;
+    // A head hit counts double.
+    const int doubled = engine::saturating_mul(2, dmg);
+    head_break_force = engine::saturating_sub(head_break_force, doubled);
     if (head_break_force < 0) head_break();
     if (dead) return;
     killer_bunny& k = monster_of(bunny_main);
-    k.health -= 2 * dmg;
+    k.health = engine::saturating_sub(k.health, doubled);
     if (k.health < 0) k.dead();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_renderer.h"
@@ -143,7 +144,7 @@ engine::Sequence killer_bunny::mouth_behavior() {
 }
 
 void killer_bunny::receive_dmg(int dmg, bool /*headshot*/) {
-    health -= dmg;
+    health = engine::saturating_sub(health, dmg);
     if (health < 0) dead();
 }
 
@@ -161,7 +162,7 @@ void killer_bunny::start_burning() {
 
 engine::Sequence killer_bunny::burning() {
     co_await engine::next_frame();
-    health -= 5;
+    health = engine::saturating_sub(health, 5);
     if (health < 0 && !already_died) dead();
     co_await engine::wait_seconds(0.1f);
     if (!already_died) start_sequence(burning());

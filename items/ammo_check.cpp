@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 
 void AmmoCheck::on_start() { inventory = engine().find_object_of_type<engine::Inventory>(); }
 
@@ -20,7 +21,7 @@ int AmmoCheck::CountAmmo() const {
     int total = 0;
     // An item destroyed since it was counted no longer holds anything.
     for (const auto& item : ammoItems)
-        if (item) total += item->ammo;
+        if (item) total = engine::saturating_add(total, item->ammo);
     return total;
 }
 

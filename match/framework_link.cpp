@@ -7,6 +7,7 @@
 #include "match/score_script.h"
 #include "match/zombies_manager.h"
 #include "platform/core/engine.h"
+#include "platform/core/saturating.h"
 #include "platform/fps/match_calls.h"
 
 namespace {
@@ -21,7 +22,10 @@ const bool linked = [] {
     calls.game_over = [] { on_instance(GameManager::instance, [](GameManager& g) { g.GameOver(); }); };
     calls.enemy_killed = [] { on_instance(ScoreScript::instance, [](ScoreScript& s) { s.NewRandomObject(); }); };
     calls.enemy_dead = [] { on_instance(ZombiesManager::instance, [](ZombiesManager& z) { z.ZombieDied(true); }); };
-    calls.counted_enemy_died = [] { on_instance(EnemyLeft::instance, [](EnemyLeft& e) { e.myenemiesleft -= 1; }); };
+    calls.counted_enemy_died = [] {
+        on_instance(EnemyLeft::instance,
+                    [](EnemyLeft& e) { e.myenemiesleft = engine::saturating_sub(e.myenemiesleft, 1); });
+    };
     calls.head_shot = [] { on_instance(ScoreScript::instance, [](ScoreScript& s) { s.HeadsShot(); }); };
     fps::set_match_calls(std::move(calls));
     return true;

@@ -19,12 +19,12 @@ void LevelManager::on_start() {
     } else {
         curLevel = Preferences::Instance(store).Level();
     }
-    const int index = curLevel - 1;
     if (curLevel < 1 || curLevel > level_count()) {
         log().error("level " + std::to_string(curLevel) + " is not a level of this scene (1 to " +
                     std::to_string(level_count()) + "); no level activated");
         return;
     }
+    const int index = curLevel - 1; // in range: 1 <= curLevel, checked above
     if (Player != nullptr && respawnPlayer) {
         if (index < static_cast<int>(playerSpawns.size()) && playerSpawns[index] != nullptr) {
             Player->set_position(playerSpawns[index]->position());

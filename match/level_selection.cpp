@@ -7,6 +7,7 @@
 #include "match/level_table.h"
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
+#include "platform/core/saturating.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/image.h"
@@ -98,7 +99,7 @@ void LevelSelection::apply_reached_marks() {
 
 void LevelSelection::btnSelectLevel(int levelNum) {
     startmission->set_active(true);
-    j = k = levelNum - 1;
+    j = k = engine::saturating_sub(levelNum, 1);
     mylevelselect = levelNum;
     for (auto& panel : MissionsSelection)
         if (panel != nullptr) panel->set_active(false);

@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/text.h"
 #include "state/saved_keys.h"
@@ -36,7 +37,7 @@ void ScoreScript::NewRandomObject() {
 
 void ScoreScript::Coinsadd() {
     const int c = random().range(100, 200);
-    score += c;
+    score = engine::saturating_add(score, c);
     currentscore = c;
     show();
     prefs().set_int(key::score, score);

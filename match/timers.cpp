@@ -5,13 +5,14 @@
 #include "match/game_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/ui/text.h"
 
 void Timers::on_start() { loose_ = start_sequence(LooseTime()); }
 
 engine::Sequence Timers::LooseTime() {
     co_await engine::wait_seconds(1.f);
-    timess -= 1;
+    timess = engine::saturating_sub(timess, 1);
     loose_ = start_sequence(LooseTime());
 }
 

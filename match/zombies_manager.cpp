@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 
 engine::Ref<ZombiesManager> ZombiesManager::instance;
 
@@ -22,7 +23,7 @@ engine::Sequence ZombiesManager::ChecktoSpawnZombies() {
 }
 
 void ZombiesManager::ZombieDied(bool ZombieDie) {
-    if (ZombieDie) tzZombieCount = std::min(tzZombieCount + 1, Initial_tz_Zombie_Countl);
+    if (ZombieDie) tzZombieCount = std::min(engine::saturating_add(tzZombieCount, 1), Initial_tz_Zombie_Countl);
 }
 
 void ZombiesManager::SpawnZombies() { SpawnTzZOmbie(); }
@@ -37,7 +38,7 @@ void ZombiesManager::SpawnTzZOmbie() {
             break;
         }
         engine().instantiate(Zombie, SpawnPoints[i]->position(), engine::quat_identity);
-        CountEnemiesGenerate += 1;
+        CountEnemiesGenerate = engine::saturating_add(CountEnemiesGenerate, 1);
     }
     tzZombieCount = 0;
 }

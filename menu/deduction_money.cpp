@@ -2,6 +2,7 @@
 
 #include "platform/ads/ad_service.h"
 #include "platform/core/engine.h"
+#include "platform/core/saturating.h"
 #include "platform/prefs/preference_store.h"
 #include "state/saved_keys.h"
 
@@ -42,7 +43,7 @@ void DeductionMoney::DeductCoin(int value) {
     coin = prefs().get_int(key::score);
     const auto purchase = menu::purchase_for(open_panel(), value);
     if (purchase && prefs().get_int(key::score) >= value) {
-        coin -= value;
+        coin = engine::saturating_sub(coin, value);
         using K = menu::Purchase::Kind;
         switch (purchase->kind) {
         case K::grenades: GiveGrenade(purchase->amount); break;
@@ -54,14 +55,14 @@ void DeductionMoney::DeductCoin(int value) {
     prefs().set_int(key::score, coin);
 }
 
-void DeductionMoney::add_to(std::string_view k, int amount) { prefs().set_int(k, prefs().get_int(k) + amount); }
+void DeductionMoney::add_to(std::string_view k, int amount) { prefs().set_int(k, engine::saturating_add(prefs().get_int(k), amount)); }
 
 void DeductionMoney::GiveCoin(int amount) { add_to(key::score, amount); }
 
 void DeductionMoney::TransferHealth(int value) { add_to(key::GiveHealth, value); }
 
 void DeductionMoney::GiveGrenade(int value2) {
-    Grenade = prefs().get_int(key::grenade) + value2;
+    Grenade = engine::saturating_add(prefs().get_int(key::grenade), value2);
     prefs().set_int(key::grenade, Grenade);
 }
 

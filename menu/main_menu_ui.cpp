@@ -5,6 +5,7 @@
 #include "platform/ads/ad_service.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
+#include "platform/core/saturating.h"
 #include "platform/prefs/preference_store.h"
 #include "state/preferences.h"
 #include "state/saved_keys.h"
@@ -33,7 +34,7 @@ void MainMenuUI::on_start() {
     input().set_cursor_locked(false);
     if (auto* audio = engine().system<engine::AudioSystem>()) audio->set_listener_paused(false);
     time().set_time_scale(1.f);
-    const int rate_us = Preferences::Instance(prefs()).RateUs() + 1;
+    const int rate_us = engine::saturating_add(Preferences::Instance(prefs()).RateUs(), 1);
     Preferences::Instance(prefs()).RateUs(rate_us);
     log().info("rateUs " + std::to_string(rate_us));
     if (rate_us % 8 == 0) log().info("in rateus");
@@ -313,7 +314,7 @@ void MainMenuUI::backOffromPanel() {
 // ---- free grants ----------------------------------------------------------------------------
 
 int MainMenuUI::add_to(std::string_view k, int amount) {
-    const int value = prefs().get_int(k) + amount;
+    const int value = engine::saturating_add(prefs().get_int(k), amount);
     prefs().set_int(k, value);
     return value;
 }
@@ -326,13 +327,13 @@ void MainMenuUI::OnClickBuyBullets() { Bullet = add_to(key::GiveBullets, 1); }
 // ---- character carousel -----------------------------------------------------------------------
 
 void MainMenuUI::ForwareCharacterCheck(int value) {
-    numbers1 += value;
+    numbers1 = engine::saturating_add(numbers1, value);
     if (numbers1 >= 5) numbers1 = 5;
     show_carousel();
 }
 
 void MainMenuUI::BackwardCharacterCheck(int value) {
-    numbers1 -= value;
+    numbers1 = engine::saturating_sub(numbers1, value);
     if (numbers1 <= 1) numbers1 = 1;
     show_carousel();
 }

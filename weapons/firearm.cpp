@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
+#include "platform/core/saturating.h"
 #include "platform/physics/rigidbody.h"
 #include "player/polygon_fps_controller.h"
 #include "weapons/muzzle_flash.h"
@@ -132,7 +133,7 @@ engine::Sequence firearm::shoot() {
 
     if (full_auto) co_await engine::wait_seconds(firerate);
 
-    --magazine_current;
+    magazine_current = engine::saturating_sub(magazine_current, 1);
     if (magazine_current >= 1 && full_auto && button_shoot) shooting = start_sequence(shoot());
     else if (!full_auto || !button_shoot) finished_shoot = true;
 }

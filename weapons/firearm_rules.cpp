@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/saturating.h"
+
 namespace firearm_rules {
 
 engine::vec3 ease(engine::vec3 current, engine::vec3 target, float dt) {
@@ -9,7 +11,7 @@ engine::vec3 ease(engine::vec3 current, engine::vec3 target, float dt) {
 }
 
 int rounds_to_load(int magazine_current, int magazine_max, int stored_bullets) {
-    return std::max(0, std::min(stored_bullets, magazine_max - magazine_current));
+    return std::max(0, std::min(stored_bullets, engine::saturating_sub(magazine_max, magazine_current)));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "effects/recyle_inst.h"
 #include "enemies/bunny_receive_dmg.h"
 #include "platform/core/engine.h"
+#include "platform/core/saturating.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "weapons/shot_rules.h"
@@ -38,7 +39,9 @@ public:
         body()->add_explosion_force(force, centre, radius, 0.f, engine::ForceMode::Force);
     }
     bool has_wood_prop() const override { return prop() != nullptr; }
-    int damage_wood_prop(int dmg) override { return prop()->current_health -= dmg; }
+    int damage_wood_prop(int dmg) override {
+        return prop()->current_health = engine::saturating_sub(prop()->current_health, dmg);
+    }
     void break_wood_prop() override { prop()->Destroyy(); }
 
 private:

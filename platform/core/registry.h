@@ -26,6 +26,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/hooks.h"
 #include "platform/core/math.h"
+#include "platform/core/saturating.h"
 #include "platform/core/template_ref.h"
 #include "platform/core/watched.h"
 
@@ -285,10 +286,28 @@ constexpr ParamKind param_kind_of() {
     return std::is_same_v<std::remove_cvref_t<A>, vec3> ? ParamKind::vec3 : ParamKind::number;
 }
 
+// A number argument as the operation's parameter type. A binding's or a
+// scenario's number may be NaN or far beyond an int: an int parameter gets
+// 0 or the nearest limit instead of an undefined cast.
+template <class A>
+A number_as(float v) {
+    if constexpr (std::is_same_v<A, int>) {
+        return saturating_int(v);
+    } else if constexpr (std::is_integral_v<A> && !std::is_same_v<A, bool>) {
+        if (v != v) return A{};
+        const double d = v;
+        if (d <= static_cast<double>(std::numeric_limits<A>::lowest())) return std::numeric_limits<A>::lowest();
+        if (d >= std::ldexp(1.0, std::numeric_limits<A>::digits)) return std::numeric_limits<A>::max();
+        return static_cast<A>(v);
+    } else {
+        return static_cast<A>(v);
+    }
+}
+
 template <class A>
 A param_value(const OperationArg& a) {
     if constexpr (std::is_same_v<A, vec3>) return a.vector;
-    else return static_cast<A>(a.number);
+    else return number_as<A>(a.number);
 }
 } // namespace detail
 
@@ -339,7 +358,7 @@ public:
         if constexpr (sizeof...(A) == 1 && (std::is_arithmetic_v<std::remove_cvref_t<A>> && ...)) {
             op.takes_number = true;
             op.invoke = [fn](Component& c, float v) {
-                (static_cast<T&>(c).*fn)(static_cast<std::remove_cvref_t<A>>(v)...);
+                (static_cast<T&>(c).*fn)(detail::number_as<std::remove_cvref_t<A>>(v)...);
             };
         }
         type_.operations.push_back(std::move(op));

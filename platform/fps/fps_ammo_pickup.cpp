@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/fps/fps_framework.h"
 #include "platform/fps/fps_keys.h"
 #include "platform/fps/fps_weapon.h"
@@ -13,8 +14,8 @@ namespace fps {
 void FpsAmmoPickup::on_trigger_enter(engine::Collider& other) {
     if (taken_ || !other.game_object().compare_tag("Player")) return;
     taken_ = true;
-    if (FpsWeapon* w = framework(engine()).current_weapon(); w && !w->isGrenade) w->ammo += ammo;
-    prefs().set_int(keys::grenade, prefs().get_int(keys::grenade) + 1);
+    if (FpsWeapon* w = framework(engine()).current_weapon(); w && !w->isGrenade) w->ammo = engine::saturating_add(w->ammo, ammo);
+    prefs().set_int(keys::grenade, engine::saturating_add(prefs().get_int(keys::grenade), 1));
     engine().destroy(game_object());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/fps/fps_framework.h"
 #include "platform/fps/fps_zombie.h"
 #include "platform/fps/match_calls.h"
@@ -26,7 +27,7 @@ void FpsBodyPart::on_start() {
 void FpsBodyPart::apply_damage(const Hit& hit) {
     if (zombie == nullptr) zombie = game_object().get_component_in_parent<FpsZombie>();
     FpsZombie& z = *zombie;
-    z.take_damage(static_cast<int>(std::lround(static_cast<float>(hit.damage) * damageMultiplier)));
+    z.take_damage(engine::saturating_round(static_cast<float>(hit.damage) * damageMultiplier));
     HeadShotInput in{hit.by_player, static_cast<bool>(headShotSound), z.dead(), hit.explosion, headShotRegistered,
                      glm::length(hit.point - hit.from), slowMotionChance, 0.f};
     // Draw only when everything else holds, so misses do not use up randomness.

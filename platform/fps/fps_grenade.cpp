@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/fps/damage.h"
 #include "platform/fps/fps_framework.h"
 #include "platform/physics/rigidbody.h"
@@ -27,7 +28,7 @@ void FpsGrenade::Explode() {
         const float d = glm::length(c->game_object().position() + vec3{0.f, 1.f, 0.f} - at);
         if (d > radius) continue;
         const float falloff = 1.f - 0.5f * (d / radius);
-        hurt.emplace_back(*c, static_cast<int>(static_cast<float>(damage) * falloff));
+        hurt.emplace_back(*c, engine::saturating_int(static_cast<float>(damage) * falloff));
     }
     for (auto& [c, amount] : hurt)
         if (Component* live = c.get())

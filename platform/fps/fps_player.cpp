@@ -13,6 +13,7 @@
 #include "platform/fps/fps_weapon.h"
 #include "platform/fps/match_calls.h"
 #include "platform/core/log.h"
+#include "platform/core/saturating.h"
 #include "platform/input/player_settings.h"
 #include "platform/inventory/weapon_manager.h"
 #include "platform/physics/physics_world.h"
@@ -125,7 +126,7 @@ void FpsPlayer::on_frame() {
 
 void FpsPlayer::take_damage(int amount) {
     if (amount <= 0) return;
-    hitPoints -= amount;
+    hitPoints = engine::saturating_sub(hitPoints, amount);
 }
 
 // ---- operations ------------------------------------------------------------------------

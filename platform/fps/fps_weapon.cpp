@@ -6,6 +6,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/fps/damage.h"
 #include "platform/fps/fps_framework.h"
 #include "platform/fps/fps_keys.h"
@@ -44,7 +45,7 @@ void FpsWeapon::on_picked_up() {
 void FpsWeapon::on_frame() {
     auto& p = prefs();
     if (p.get_int(keys::GiveBullets1) != 0) {
-        p.set_int(keys::GiveBullets, ammo + p.get_int(keys::GiveBullets));
+        p.set_int(keys::GiveBullets, engine::saturating_add(ammo, p.get_int(keys::GiveBullets)));
         p.set_int(keys::GiveBullets1, 0);
         p.set_int(keys::NewBullets, 1);
     } else if (!isGrenade && p.get_int(keys::NewBullets) == 1) {
@@ -103,7 +104,7 @@ void FpsWeapon::throw_grenade(vec3 origin, vec3 direction) {
     GameObject* g = engine().instantiate(grenadeTemplate, origin + d * 0.8f, quat_identity);
     if (g)
         if (auto* body = g->get_component<Rigidbody>()) body->velocity = d * throwSpeed + vec3{0.f, 3.f, 0.f};
-    prefs().set_int(keys::grenade, prefs().get_int(keys::grenade) - 1);
+    prefs().set_int(keys::grenade, engine::saturating_sub(prefs().get_int(keys::grenade), 1));
 }
 
 } // namespace fps

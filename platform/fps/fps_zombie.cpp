@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/fps/fps_player.h"
 #include "platform/fps/match_calls.h"
 
@@ -43,7 +44,7 @@ void FpsZombie::apply_damage(const Hit& hit) { take_damage(hit.damage); }
 
 void FpsZombie::take_damage(int amount) {
     const int before = hitPoints;
-    hitPoints -= amount;
+    hitPoints = engine::saturating_sub(hitPoints, amount);
     if (before > 0 && hitPoints <= 0) {
         call_enemy_killed();
         fall();

@@ -11,6 +11,7 @@
 //     component exists, it reports itself dead (MatchCalls::enemy_dead).
 //   - The corpse lies down, stops catching shots and goes `corpseSeconds`
 //     later.
+#include "platform/core/saturating.h"
 #include "platform/fps/chasing_enemy.h"
 
 namespace fps {
@@ -32,8 +33,9 @@ public:
     // Whole-body damage (explosions); body parts call take_damage.
     void apply_damage(const Hit& hit) override;
     void take_damage(int amount);
-    // For buttons, bots and scenarios: `amount` hit points of whole-body damage.
-    void Damage(float amount) { take_damage(static_cast<int>(amount)); }
+    // For buttons, bots and scenarios: `amount` hit points of whole-body damage
+    // (toward zero; NaN is none, beyond the int range the nearest limit).
+    void Damage(float amount) { take_damage(engine::saturating_int(amount)); }
     bool dead() const { return hitPoints <= 0; }
 
 private:

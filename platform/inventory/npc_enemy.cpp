@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/saturating.h"
 #include "platform/fps/fps_player.h"
 #include "platform/fps/match_calls.h"
 #include "platform/inventory/sight.h"
@@ -29,7 +30,7 @@ void NpcEnemy::on_start() {
 
 void NpcEnemy::apply_damage(const fps::Hit& hit) {
     if (dying_) return;
-    health -= hit.damage;
+    health = engine::saturating_sub(health, hit.damage);
     if (!alerted) chase_to_ = hit.from;
     alerted = true;
 }

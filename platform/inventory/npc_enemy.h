@@ -17,6 +17,7 @@
 //     remains); its object goes 1.5 seconds later in every case.
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
+#include "platform/core/saturating.h"
 #include "platform/core/template_ref.h"
 #include "platform/fps/chasing_enemy.h"
 
@@ -47,8 +48,9 @@ public:
 
     void apply_damage(const fps::Hit& hit) override;
     bool dying() const { return dying_; }
-    // For bots and scenarios: a hit of `amount` from nowhere in particular.
-    void Damage(float amount) { apply_damage(fps::Hit{.damage = static_cast<int>(amount)}); }
+    // For bots and scenarios: a hit of `amount` from nowhere in particular
+    // (toward zero; NaN is none, beyond the int range the nearest limit).
+    void Damage(float amount) { apply_damage(fps::Hit{.damage = engine::saturating_int(amount)}); }
 
 protected:
     virtual bool shoots() const = 0;

@@ -235,7 +235,16 @@ PrefValue read_pref_value(const json& v, const std::string& path) {
                                          std::numeric_limits<std::int32_t>::max(), "a 32-bit integer"));
     if (v.is_number_float()) return static_cast<float>(read_number(v, path, -3.4e38, 3.4e38, "a 32-bit float"));
     if (v.is_string()) return v.get<std::string>();
-    fail(path, fmt::format("expects an integer, a fractional number or a string, got {}", v.dump()));
+    // A float JSON cannot write, as a damaged save may hold one.
+    if (v.is_object() && v.size() == 1 && v.contains("float") && v["float"].is_string()) {
+        const std::string& f = v["float"].get_ref<const std::string&>();
+        if (f == "nan") return std::numeric_limits<float>::quiet_NaN();
+        if (f == "inf") return std::numeric_limits<float>::infinity();
+        if (f == "-inf") return -std::numeric_limits<float>::infinity();
+    }
+    fail(path, fmt::format("expects an integer, a fractional number or a string (or {{\"float\": \"nan\"}}, "
+                           "\"inf\" or \"-inf\"), got {}",
+                           v.dump()));
 }
 
 std::vector<PrefSetting> read_pref_object(const json& v, const std::string& path) {

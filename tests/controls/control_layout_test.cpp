@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "controls/control_drag.h"
@@ -96,6 +97,60 @@ TEST_F(ControlLayout, AMissingControlStopsTheRestoreAfterTheFlagWrite) {
     EXPECT_TRUE(e.log().contains("missing reference"));
     EXPECT_EQ(at("Canvas/PlayFire"), (vec3{1100, 150, 0}));
     EXPECT_EQ(play->ButtonPosition, (std::vector<float>{0, 0, 0}));
+}
+
+// Lines of the log that mention `text`.
+int lines_with(engine::Engine& e, std::string_view text) {
+    return static_cast<int>(std::count_if(e.log().lines().begin(), e.log().lines().end(),
+                                          [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+TEST_F(ControlLayout, AnUnusableSavedPlaceLeavesTheControlWhereTheSceneHasItWithOneLine) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3.4e38f, -3.4e38f, 65537.f};
+    for (const char* key : {"FireX", "FireY"}) {
+        for (float v : bad) {
+            e.log().clear();
+            e.prefs().set_string("Customized1", "true");
+            e.prefs().set_float("FireX", 520.f);
+            e.prefs().set_float("FireY", 410.f);
+            e.prefs().set_float("FireZ", 0.f);
+            e.prefs().set_float(key, v);
+            load();
+            e.run_frames(5, 0.02f);
+            const std::string what = std::string(key) + " = " + std::to_string(v);
+            EXPECT_EQ(at("Canvas/PlayFire"), (vec3{1100, 150, 0})) << what;
+            EXPECT_EQ(at("Canvas/EditFire"), (vec3{100, 100, 0})) << what;
+            auto* play = e.find_path("Canvas/PlayFire")->get_component<Fire_Drop>();
+            EXPECT_EQ(play->ButtonPosition, (std::vector<float>{0, 0, 0})) << what;
+            // Both halves read the key every frame; it is named once.
+            EXPECT_EQ(lines_with(e, "\"" + std::string(key) + "\""), 1) << what;
+            EXPECT_EQ(lines_with(e, "using the scene's place"), 1) << what;
+        }
+    }
+    // Off the screen but within reach of a finger past its edge: used as saved.
+    e.prefs().set_float("FireX", -900.f);
+    e.prefs().set_float("FireY", 65536.f);
+    load();
+    EXPECT_EQ(at("Canvas/PlayFire"), (vec3{-900, 65536, 0}));
+}
+
+TEST_F(ControlLayout, APlaceThatGoesBadMidPlayPutsTheControlBackAndADragMendsIt) {
+    load();
+    drag("Canvas/EditFire", {300, 220});
+    ASSERT_EQ(at("Canvas/PlayFire"), (vec3{300, 220, 0}));
+    e.prefs().set_float("FireY", std::numeric_limits<float>::quiet_NaN());
+    e.run_frames(3, 0.02f);
+    EXPECT_EQ(at("Canvas/PlayFire"), (vec3{1100, 150, 0}));
+    EXPECT_EQ(at("Canvas/EditFire"), (vec3{100, 100, 0}));
+    EXPECT_EQ(lines_with(e, "\"FireY\" holds nan"), 1);
+    // Another bad value is another line; a drag saves a good place again.
+    e.prefs().set_float("FireY", -1e30f);
+    e.run_frames(3, 0.02f);
+    EXPECT_EQ(lines_with(e, "\"FireY\" holds"), 2);
+    drag("Canvas/EditFire", {640, 360});
+    EXPECT_EQ(at("Canvas/PlayFire"), (vec3{640, 360, 0}));
+    EXPECT_EQ(lines_with(e, "\"FireY\" holds"), 2);
 }
 
 } // namespace

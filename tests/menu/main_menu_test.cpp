@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "menu/deduction_money.h"
 #include "menu/main_menu_ui.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"
@@ -183,6 +186,48 @@ TEST_F(MainMenu, FreeGrantsAndAddresses) {
     ui->ExitYes();
     EXPECT_TRUE(e.device().quit_requested());
     EXPECT_TRUE(e.log().contains("Exit"));
+}
+
+TEST_F(MainMenu, VisitsAndGrantsStopAtTheIntLimits) {
+    constexpr int max = std::numeric_limits<int>::max();
+    e.prefs().set_int(key::rateUs, max);
+    load();
+    EXPECT_EQ(e.prefs().get_int(key::rateUs), max);
+    EXPECT_TRUE(e.log().contains("rateUs 2147483647"));
+    load();
+    EXPECT_EQ(e.prefs().get_int(key::rateUs), max) << "the visit count stays at the top";
+
+    // Each way a count is added to, from the top of the range and from just below it.
+    DeductionMoney& shop = *DeductionMoney::instance;
+    const auto* give_coin = engine::Registry::global().find("DeductionMoney")->operation("GiveCoin");
+    struct Grant {
+        const char* what;
+        std::string_view key;
+        std::function<void()> grant;
+    };
+    const Grant grants[] = {
+        {"free coins", key::score, [&] { ui->OnClickBuyButton(); }},
+        {"free health kit", key::GiveHealth, [&] { ui->OnClickBuyHealth(); }},
+        {"free grenade", key::grenade, [&] { ui->OnClickBuyGrenade(); }},
+        {"free bullets", key::GiveBullets, [&] { ui->OnClickBuyBullets(); }},
+        {"chest coins", key::score, [&] { shop.GiveCoin(100); }},
+        {"coins bound with a huge number", key::score, [&] { give_coin->invoke(shop, 3.4e38f); }},
+        {"chest health kit", key::GiveHealth, [&] { shop.TransferHealth(1); }},
+        {"chest grenade", key::grenade, [&] { shop.GiveGrenade(1); }},
+        {"bought bullets", key::GiveBullets, [&] { shop.GiveBullets(300); }},
+    };
+    for (const Grant& g : grants)
+        for (const int start : {max, max - 1}) {
+            e.prefs().set_int(g.key, start);
+            g.grant();
+            EXPECT_EQ(e.prefs().get_int(g.key), max) << g.what << " from " << start;
+        }
+    EXPECT_EQ(ui->Health, max);
+    EXPECT_EQ(shop.Grenade, max);
+    // A number that is not one adds nothing.
+    e.prefs().set_int(key::score, 5);
+    give_coin->invoke(shop, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(e.prefs().get_int(key::score), 5);
 }
 
 TEST_F(MainMenu, CarouselClampsAndKeepsItsIndexAcrossLoads) {
