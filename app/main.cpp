@@ -194,6 +194,7 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
         bot::BotOptions bo;
         if (o.bot_time) bo.time_limit = *o.bot_time;
         bo.only_levels = o.bot_levels;
+        if (o.seed) bo.seed = *o.seed;
         const int code = bot::run_bot(e, window != nullptr, bo, std::cout);
         e.prefs().save();
         if (stop_signal()) return stopped_exit_code();

@@ -85,10 +85,15 @@ struct BotPlayer::Fight {
     double strafe_flip_at = 0.0;
     bool strafe_left = false;
     bool weapon_chosen = false;
+    const void* target = nullptr; // identity only, never read through
+    double target_since = 0.0;
+    float reaction = 0.3f;    // seconds, drawn for each new target
+    vec3 aim_offset{0.f};     // where on its body, drawn for each new target
     int kit_wait = 0;
 };
 
-BotPlayer::BotPlayer(Engine& e, BotOptions options, std::ostream& out) : e_(e), opt_(std::move(options)), out_(out) {}
+BotPlayer::BotPlayer(Engine& e, BotOptions options, std::ostream& out)
+    : e_(e), opt_(std::move(options)), out_(out), random_(opt_.seed) {}
 BotPlayer::~BotPlayer() = default;
 
 int BotPlayer::exit_code() const {
@@ -581,14 +586,25 @@ void BotPlayer::in_level(const Screen& s) {
     if (f.cover && (clock_ > f.cover_until)) f.cover.reset();
 
     if (target) {
+        const void* who = &enemies[*target]->game_object();
+        if (who != f.target || !seen[*target].visible) {
+            f.target = seen[*target].visible ? who : nullptr;
+            f.target_since = clock_;
+            std::uniform_real_distribution<float> r(-1.f, 1.f);
+            f.reaction = opt_.reaction_seconds * (1.f + 0.4f * r(random_));
+            f.aim_offset = vec3{0.15f * r(random_), 0.3f * r(random_), 0.15f * r(random_)};
+        }
+    }
+    const bool reacted = clock_ - f.target_since >= f.reaction;
+    if (target) {
         const SeenEnemy& t = seen[*target];
-        const vec3 to = t.position - eye;
+        const vec3 to = t.position + (t.visible ? f.aim_offset : vec3{0.f}) - eye;
         const float d = glm::length(to);
         if (t.visible) {
             look_to = to;
             // Fire when the crosshair is on it (or within its width).
             const float half_width = glm::degrees(std::atan2(0.35f, std::max(d, 0.1f)));
-            fire = on_enemy || angle_between(forward, to) < half_width;
+            fire = reacted && (on_enemy || angle_between(forward, to) < half_width);
             if (d > range * 0.8f) fire = false;
             if (f.cover) {
                 wish = f.cover->x - feet.x != 0.f || f.cover->z - feet.z != 0.f ? path_step(*f.cover) : vec3{0.f};
@@ -632,7 +648,8 @@ void BotPlayer::in_level(const Screen& s) {
         wish = f.unstick_left ? -side : side;
     }
 
-    const vec2 look = look_delta(forward, look_to, look_gain, 30.f);
+    const float max_turn = opt_.turn_degrees_per_second * opt_.frame_seconds;
+    const vec2 look = look_delta(forward, look_to, look_gain, look_gain > 0.f ? max_turn / look_gain : 0.f);
     if (look != vec2{0.f}) in.add_mouse_delta(look.x, look.y);
     const MoveKeys k = move_keys(body.forward(), wish);
     in.set_key(KeyCode::W, k.forward);

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ struct BotOptions {
     // Levels it plays, in order, while they are open; empty: every open one.
     std::vector<int> only_levels;
     bool loop = false; // once all are won, start again from the first (the soak)
+    // A person's limits: how fast the view turns, and how long from seeing a
+    // new enemy to the first shot at it.
+    float turn_degrees_per_second = 360.f;
+    float reaction_seconds = 0.3f;
+    // The bot's own randomness (reaction times, where on a body it aims),
+    // apart from the game's: the same seed plays the same way.
+    std::uint64_t seed = 1;
 };
 
 class BotPlayer {
@@ -70,6 +78,7 @@ private:
     engine::Engine& e_;
     BotOptions opt_;
     std::ostream& out_;
+    std::mt19937_64 random_;
     double clock_ = 0.0;
     std::int64_t frame_ = 0;
     int wait_ = 0; // frames before the next menu decision
