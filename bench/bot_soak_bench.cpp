@@ -42,12 +42,14 @@ int open_files() {
     return n;
 }
 
-std::uintmax_t bytes_of(const fs::path& folder) {
+// The save: the database and its journal files, not the navigation cache
+// kept beside it (which fills once as each level is first played).
+std::uintmax_t save_bytes(const fs::path& folder) {
     std::uintmax_t total = 0;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (it->is_regular_file(ec)) total += it->file_size(ec);
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().filename().string().rfind("preferences.db", 0) == 0)
+            total += it->file_size(ec);
     return total;
 }
 
@@ -108,13 +110,15 @@ void BM_BotSoak(benchmark::State& state) {
                 player.before_frame();
                 e.step(o.frame_seconds);
                 if (++frame % 250 == 0) scan_log();
-                // Measured from once the first level is in and played a little.
-                if (!warm && player.seconds_played() >= std::min(120.0, seconds / 2)) {
+                // Measured from once every level has been played once (a round
+                // takes about 1400 s), or from half way in a shorter run: the
+                // first visit to each level loads its meshes and templates.
+                if (!warm && player.seconds_played() >= std::min(1500.0, seconds / 2)) {
                     warm = true;
                     e.prefs().save();
                     rss_start = resident_mb();
                     files_start = open_files();
-                    save_start = bytes_of(dir);
+                    save_start = save_bytes(dir);
                     log_start = e.log().written();
                 }
             }
@@ -122,7 +126,7 @@ void BM_BotSoak(benchmark::State& state) {
             e.prefs().save();
             rss_end = resident_mb();
             files_end = open_files();
-            save_end = bytes_of(dir);
+            save_end = save_bytes(dir);
             levels = player.results().size();
             for (const auto& r : player.results()) won += r.won ? 1 : 0;
             const std::size_t log_growth = e.log().written() - log_start;
