@@ -93,7 +93,9 @@ struct BotPlayer::Fight {
 };
 
 BotPlayer::BotPlayer(Engine& e, BotOptions options, std::ostream& out)
-    : e_(e), opt_(std::move(options)), out_(out), random_(opt_.seed) {}
+    : e_(e), opt_(std::move(options)), out_(out), random_(opt_.seed),
+      // FPS_BOT_TRACE=1: every 25 frames, the scene and the buttons the bot sees.
+      trace_(std::getenv("FPS_BOT_TRACE") != nullptr) {}
 BotPlayer::~BotPlayer() = default;
 
 int BotPlayer::exit_code() const {
@@ -180,7 +182,7 @@ void BotPlayer::before_frame() {
         ending_ = false;
     }
     const Screen s = look_at_screen();
-    if (std::getenv("FPS_BOT_DEBUG") && frame_ % 25 == 0) {
+    if (trace_ && frame_ % 25 == 0) {
         out_ << "frame " << frame_ << " scene " << scene << " wait " << wait_ << ":";
         for (const auto& b : s.buttons) out_ << " [" << b.path << " '" << b.label << "'" << (b.interactable ? "" : " off") << "]";
         out_ << "\n";
@@ -222,7 +224,10 @@ void BotPlayer::in_menu(const Screen& s) {
         for (const auto& b : s.buttons)
             if (b.path.find("DaiyBonusPanel/DailyChestCard/DailyChest") != std::string::npos) {
                 chest_checked_ = true;
-                if (b.interactable && same_caption(b.label, "Ready!")) return click(b, 20);
+                if (b.interactable && same_caption(b.label, "Ready!")) {
+                    out_ << "bot: opens the daily chest\n";
+                    return click(b, 20);
+                }
                 if (const SeenButton* back = s.find_in("DaiyBonusPanel", "BACK")) return click(*back);
             }
         if (s.find_in("DaiyBonusPanel", "BACK")) {
@@ -411,7 +416,8 @@ void BotPlayer::finish() {
     if (finished_) return;
     finished_ = true;
     release_play_keys();
-    out_ << format_summary(results_, static_cast<int>(open_.size()), static_cast<float>(clock_)) << std::endl;
+    const std::size_t meant = opt_.only_levels.empty() ? open_.size() : opt_.only_levels.size();
+    out_ << format_summary(results_, static_cast<int>(meant), static_cast<float>(clock_)) << std::endl;
 }
 
 void BotPlayer::in_level(const Screen& s) {

@@ -79,6 +79,7 @@ private:
     BotOptions opt_;
     std::ostream& out_;
     std::mt19937_64 random_;
+    bool trace_ = false;
     double clock_ = 0.0;
     std::int64_t frame_ = 0;
     int wait_ = 0; // frames before the next menu decision
