@@ -1,11 +1,12 @@
 #include "bot/bot_player.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 
-#include <fmt/format.h>
 
 #include "match/zombies_manager.h"
 #include "platform/core/engine.h"
@@ -184,7 +185,8 @@ void BotPlayer::before_frame() {
     const Screen s = look_at_screen();
     if (trace_ && frame_ % 25 == 0) {
         out_ << "frame " << frame_ << " scene " << scene << " wait " << wait_ << ":";
-        for (const auto& b : s.buttons) out_ << " [" << b.path << " '" << b.label << "'" << (b.interactable ? "" : " off") << "]";
+        for (const auto& b : s.buttons)
+            out_ << " [" << b.path << " '" << b.label << "'" << (b.interactable ? "" : " off") << "]";
         out_ << "\n";
     }
     // Adverts first: a person closes them wherever they come up.
@@ -300,7 +302,8 @@ void BotPlayer::in_menu(const Screen& s) {
 
     if (main_panel && !missions) {
         if (const SeenButton* b = s.find_open("PLAY")) {
-            tab_scan_ = 3;
+            tab_scan_ = 0;
+            tab_on_show_.clear();
             return click(*b);
         }
     }
@@ -311,40 +314,41 @@ void BotPlayer::in_menu(const Screen& s) {
         if (const SeenButton* b = s.find_in("MissionsPanel/Back", "BACK")) return click(*b, 80);
 
     if (missions && !start_card) {
-        // Look at each mode tab once to see which levels are open.
-        static constexpr const char* tabs[] = {"ELITE MISSION", "ROYALE BATTLE", "COMBAT FIELD"};
-        auto read_levels = [&] {
-            std::string tab;
-            for (GameObject* m : e_.find("Canvas/MissionsPanel")->children())
-                if (m->active_self() && m->name().ends_with("Panel")) tab = m->name();
-            for (const auto& b : s.buttons) {
-                if (b.path.find("MissionsPanel/") == std::string::npos || b.path.find("/Level") == std::string::npos)
-                    continue;
-                int n = 0;
-                try {
-                    n = std::stoi(b.label);
-                } catch (...) {
-                    continue;
-                }
-                if (b.interactable) open_.insert(n);
-                const char* mode = tab == "EliteMissionPanel"   ? "elite mission"
-                                   : tab == "RoyaleBattlePanel" ? "royale battle"
-                                                                : "combat field";
-                mode_of_[n] = mode;
+        // The mode tabs, as the screen shows them.
+        std::vector<const SeenButton*> tabs;
+        for (const auto& b : s.buttons)
+            if (b.interactable && b.path.find("MissionsPanel/") != std::string::npos && b.path.ends_with("Tab"))
+                tabs.push_back(&b);
+        // The level buttons on show: open ones react, locked ones do not.
+        int highest = 0;
+        for (const auto& b : s.buttons) {
+            if (b.path.find("MissionsPanel/") == std::string::npos || b.path.find("/Level") == std::string::npos)
+                continue;
+            int n = 0;
+            try {
+                n = std::stoi(b.label);
+            } catch (...) {
+                continue;
             }
-        };
-        read_levels();
-        if (tab_scan_ > 0) {
-            const char* tab = tabs[3 - tab_scan_];
-            --tab_scan_;
-            if (const SeenButton* b = s.find_open(tab)) return click(*b, 6);
+            highest = std::max(highest, n);
+            if (b.interactable) open_.insert(n);
+            if (!tab_on_show_.empty()) mode_of_[n] = tab_on_show_;
         }
-        if (tab_scan_ == 0) {
-            read_levels();
-            tab_scan_ = -1;
+        // Look at each tab once a visit, to see which levels it opens.
+        if (tab_scan_ >= 0 && tab_scan_ < static_cast<int>(tabs.size())) {
+            tab_on_show_ = tabs[tab_scan_]->label;
+            ++tab_scan_;
+            return click(*tabs[tab_scan_ - 1], 6);
         }
-        open_.insert(25); // the arena's button is always there
-        mode_of_[25] = "deathmatch";
+        tab_scan_ = -1;
+        // The arena's button is always there; it plays the level after the last button's.
+        if (s.find_open("DEATHMATCH ARENA")) {
+            highest_button_ = std::max(highest_button_, highest);
+            open_.erase(arena_level_);
+            arena_level_ = highest_button_ + 1;
+            open_.insert(arena_level_);
+            mode_of_[arena_level_] = "deathmatch";
+        }
         std::set<int> done = won_;
         done.insert(given_up_.begin(), given_up_.end());
         std::set<int> candidates = open_;
@@ -363,7 +367,7 @@ void BotPlayer::in_menu(const Screen& s) {
             return;
         }
         chosen_ = *next;
-        if (*next == 25) {
+        if (*next == arena_level_) {
             if (const SeenButton* b = s.find_open("DEATHMATCH ARENA")) return click(*b, 200);
         }
         const std::string want = std::to_string(*next);
@@ -371,10 +375,12 @@ void BotPlayer::in_menu(const Screen& s) {
             if (b.interactable && b.path.find("MissionsPanel/") != std::string::npos &&
                 b.path.find("/Level") != std::string::npos && same_caption(b.label, want))
                 return click(b, 10);
-        // Not on this tab: go to its tab.
-        const int tab = (*next - 1) / 8;
-        if (tab >= 0 && tab < 3)
-            if (const SeenButton* b = s.find_open(tabs[tab])) return click(*b, 6);
+        // Not on this tab: go to the tab it was seen on.
+        for (const SeenButton* t : tabs)
+            if (mode_of_.count(*next) && same_caption(t->label, mode_of_[*next])) {
+                tab_on_show_ = t->label;
+                return click(*t, 6);
+            }
         return;
     }
     // START loads the level 3 s later: wait for it rather than press again.
@@ -390,7 +396,7 @@ void BotPlayer::end_level(bool won) {
     if (!fight_) return;
     LevelResult r;
     r.level = fight_->level;
-    r.mode = mode_of_.count(r.level) ? mode_of_[r.level] : std::string("level");
+    r.mode = mode_name(mode_of_.count(r.level) ? mode_of_[r.level] : std::string("level"));
     r.kind = fight_->kind.value_or(LevelKind::counting);
     r.won = won;
     r.seconds = static_cast<float>(clock_ - fight_->started);
@@ -409,7 +415,8 @@ void BotPlayer::end_level(bool won) {
     // A new visit to the menu: the chest and the shop are looked at again.
     chest_checked_ = false;
     shop_checked_ = false;
-    tab_scan_ = 3;
+    tab_scan_ = 0;
+    tab_on_show_.clear();
 }
 
 void BotPlayer::finish() {
@@ -447,7 +454,7 @@ void BotPlayer::in_level(const Screen& s) {
         const bool counts = !text_at("Canvas/GamePlay/EnemiesLeft").empty();
         const bool countdown = !text_at("Canvas/GamePlay/Countdown").empty();
         const bool waves = e_.find_object_of_type<ZombiesManager>() != nullptr;
-        f.kind = level_kind(counts, countdown, waves, f.level == 25);
+        f.kind = level_kind(counts, countdown, waves, f.level == arena_level_);
     }
 
     // The end panel: the result, then on to the menu.

@@ -9,7 +9,8 @@
 //
 // From the splash it walks the menu: opens the daily chest when it is ready,
 // buys a better weapon when the coins allow, opens the mission screen, plays
-// the lowest open level it has not won (the arena, level 25, last), goes
+// the lowest open level it has not won (the arena, the level after the
+// last level button, last), goes
 // back to the menu, and so on until every open level is won, a level is
 // lost `max_attempts` times, or `time_limit` seconds of play have passed.
 // Each level ends with a line on `out` (see bot_rules.h), the run with a
@@ -92,7 +93,10 @@ private:
     int shop_row_ = -1;
     std::vector<WeaponOffer> offers_;
     std::optional<std::size_t> buying_;
-    int tab_scan_ = -1; // mission tabs still to look at (-1: not scanning)
+    int tab_scan_ = -1;       // the next mission tab to look at (-1: not scanning)
+    std::string tab_on_show_; // the caption of the mission tab last pressed
+    int arena_level_ = -1;    // the level the arena button plays: the one after the last level button
+    int highest_button_ = 0;  // the highest level number on a button seen
     std::set<int> open_, won_, given_up_;
     std::map<int, int> attempts_;
     std::map<int, std::string> mode_of_;
