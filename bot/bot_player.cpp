@@ -99,6 +99,8 @@ BotPlayer::BotPlayer(Engine& e, BotOptions options, std::ostream& out)
       trace_(std::getenv("FPS_BOT_TRACE") != nullptr) {}
 BotPlayer::~BotPlayer() = default;
 
+bool BotPlayer::in_cover() const { return fight_ && fight_->cover.has_value(); }
+
 int BotPlayer::exit_code() const {
     if (results_.empty()) return 1;
     if (!given_up_.empty()) return 1;

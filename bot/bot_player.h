@@ -62,6 +62,8 @@ public:
     int exit_code() const;
     const std::vector<LevelResult>& results() const { return results_; }
     double seconds_played() const { return clock_; }
+    // Hiding from the shooters that saw it (hurt), for tests and the trace.
+    bool in_cover() const;
 
 private:
     struct Fight;

@@ -9,6 +9,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/fps/fps_player.h"
+#include "platform/inventory/npc_enemy.h"
+#include "platform/physics/physics_world.h"
 #include "platform/navigation/navigation_world.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"
@@ -62,6 +64,55 @@ TEST(BotPlayer, HurtItUsesAHealthKitThroughTheScreen) {
         EXPECT_FALSE(e.find_path("Canvas/HealthPanel")->active_self());
         EXPECT_GT(e.time().time_scale(), 0.f);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BotPlayer, HurtUnderFireItHidesWhereNoShooterSeesIt) {
+    Engine e{EngineConfig{.prefs_path = ":memory:", .seed = 3, .log_echo = false}};
+    e.system<NavigationWorld>()->set_build_in_background(false);
+    e.prefs().set_int(key::level, 1);
+    std::string error;
+    ASSERT_TRUE(e.scenes().load_now("GamePlay 1", &error)) << error;
+    std::ostringstream out;
+    bot::BotPlayer bot(e, bot::BotOptions{}, out);
+    auto* player = e.find("Player")->get_component<fps::FpsPlayer>();
+    for (int i = 0; i < 5; ++i) {
+        bot.before_frame();
+        e.step(0.02f);
+    }
+    player->hitPoints = 45; // hurt, with no kit to take
+    int frames = 0;
+    while (frames < 150 && !bot.in_cover()) {
+        bot.before_frame();
+        e.step(0.02f);
+        ++frames;
+    }
+    ASSERT_TRUE(bot.in_cover()) << "no cover taken in " << frames << " frames";
+    // Living shooters with a line to the bot's eyes.
+    auto seeing = [&] {
+        const vec3 eyes = player->eyes->position();
+        int n_seeing = 0;
+        for (auto* n : e.find_objects_of_type<inventory::NpcShooter>()) {
+            if (n->dying() || n->health <= 0) continue;
+            const vec3 at = n->game_object().position() + vec3{0.f, 1.5f, 0.f};
+            RaycastHit h;
+            const vec3 to = eyes - at;
+            if (!raycast(e, at, to, h, glm::length(to) - 0.6f) || h.object->is_descendant_of(n->game_object()))
+                ++n_seeing;
+        }
+        return n_seeing;
+    };
+    EXPECT_GT(seeing(), 0); // it was under fire when it chose to hide
+    // It walks there; once there, none of them sees it.
+    for (int i = 0; i < 150 && bot.in_cover(); ++i) {
+        bot.before_frame();
+        e.step(0.02f);
+    }
+    EXPECT_TRUE(bot.in_cover());
+    EXPECT_EQ(seeing(), 0);
 }
 
 } // namespace
