@@ -128,7 +128,10 @@ void BM_BotSoak(benchmark::State& state) {
             files_end = open_files();
             save_end = save_bytes(dir);
             levels = player.results().size();
-            for (const auto& r : player.results()) won += r.won ? 1 : 0;
+            for (const auto& r : player.results()) {
+                won += r.won ? 1 : 0;
+                if (!r.won) std::printf("soak: %s\n", bot::format_result(r).c_str());
+            }
             const std::size_t log_growth = e.log().written() - log_start;
             const double rss_change = rss_start > 0.0 ? (rss_end - rss_start) / rss_start * 100.0 : 0.0;
             const bool ok = error_lines == 0 && rss_change <= 5.0 && files_end <= files_start;
