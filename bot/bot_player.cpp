@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -91,6 +92,7 @@ struct BotPlayer::Fight {
     float reaction = 0.3f;    // seconds, drawn for each new target
     vec3 aim_offset{0.f};     // where on its body, drawn for each new target
     int kit_wait = 0;
+    int next_reload = 0; // frame from which R may be pressed again
 };
 
 BotPlayer::BotPlayer(Engine& e, BotOptions options, std::ostream& out)
@@ -439,6 +441,9 @@ void BotPlayer::in_level(const Screen& s) {
         if (const SeenButton* b = s.find_in("LevelComplete", "Next")) return click(*b, 30);
         if (const SeenButton* b = s.find_in("LevelComplete", "Main menu")) return click(*b, 30);
         if (const SeenButton* b = s.find_in("GameOver", "Main menu")) return click(*b, 30);
+        // The low-health panel can come up over the level-complete panel
+        // (hurt in the second before it shows) and hide its buttons.
+        if (const SeenButton* b = s.find_in("HealthPanel", "Fight on")) return click(*b, 10);
         return;
     }
     if (!fight_) {
@@ -451,7 +456,15 @@ void BotPlayer::in_level(const Screen& s) {
     ++f.frames;
     auto* player = e_.find_object_of_type<fps::FpsPlayer>();
     if (!player || player->eyes == nullptr) return;
-    if (f.frames == 2) f.start_hp = player->starting_hit_points();
+    // Its own state as the HUD shows it: hit points, and the rounds of the
+    // gun in hand, "in the magazine / carried" (or one count without one).
+    const int hp = number_at("Canvas/GamePlay/Health/Count");
+    if (f.frames == 2) f.start_hp = std::max(hp, 1);
+    int loaded = -1, carried = -1;
+    {
+        const std::string ammo = text_at("Canvas/GamePlay/Ammo/Count");
+        if (std::sscanf(ammo.c_str(), "%d / %d", &loaded, &carried) == 1) carried = loaded;
+    }
     if (!f.kind && f.frames >= 10) {
         const bool counts = !text_at("Canvas/GamePlay/EnemiesLeft").empty();
         const bool countdown = !text_at("Canvas/GamePlay/Countdown").empty();
@@ -476,7 +489,7 @@ void BotPlayer::in_level(const Screen& s) {
     if (s.find_in("HealthPanel", "Fight on")) {
         release_play_keys();
         const int kits = number_at("Canvas/GamePlay/HealthKits/Count");
-        if (kits > 0 && player->hitPoints < f.start_hp)
+        if (kits > 0 && hp < f.start_hp)
             if (const SeenButton* b = s.find_in("HealthPanel", "Use a health kit")) return click(*b, 4);
         return click(*s.find_in("HealthPanel", "Fight on"), 4);
     }
@@ -526,15 +539,17 @@ void BotPlayer::in_level(const Screen& s) {
     if (raycast(e_, eye, forward, centre_hit, range) && centre_hit.object)
         for (auto* c : enemies)
             if (centre_hit.object->is_descendant_of(c->game_object())) on_enemy = true;
-    if (drawn) {
-        const int loaded = drawn->magazineSize > 0 ? drawn->loaded : drawn->ammo;
+    if (loaded >= 0) {
         if (f.last_loaded >= 0 && loaded < f.last_loaded && loaded >= f.last_loaded - 10) {
             f.shots += f.last_loaded - loaded;
             if (on_enemy) f.hits += f.last_loaded - loaded;
         }
         f.last_loaded = loaded;
-        if (drawn->magazineSize > 0 && drawn->loaded == 0 && !drawn->reloading() && drawn->ammo > 0)
+        // An empty magazine with rounds to carry: reload (R again later if it did not take).
+        if (loaded == 0 && carried > 0 && f.frames >= f.next_reload) {
             in.tap_key(KeyCode::R);
+            f.next_reload = f.frames + 50;
+        }
     }
 
     // What it sees.
@@ -553,7 +568,7 @@ void BotPlayer::in_level(const Screen& s) {
     // A health kit when hurt, from the HUD's button.
     const int kits = number_at("Canvas/GamePlay/HealthKits/Count");
     if (f.kit_wait > 0) --f.kit_wait;
-    if (f.kit_wait == 0 && should_use_kit(player->hitPoints, f.start_hp, kits))
+    if (f.kit_wait == 0 && should_use_kit(hp, f.start_hp, kits))
         if (const SeenButton* b = s.find_open("Health kit")) {
             f.kit_wait = 50;
             click(*b, 0);
@@ -576,7 +591,7 @@ void BotPlayer::in_level(const Screen& s) {
     std::vector<vec3> threats;
     for (std::size_t i = 0; i < seen.size(); ++i)
         if (seen[i].visible && !seen[i].melee) threats.push_back(seen[i].position);
-    if (!f.cover && !threats.empty() && should_take_cover(player->hitPoints, f.start_hp) &&
+    if (!f.cover && !threats.empty() && should_take_cover(hp, f.start_hp) &&
         clock_ >= f.next_cover_check && nav && nav->has_mesh()) {
         f.next_cover_check = clock_ + 3.0;
         std::vector<vec3> spots;
