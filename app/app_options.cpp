@@ -21,7 +21,8 @@ constexpr OptionSpec option_specs[] = {
     {"--seed", Arg::seed},       {"--frames", Arg::count},  {"--prefs", Arg::text},
     {"--scenario", Arg::text},   {"--assets", Arg::text},   {"--scene", Arg::text},
     {"--screenshot", Arg::text}, {"--window", Arg::size},    {"--fps-cap", Arg::count},
-    {"--fullscreen", Arg::none}, {"--touch", Arg::none},
+    {"--fullscreen", Arg::none}, {"--touch", Arg::none},   {"--bot", Arg::none},
+    {"--bot-time", Arg::count},  {"--bot-levels", Arg::text},
 };
 
 // The largest window side taken: beyond any screen, and GL textures stop there.
@@ -113,10 +114,30 @@ OptionsResult parse_options(const std::vector<std::string>& args) {
             if (!parse_whole(value, n) || n < 1 || n > 1000)
                 return fail(fmt::format("--fps-cap expects frames per second from 1 to 1000, got '{}'", value));
             o.fps_cap = n;
+        } else if (spec->name == "--bot") o.bot = true;
+        else if (spec->name == "--bot-time") {
+            int n = 0;
+            if (!parse_whole(value, n) || n < 1)
+                return fail(fmt::format("--bot-time expects a whole number of seconds from 1, got '{}'", value));
+            o.bot_time = n;
+        } else if (spec->name == "--bot-levels") {
+            o.bot_levels.clear();
+            std::string_view rest = value;
+            while (true) {
+                const auto comma = rest.find(',');
+                int n = 0;
+                if (!parse_whole(rest.substr(0, comma), n) || n < 1 || n > 1000)
+                    return fail(fmt::format("--bot-levels expects level numbers such as 1,3,5, got '{}'", value));
+                o.bot_levels.push_back(n);
+                if (comma == std::string_view::npos) break;
+                rest.remove_prefix(comma + 1);
+            }
         }
     }
     if (o.help) return r;
     if (o.screenshot && o.headless) return fail("--screenshot needs the window; it cannot be used with --headless");
+    if ((o.bot_time || !o.bot_levels.empty()) && !o.bot) return fail("--bot-time and --bot-levels go with --bot");
+    if (o.bot && o.scenario) return fail("--bot and --scenario each drive the game; give one of them");
     return r;
 }
 
@@ -152,10 +173,21 @@ Options:
   --screenshot FILE   Save a PNG of the last frame drawn: after --frames N
                       frames (1 without it), or when a scenario ends. Works
                       with no display through SDL's offscreen driver.
+  --bot               A bot plays: from the splash through the menu, every
+                      open level in order (then the arena), shopping and
+                      opening the daily chest on the way, with the input a
+                      player has. One line per level and a summary on
+                      standard output; exit 0 when every level was won.
+                      Headless it plays as fast as it can; in a window, at
+                      the pace a person can watch.
+  --bot-time N        The bot stops after N seconds of play (default 3600).
+  --bot-levels LIST   The bot plays only these levels (e.g. 1,3,5,25), in
+                      order, once each is open.
 
 Options given here override a scenario's own settings (seed, online, scene,
 touch_play).
-Exit codes: 0 success or scenario passed, 1 scenario failed, 2 bad command
+Exit codes: 0 success or scenario passed, 1 scenario failed (or the bot
+lost a level), 2 bad command
 line, unreadable file, malformed scenario or scene that cannot load.
 )";
 }

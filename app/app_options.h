@@ -27,6 +27,11 @@ struct AppOptions {
     int window_height = 720;
     bool fullscreen = false;
     std::optional<int> fps_cap;
+    // --bot: the bot plays from the splash; --bot-time: seconds of play
+    // before it stops (3600 by default); --bot-levels: only these levels.
+    bool bot = false;
+    std::optional<double> bot_time;
+    std::vector<int> bot_levels;
 };
 
 struct OptionsResult {

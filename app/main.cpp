@@ -23,6 +23,7 @@
 #include "platform/prefs/preference_store.h"
 #include "platform/render/render_system.h"
 #include "app/app_options.h"
+#include "bot/bot_run.h"
 #include "platform/scenario/scenario.h"
 #include "platform/scenario/scenario_runner.h"
 #include "platform/touch/touch_input.h"
@@ -179,7 +180,8 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     if (window_failed) return 2;
     // Played, a first navigation build runs while the level plays; a run
     // with --frames is a test and waits for it in the load.
-    if (auto* nav = e.system<engine::NavigationWorld>()) nav->set_build_in_background(!o.frames);
+    // The bot waits for it too: it walks the mesh from the first frame.
+    if (auto* nav = e.system<engine::NavigationWorld>()) nav->set_build_in_background(!o.frames && !o.bot);
     // A scene that does not load says why in the engine log. A stop
     // during it ends the load early and the run the normal way.
     engine::install_stop_signal_handlers();
@@ -187,6 +189,16 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
         if (!e.scenes().last_load_stopped()) return 2;
         e.prefs().save();
         return stop_signal() ? stopped_exit_code() : 0;
+    }
+    if (o.bot) {
+        bot::BotOptions bo;
+        if (o.bot_time) bo.time_limit = *o.bot_time;
+        bo.only_levels = o.bot_levels;
+        if (o.seed) bo.seed = *o.seed;
+        const int code = bot::run_bot(e, window != nullptr, bo, std::cout);
+        e.prefs().save();
+        if (stop_signal()) return stopped_exit_code();
+        return code;
     }
     if (window) {
         const int code = play_in_window(o, e, *window);

@@ -103,6 +103,7 @@ void FpsPlayer::on_frame() {
         }
         if (in.button(InputButton::Fire1)) Fire();
         if (in.key_down(KeyCode::R)) Reload();
+        if (in.key_down(KeyCode::H)) UseHealthKit(); // the HUD's button, for a held mouse
         if (in.key_down(KeyCode::F)) PickUpWeapon();
         if (in.key_down(KeyCode::T)) DropWeapon();
         if (in.key_down(KeyCode::G)) ThrowGrenade();

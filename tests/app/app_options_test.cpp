@@ -36,6 +36,11 @@ TEST(AppOptions, WrongFormsAreOneLineAndExitCodeTwo) {
         {{"--window=-5x10"}, "--window expects WIDTHxHEIGHT"},
         {{"--fps-cap", "0"}, "--fps-cap expects frames per second from 1 to 1000"},
         {{"--fps-cap", "fast"}, "--fps-cap expects"},
+        {{"--bot-time", "60"}, "--bot-time and --bot-levels go with --bot"},
+        {{"--bot", "--bot-time", "0"}, "--bot-time expects a whole number of seconds from 1"},
+        {{"--bot", "--bot-levels", "1,,3"}, "--bot-levels expects level numbers such as 1,3,5, got '1,,3'"},
+        {{"--bot", "--bot-levels", "0"}, "--bot-levels expects level numbers"},
+        {{"--bot", "--scenario", "a.json"}, "--bot and --scenario each drive the game"},
     };
     for (const auto& c : cases) {
         const OptionsResult r = parse_options(c.args);
@@ -75,6 +80,13 @@ TEST(AppOptions, GoodFormsFillTheOptions) {
     EXPECT_EQ(none.options.window_height, 720);
     EXPECT_FALSE(none.options.fps_cap);
     EXPECT_FALSE(none.options.touch);
+    EXPECT_FALSE(none.options.bot);
+
+    const OptionsResult bot = parse_options({"--bot", "--bot-time=600", "--bot-levels", "1,3,25"});
+    ASSERT_EQ(bot.exit_code, 0) << bot.error;
+    EXPECT_TRUE(bot.options.bot);
+    EXPECT_EQ(bot.options.bot_time, 600);
+    EXPECT_EQ(bot.options.bot_levels, (std::vector<int>{1, 3, 25}));
 }
 
 TEST(AppOptions, HelpWinsOverEverythingElseAndMentionsTheWindow) {
@@ -85,7 +97,7 @@ TEST(AppOptions, HelpWinsOverEverythingElseAndMentionsTheWindow) {
     }
     const std::string text = usage_text();
     for (const char* option : {"--headless", "--seed", "--prefs", "--frames", "--offline", "--scenario", "--assets",
-                               "--scene", "--screenshot", "--window", "--fps-cap", "--fullscreen", "--touch", "--help"})
+                               "--scene", "--screenshot", "--window", "--fps-cap", "--fullscreen", "--touch", "--bot", "--bot-time", "--bot-levels", "--help"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     EXPECT_NE(text.find("offscreen driver"), std::string::npos);
 }
