@@ -117,9 +117,10 @@ void FpsPlayer::on_frame() {
     if (ammoText != nullptr) show_ammo();
     healthKitText->text = std::to_string(kits);
     if (hitPoints < 1) call_game_over();
-    // The low-health panel is for the living: over the game-over panel it
-    // would hide its buttons and could unpause a lost match.
-    if (hitPoints <= health_panel_at && hitPoints >= 1 && !healthPanelDismissed) {
+    // The low-health panel is for the living in a running match: over the
+    // game-over or the level-complete panel (the game already paused) it
+    // would hide their buttons, and its resume would unpause an ended match.
+    if (hitPoints <= health_panel_at && hitPoints >= 1 && !healthPanelDismissed && time().time_scale() > 0.f) {
         healthPanel->set_active(true);
         time().set_time_scale(0.f);
     }

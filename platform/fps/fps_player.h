@@ -21,8 +21,9 @@
 //     weapon's rounds in `ammoText` ("loaded / carried" with a magazine,
 //     "-" with none drawn); below 1 hit point,
 //     reports the game over (MatchCalls::game_over) every frame; at 20 hit
-//     points or below (but still alive), unless dismissed in this scene,
-//     shows `healthPanel` and sets the game-time scale to 0.
+//     points or below (but still alive), unless dismissed in this scene or
+//     the game is paused (an end panel is up), shows `healthPanel` and sets
+//     the game-time scale to 0.
 //   - UseHealthKit: below the starting hit points and with "GiveHealth" at 1
 //     or more, restores them and writes "GiveHealth" - 1.
 //   - HealthPanelResume: asks for a rewarded video (its end does nothing),

@@ -174,6 +174,21 @@ TEST_F(FrameworkFixture, PlayerHealthKitAndPanel) {
     EXPECT_EQ(e.time().time_scale(), 1.f);
 }
 
+TEST_F(FrameworkFixture, NoHealthPanelOverAPausedGame) {
+    load(R"({"name": "P", "tag": "Player", "components": [{"type": "FpsPlayer", "hitPoints": 100,
+               "healthKitText": "Kits", "healthPanel": "Panel"}]},
+            {"name": "Kits", "components": [{"type": "Text"}]}, {"name": "Panel", "active": false})");
+    frames(1);
+    // The hit that came with the win: its panel has paused the game.
+    e.find_path("P")->get_component<fps::FpsPlayer>()->take_damage(85);
+    e.time().set_time_scale(0.f);
+    frames(5);
+    EXPECT_FALSE(e.find_path("Panel")->active_self());
+    e.time().set_time_scale(1.f);
+    frames(1);
+    EXPECT_TRUE(e.find_path("Panel")->active_self()) << "a match that goes on shows it";
+}
+
 TEST_F(FrameworkFixture, DeadPlayerReportsGameOverEveryFrameWithoutTheHealthPanel) {
     int over = 0;
     const fps::MatchCalls saved = fps::match_calls();
