@@ -283,7 +283,8 @@ void FpsPlayer::show_ammo() {
     std::string& t = ammoText->text;
     t.clear();
     if (!w) t = "-";
-    else if (magazine > 0) fmt::format_to(std::back_inserter(t), "{} / {}", loaded, ammo);
+    // In the magazine / in reserve: a shot takes from the first number only.
+    else if (magazine > 0) fmt::format_to(std::back_inserter(t), "{} / {}", loaded, std::max(ammo - loaded, 0));
     else fmt::format_to(std::back_inserter(t), "{}", ammo);
 }
 

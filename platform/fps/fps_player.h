@@ -18,7 +18,7 @@
 //     service, shows its top banner and, when consent has been recorded,
 //     initialises it once more.
 //   - Every frame: shows "GiveHealth" in `healthKitText` and the drawn
-//     weapon's rounds in `ammoText` ("loaded / carried" with a magazine,
+//     weapon's rounds in `ammoText` ("loaded / in reserve" with a magazine,
 //     "-" with none drawn); below 1 hit point,
 //     reports the game over (MatchCalls::game_over) every frame; at 20 hit
 //     points or below (but still alive), unless dismissed in this scene or

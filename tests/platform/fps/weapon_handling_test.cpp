@@ -112,7 +112,7 @@ TEST_F(WeaponHandling, AimingNarrowsTheViewAndGivesBackWhatItWas) {
 
 TEST_F(WeaponHandling, OnlyAWeaponPickedUpHereCanBeDropped) {
     load(player_scene);
-    EXPECT_EQ(e.find_path("Ammo")->get_component<Text>()->text, "10 / 20");
+    EXPECT_EQ(e.find_path("Ammo")->get_component<Text>()->text, "10 / 10");
     tap(KeyCode::T);
     EXPECT_TRUE(e.find_path("P/Eyes/Pistol")->active_self()) << "the owned pistol stays in the hands";
     EXPECT_EQ(e.find_path("WeaponOnGround"), nullptr);
