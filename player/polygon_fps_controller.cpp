@@ -216,7 +216,10 @@ void polygon_fps_controller::jumping() {
     engine::CharacterController& c = controller.checked();
     if (jump && c.isGrounded) {
         jump_speed = 0.3f;
+        // The lift is no landing test: grounded stays what this step's simple
+        // move found, so the scripted ascent starts in the next step, not this one.
         c.move(engine::vec3_up * 0.1f);
+        c.isGrounded = true;
     }
     if (!c.isGrounded && jump) {
         jump_speed -= 0.01f;
