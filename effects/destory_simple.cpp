@@ -52,7 +52,7 @@ void destory_simple::Destroyy() {
     }
     for (const auto& o : destroy_colliders)
         if (o)
-            if (auto* c = o->get_component<engine::Collider>()) engine().destroy_now(*c);
+            if (auto* c = o->get_component<engine::Collider>()) engine().destroy(*c);
     engine().destroy(game_object());
 }
 
