@@ -67,5 +67,6 @@ ENGINE_COMPONENT(destory_simple, "destory_simple") {
     t.field("current_health", &destory_simple::current_health);
     t.field("already_fire", &destory_simple::already_fire);
     t.field("fire_on_object", &destory_simple::fire_on_object);
+    t.operation("Receive_DMG", &destory_simple::Receive_DMG);
     t.operation("Destroyy", &destory_simple::Destroyy);
 }
