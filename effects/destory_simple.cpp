@@ -53,7 +53,7 @@ void destory_simple::Destroyy() {
     }
     for (const auto& o : destroy_colliders)
         if (o)
-            if (auto* c = o->get_component<engine::Collider>()) engine().destroy_now(*c);
+            if (auto* c = o->get_component<engine::Collider>()) engine().destroy(*c);
     engine().destroy(game_object());
 }
 
@@ -68,5 +68,6 @@ ENGINE_COMPONENT(destory_simple, "destory_simple") {
     t.field("current_health", &destory_simple::current_health);
     t.field("already_fire", &destory_simple::already_fire);
     t.field("fire_on_object", &destory_simple::fire_on_object);
+    t.operation("Receive_DMG", &destory_simple::Receive_DMG);
     t.operation("Destroyy", &destory_simple::Destroyy);
 }

@@ -22,7 +22,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> To_drop;
     // Meshes charred while it burns.
     std::vector<engine::Ref<engine::GameObject>> active_skins;
-    // Objects whose colliders are removed when it breaks.
+    // Objects whose colliders are removed when it breaks, at the end of the
+    // frame like the prop itself: every hit of that frame still meets them.
     std::vector<engine::Ref<engine::GameObject>> destroy_colliders;
     engine::AssetRef<engine::AudioClip> break_sound;
     engine::AssetRef<engine::Texture> Burned;

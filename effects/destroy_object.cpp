@@ -72,7 +72,7 @@ ENGINE_COMPONENT(destroy_object, "destroy_object") {
     t.field("to_disaper_glass", &destroy_object::to_disaper_glass);
     t.field("door_without_glass", &destroy_object::door_without_glass);
     t.field("glass_breaks", &destroy_object::glass_breaks);
-    t.operation("Input_damage", &destroy_object::Input_damage_door);
+    t.operation("Input_damage", &destroy_object::Input_damage);
     t.operation("Destroy_object", &destroy_object::Destroy_object);
     t.operation("Destroy_glass", &destroy_object::Destroy_glass);
 }

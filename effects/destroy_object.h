@@ -29,6 +29,4 @@ public:
     void Input_damage(int value, bool is_glass);
     void Destroy_object();
     void Destroy_glass();
-    // For bindings, which pass one number: damage to the door itself.
-    void Input_damage_door(int value) { Input_damage(value, false); }
 };

@@ -47,4 +47,11 @@ ENGINE_COMPONENT(recyle_inst, "recyle_inst") {
     t.field("blood_decals_count", &recyle_inst::blood_decals_count);
     t.field("blood_particle", &recyle_inst::blood_particle);
     t.field("blood__particle_count", &recyle_inst::blood__particle_count);
+    t.operation("stone_particle_new", &recyle_inst::stone_particle_new);
+    t.operation("dirt_particle_new", &recyle_inst::dirt_particle_new);
+    t.operation("wood_particle_new", &recyle_inst::wood_particle_new);
+    t.operation("metall_particle_new", &recyle_inst::metall_particle_new);
+    t.operation("glass_particle_new", &recyle_inst::glass_particle_new);
+    t.operation("blood_particle_new", &recyle_inst::blood_particle_new);
+    t.operation("blood_decal_new", &recyle_inst::blood_decal_new);
 }

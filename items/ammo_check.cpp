@@ -29,4 +29,5 @@ ENGINE_COMPONENT(AmmoCheck, "AmmoCheck") {
     t.field("neededAmmoName", &AmmoCheck::neededAmmoName);
     t.field("inventory", &AmmoCheck::inventory);
     t.field("ammoItems", &AmmoCheck::ammoItems);
+    t.operation("CountAmmo", &AmmoCheck::CountAmmo);
 }

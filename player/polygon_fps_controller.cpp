@@ -94,7 +94,12 @@ void polygon_fps_controller::on_physics_step() {
     walk_status();
     walk_execute();
     jumping();
-    if (input().key_down(KeyCode::E)) action_execute();
+    // A frame of several steps sees the press in each of them, while what the
+    // first step took stays in the level until the frame ends: one press, one use.
+    if (input().key_down(KeyCode::E) && used_in_frame_ != time().frame_count()) {
+        used_in_frame_ = time().frame_count();
+        action_execute();
+    }
     aim_point->set_active(!input().button(engine::InputButton::Fire2));
     update_texts();
     if (input().key_down(KeyCode::L)) input().set_cursor_locked(true);
@@ -222,7 +227,10 @@ void polygon_fps_controller::jumping() {
     engine::CharacterController& c = controller.checked();
     if (jump && c.isGrounded) {
         jump_speed = 0.3f;
+        // The lift is no landing test: grounded stays what this step's simple
+        // move found, so the scripted ascent starts in the next step, not this one.
         c.move(engine::vec3_up * 0.1f);
+        c.isGrounded = true;
     }
     if (!c.isGrounded && jump) {
         jump_speed -= 0.01f;

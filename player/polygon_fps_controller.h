@@ -12,6 +12,7 @@
 // player's look sensitivity and inversion reach aiming through the input's
 // mouse axes; the camera on `cam` takes the player's field of view once
 // chosen (until then the scene's own).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,7 @@ private:
     int legs_id_ = -1, legs_speed_id_ = -1;
     int shown_health_ = 0;
     bool health_shown_ = false;
+    std::int64_t used_in_frame_ = -1; // frame of the last use action taken by E
     engine::Ref<engine::Camera> view_camera_;
     const engine::PlayerSettings* settings_ = nullptr; // the engine's, lives as long as it
 };

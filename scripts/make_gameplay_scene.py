@@ -184,7 +184,7 @@ def weapon(name, active, **fields):
 
 def player():
     guns = [
-        weapon("Pistol", True, haveWeapon=True, ammo=90, damage=30, fireInterval=0.3, range=60, length=0.25,
+        weapon("Pistol", True, ammo=90, damage=30, fireInterval=0.3, range=60, length=0.25,
                magazineSize=12, reloadTime=1.2),
         weapon("M416", False, ammo=180, damage=25, fireInterval=0.12, range=90, magazineSize=30, reloadTime=1.8),
         weapon("Mp5", False, ammo=200, damage=18, fireInterval=0.08, range=60, length=0.4, magazineSize=30,

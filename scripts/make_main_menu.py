@@ -344,12 +344,18 @@ def start_mission():
                          button("Back", "BACK", -140, -160, 180, 70, GREY, [CLICK, sel("btn_back")])])])
 
 
-def pack_card(name, sprite, title, price, x):
+# BuyButton.ItemType, by number: what each pack button sells.
+ITEM_TYPES = ["MedKit_2", "MedKit_3", "MedKit_4", "Grenades_2", "Grenades_3", "Grenades_4",
+              "Bullets_200", "Bullets_300", "Bullets_400"]
+
+
+def pack_card(name, sprite, title, price, x, item):
     return box(name, x, 20, 220, 260, CARD, children=[
         box("Icon", 0, 60, 90, 90, WHITE, sprite=sprite, raycast=False),
         label("What", title, 0, -20, 200, 40, size=24),
         button("Buy", "%d" % price, 0, -90, 180, 56, GREEN, [CLICK, shop("DeductCoin", price)],
-               children=[box("Coin", -70, 0, 28, 28, WHITE, sprite="coin", raycast=False)])])
+               children=[box("Coin", -70, 0, 28, 28, WHITE, sprite="coin", raycast=False)],
+               components=[{"type": "BuyButton", "itemtype": ITEM_TYPES.index(item), "DefaultText": "%d" % price}])])
 
 
 def free_card(name, sprite, title, timer_type, press, watch, grant, notice, x):
@@ -381,19 +387,21 @@ def shop_panel():
                   "The daily chest gives 100 coins, a health kit and a grenade.", 0, 10, 580, 180, size=22),
             button("Cross", "X", 280, 150, 56, 56, RED, [CLICK, ui("cross")])])])
     health = group("HealthPanel", 0, 0, [
-        pack_card("Pack2", "medkit", "2 HEALTH KITS", 5000, -390), pack_card("Pack3", "medkit", "3 HEALTH KITS", 7000, -130),
-        pack_card("Pack4", "medkit", "4 HEALTH KITS", 10000, 130),
+        pack_card("Pack2", "medkit", "2 HEALTH KITS", 5000, -390, "MedKit_2"),
+        pack_card("Pack3", "medkit", "3 HEALTH KITS", 7000, -130, "MedKit_3"),
+        pack_card("Pack4", "medkit", "4 HEALTH KITS", 10000, 130, "MedKit_4"),
         free_card("HealthPanel", "medkit", "+1 HEALTH KIT", "TimerHealth", "ButtonClick", "WatchAddforHealth",
                   "OnClickBuyHealth", "OneHEALTH", 390)], active=False)
     grenades = group("GrenadePanel", 0, 0, [
-        pack_card("Pack2", "grenade", "2 GRENADES", 5000, -390), pack_card("Pack3", "grenade", "3 GRENADES", 7000, -130),
-        pack_card("Pack4", "grenade", "4 GRENADES", 10000, 130),
+        pack_card("Pack2", "grenade", "2 GRENADES", 5000, -390, "Grenades_2"),
+        pack_card("Pack3", "grenade", "3 GRENADES", 7000, -130, "Grenades_3"),
+        pack_card("Pack4", "grenade", "4 GRENADES", 10000, 130, "Grenades_4"),
         free_card("GrenadePanel", "grenade", "+1 GRENADE", "ButtonTimerScript", "ButtonClick", "WatchAddforGrendae",
                   "OnClickBuyGrenade", "OneGrenade", 390)], active=False)
     bullets = group("BulletsPanel", 0, 0, [
-        pack_card("Pack200", "bullets", "200 BULLETS", 5000, -390),
-        pack_card("Pack300", "bullets", "300 BULLETS", 7000, -130),
-        pack_card("Pack400", "bullets", "400 BULLETS", 10000, 130),
+        pack_card("Pack200", "bullets", "200 BULLETS", 5000, -390, "Bullets_200"),
+        pack_card("Pack300", "bullets", "300 BULLETS", 7000, -130, "Bullets_300"),
+        pack_card("Pack400", "bullets", "400 BULLETS", 10000, 130, "Bullets_400"),
         free_card("BulletsPanel", "bullets", "+1 BULLET", "BulletTimer", "ButtonClick3", "WatchAddforBullets",
                   "OnClickBuyBullets", None, 390)], active=False)
     return box("ShopPanel", 640, 360, W, H, DARK, active=False, children=[

@@ -7,6 +7,7 @@
 #include "effects/recyle_inst.h"
 #include "enemies/bunny_receive_dmg.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/core/saturating.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -90,6 +91,20 @@ void shoot_handle::shoot(engine::vec3 pos, engine::vec3 rot, int dmg) {
     if (out != shot::Outcome::done) log().error(fmt::format("shoot_handle: '{}' {}", o.path(), shot::describe(out)));
 }
 
+// A queued shot in scene files and scenarios: {"pos": [x, y, z], "rot": [x, y, z], "dmg": n}.
+template <>
+struct engine::record_traits<shoot_handle::add_shoot> {
+    static shoot_handle::add_shoot blank() { return {engine::vec3(0.f), engine::vec3(0.f), 0}; }
+    static void describe(engine::RecordBuilder<shoot_handle::add_shoot>& r) {
+        r.member("pos", &shoot_handle::add_shoot::pos);
+        r.member("rot", &shoot_handle::add_shoot::rot);
+        r.member("dmg", &shoot_handle::add_shoot::dmg);
+    }
+};
+
 ENGINE_COMPONENT(shoot_handle, "shoot_handle") {
     t.field("recyle_particles_performance", &shoot_handle::recyle_particles_performance);
+    t.field("added_shoots", &shoot_handle::added_shoots);
+    t.operation("register_shoot", &shoot_handle::register_shoot);
+    t.operation("shoot", &shoot_handle::shoot);
 }

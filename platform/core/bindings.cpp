@@ -47,7 +47,7 @@ void Bindings::invoke(const Component* owner) const {
                                              b.target_path, b.operation->name));
             continue;
         }
-        c->engine().guarded(*c, [&] { b.operation->invoke(*c, b.argument.value_or(0.f)); });
+        c->engine().guarded(*c, [&] { b.operation->invoke_args(*c, b.arguments); });
     }
 }
 

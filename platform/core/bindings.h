@@ -1,21 +1,30 @@
 #pragma once
 // Bindings: calls of public operations set in scene data, such as a button's
-// click list: target component, operation, optional number argument.
-#include <optional>
+// click list: target component, operation, its arguments.
 #include <string>
 #include <vector>
 
 #include "platform/core/handle.h"
+#include "platform/core/math.h"
 
 namespace engine {
 
 class Component;
 struct OperationInfo;
 
+// One argument of an operation: `number`, `vector` or `flag`, as the
+// operation's parameter kind says.
+struct OperationArg {
+    float number = 0.f;
+    vec3 vector{0.f};
+    bool flag = false;
+};
+
 struct Binding {
     Ref<Component> target;
     const OperationInfo* operation = nullptr;
-    std::optional<float> argument;
+    // One per parameter of the operation, in order.
+    std::vector<OperationArg> arguments;
     // As written in the file, for messages when the target is gone.
     std::string target_path;
 };

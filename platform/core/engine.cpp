@@ -264,6 +264,9 @@ void remap_value(const FieldInfo& f, void* p, const CloneMap& map) {
     case FieldKind::list:
         for (std::size_t i = 0, n = f.list_size(p); i < n; ++i) remap_value(*f.element, f.list_at(p, i), map);
         break;
+    case FieldKind::record:
+        for (const FieldInfo& m : f.members) remap_value(m, m.member_at(p), map);
+        break;
     default:
         break;
     }

@@ -21,15 +21,25 @@ const char* field_kind_name(FieldKind kind) {
     case FieldKind::asset: return "an asset name or null";
     case FieldKind::bindings: return "an array of bindings";
     case FieldKind::list: return "an array";
+    case FieldKind::record: return "an object of its members";
     }
     return "a value";
+}
+
+const char* describe_param(ParamKind kind) {
+    switch (kind) {
+    case ParamKind::number: return "number";
+    case ParamKind::vec3: return "vector [x, y, z]";
+    case ParamKind::boolean: return "boolean";
+    }
+    return "value";
 }
 
 std::string describe_params(const std::vector<ParamKind>& params) {
     std::string out;
     for (ParamKind k : params) {
         if (!out.empty()) out += ", ";
-        out += k == ParamKind::vec3 ? "vector [x, y, z]" : "number";
+        out += describe_param(k);
     }
     return out.empty() ? "nothing" : out;
 }

@@ -7,7 +7,9 @@
 //       t.field("delay", &SplashScene::delay);
 //       t.operation("startDialog", &SplashScene::startDialog);
 //   }
+#include <cassert>
 #include <cmath>
+#include <concepts>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -66,6 +68,7 @@ enum class FieldKind {
     asset,
     bindings,
     list,
+    record,   // a plain struct, member by member (see record_traits)
 };
 
 const char* field_kind_name(FieldKind kind);
@@ -103,33 +106,25 @@ struct FieldInfo {
     std::function<std::size_t(const void*)> list_size;
     std::function<void(void*, std::size_t)> list_resize;
     std::function<void*(void*, std::size_t)> list_at;
+    // record: its members, in order; each finds its member in a record
+    std::vector<FieldInfo> members;
+    std::function<void*(void*)> member_at;
 };
 
 // What a public operation takes, in order.
-enum class ParamKind { number, vec3 };
-
-// One argument of an operation: `number` or `vector`, as its ParamKind says.
-struct OperationArg {
-    float number = 0.f;
-    vec3 vector{0.f};
-};
+enum class ParamKind { number, vec3, boolean };
 
 struct OperationInfo {
     std::string name;
     std::vector<ParamKind> params;
-    // Exactly one number: what a button binding can pass (bindings take
-    // operations with no argument or one number only).
-    bool takes_number = false;
-    // No argument or one number (`value` is ignored when there is none).
-    std::function<void(Component&, float value)> invoke;
-    // Any operation: one argument per entry of `params`.
+    // One argument per entry of `params`. What the operation returns (a
+    // count, say) is dropped: bindings and scenario calls have nowhere to put it.
     std::function<void(Component&, std::span<const OperationArg>)> invoke_args;
-
-    bool bindable() const { return params.empty() || takes_number; }
 };
 
-// "number", "vector [x, y, z]", "number, vector [x, y, z]".
+// "number", "vector [x, y, z]", "boolean", "number, vector [x, y, z]".
 std::string describe_params(const std::vector<ParamKind>& params);
+const char* describe_param(ParamKind kind);
 
 struct ComponentType {
     std::string name;
@@ -167,6 +162,24 @@ private:
 // ---- field descriptions by C++ type ----------------------------------------
 template <class M>
 struct field_traits;
+
+template <class R>
+class RecordBuilder;
+
+// A plain struct that scene files write as an object of its members (the
+// entries of a queue field, say). Describe it where it is registered:
+//   template <> struct engine::record_traits<Shot> {
+//       static Shot blank() { return Shot(vec3(0.f), vec3(0.f), 0); } // a new entry
+//       static void describe(RecordBuilder<Shot>& r) { r.member("pos", &Shot::pos); ... }
+//   };
+template <class R>
+struct record_traits {};
+
+template <class R>
+concept described_record = requires(RecordBuilder<R>& b) {
+    record_traits<R>::describe(b);
+    { record_traits<R>::blank() } -> std::same_as<R>;
+};
 
 template <class M>
 void describe_field(FieldInfo& f) {
@@ -263,6 +276,35 @@ struct field_traits<AssetRef<A>> {
         f.get_asset_name = [](const void* p) { return static_cast<const AssetRef<A>*>(p)->name; };
     }
 };
+template <class R>
+class RecordBuilder {
+public:
+    explicit RecordBuilder(FieldInfo& record) : record_(record) {}
+
+    template <class M>
+    RecordBuilder& member(std::string name, M R::*m) {
+        FieldInfo f;
+        f.name = std::move(name);
+        describe_field<M>(f);
+        f.member_at = [m](void* p) -> void* { return &(static_cast<R*>(p)->*m); };
+        record_.members.push_back(std::move(f));
+        return *this;
+    }
+
+private:
+    FieldInfo& record_;
+};
+
+template <class R>
+    requires described_record<R>
+struct field_traits<R> {
+    static void describe(FieldInfo& f) {
+        f.kind = FieldKind::record;
+        RecordBuilder<R> b(f);
+        record_traits<R>::describe(b);
+    }
+};
+
 template <class E>
 struct field_traits<std::vector<E>> {
     static void describe(FieldInfo& f) {
@@ -271,19 +313,28 @@ struct field_traits<std::vector<E>> {
         f.element->name = f.name;
         describe_field<E>(*f.element);
         f.list_size = [](const void* p) { return static_cast<const std::vector<E>*>(p)->size(); };
-        f.list_resize = [](void* p, std::size_t n) { static_cast<std::vector<E>*>(p)->resize(n); };
+        f.list_resize = [](void* p, std::size_t n) {
+            auto* v = static_cast<std::vector<E>*>(p);
+            if constexpr (std::is_default_constructible_v<E>) v->resize(n);
+            else v->resize(n, record_traits<E>::blank());
+        };
         f.list_at = [](void* p, std::size_t i) -> void* { return &(*static_cast<std::vector<E>*>(p))[i]; };
     }
 };
 
 namespace detail {
+// Numbers, booleans and vectors; an operation that takes an object, a string
+// or a component is not described (a scene names those through fields).
 template <class A>
 concept operation_param =
     std::is_arithmetic_v<std::remove_cvref_t<A>> || std::is_same_v<std::remove_cvref_t<A>, vec3>;
 
 template <class A>
 constexpr ParamKind param_kind_of() {
-    return std::is_same_v<std::remove_cvref_t<A>, vec3> ? ParamKind::vec3 : ParamKind::number;
+    using P = std::remove_cvref_t<A>;
+    if constexpr (std::is_same_v<P, vec3>) return ParamKind::vec3;
+    else if constexpr (std::is_same_v<P, bool>) return ParamKind::boolean;
+    else return ParamKind::number;
 }
 
 // A number argument as the operation's parameter type. A binding's or a
@@ -307,6 +358,7 @@ A number_as(float v) {
 template <class A>
 A param_value(const OperationArg& a) {
     if constexpr (std::is_same_v<A, vec3>) return a.vector;
+    else if constexpr (std::is_same_v<A, bool>) return a.flag;
     else return number_as<A>(a.number);
 }
 } // namespace detail
@@ -334,35 +386,18 @@ public:
         return *this;
     }
 
-    template <class C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& operation(std::string name, void (C::*fn)()) {
-        OperationInfo op;
-        op.name = std::move(name);
-        op.invoke = [fn](Component& c, float) { (static_cast<T&>(c).*fn)(); };
-        op.invoke_args = [fn](Component& c, std::span<const OperationArg>) { (static_cast<T&>(c).*fn)(); };
-        type_.operations.push_back(std::move(op));
-        return *this;
+    // Numbers (any arithmetic type but bool), booleans and vec3s, in any
+    // order and number, or none; any result is dropped.
+    template <class C, class R, class... A>
+        requires std::is_base_of_v<C, T> && (detail::operation_param<A> && ...)
+    TypeBuilder& operation(std::string name, R (C::*fn)(A...)) {
+        return add_operation<A...>(std::move(name), [fn](T& c, A... a) { (void)(c.*fn)(a...); });
     }
 
-    // Numbers (any arithmetic type) and vec3s, in any order and number.
-    template <class C, class... A>
-        requires std::is_base_of_v<C, T> && (sizeof...(A) >= 1) && (detail::operation_param<A> && ...)
-    TypeBuilder& operation(std::string name, void (C::*fn)(A...)) {
-        OperationInfo op;
-        op.name = std::move(name);
-        op.params = {detail::param_kind_of<A>()...};
-        op.invoke_args = [fn](Component& c, std::span<const OperationArg> args) {
-            call_with(static_cast<T&>(c), fn, args, std::index_sequence_for<A...>{});
-        };
-        if constexpr (sizeof...(A) == 1 && (std::is_arithmetic_v<std::remove_cvref_t<A>> && ...)) {
-            op.takes_number = true;
-            op.invoke = [fn](Component& c, float v) {
-                (static_cast<T&>(c).*fn)(detail::number_as<std::remove_cvref_t<A>>(v)...);
-            };
-        }
-        type_.operations.push_back(std::move(op));
-        return *this;
+    template <class C, class R, class... A>
+        requires std::is_base_of_v<C, T> && (detail::operation_param<A> && ...)
+    TypeBuilder& operation(std::string name, R (C::*fn)(A...) const) {
+        return add_operation<A...>(std::move(name), [fn](T& c, A... a) { (void)(c.*fn)(a...); });
     }
 
     // Adds the fields and operations of base class B, described once next
@@ -379,9 +414,23 @@ public:
     }
 
 private:
-    template <class C, class... A, std::size_t... I>
-    static void call_with(T& c, void (C::*fn)(A...), std::span<const OperationArg> args, std::index_sequence<I...>) {
-        (c.*fn)(detail::param_value<std::remove_cvref_t<A>>(args[I])...);
+    template <class... A, class F>
+    TypeBuilder& add_operation(std::string name, F call) {
+        OperationInfo op;
+        op.name = std::move(name);
+        op.params = {detail::param_kind_of<A>()...};
+        op.invoke_args = [call](Component& c, std::span<const OperationArg> args) {
+            assert(args.size() >= sizeof...(A) && "an operation called with too few arguments");
+            call_with<A...>(static_cast<T&>(c), call, args, std::index_sequence_for<A...>{});
+        };
+        type_.operations.push_back(std::move(op));
+        return *this;
+    }
+
+    template <class... A, class F, std::size_t... I>
+    static void call_with(T& c, const F& call, [[maybe_unused]] std::span<const OperationArg> args,
+                          std::index_sequence<I...>) {
+        call(c, detail::param_value<std::remove_cvref_t<A>>(args[I])...);
     }
 
     ComponentType& type_;

@@ -314,6 +314,10 @@ bool plain_kind(const FieldInfo& f) {
     case FieldKind::quat:
     case FieldKind::color: return true;
     case FieldKind::list: return f.element && plain_kind(*f.element);
+    case FieldKind::record:
+        for (const FieldInfo& m : f.members)
+            if (!plain_kind(m)) return false;
+        return true;
     default: return false;
     }
 }
@@ -353,6 +357,9 @@ void read_arguments(Members& m, Step& s, const std::string& path) {
         if (kind == ParamKind::vec3) {
             const auto f = read_floats(v, at, 3, "a vector [x, y, z]");
             a.vector = vec3(f[0], f[1], f[2]);
+        } else if (kind == ParamKind::boolean) {
+            if (!v.is_boolean()) fail(at, fmt::format("expects true or false, got {}", v.dump()));
+            a.flag = v.get<bool>();
         } else {
             a.number = static_cast<float>(read_number(v, at, -3.4e38, 3.4e38, "a number"));
         }
@@ -366,8 +373,7 @@ void read_arguments(Members& m, Step& s, const std::string& path) {
         if (many) fail(m.at("arguments"), fmt::format("{} takes one argument ({}): give it as \"argument\"", name,
                                                       describe_params(op.params)));
         if (!one)
-            fail(path, fmt::format("{} needs a {} \"argument\"", name,
-                                   op.params[0] == ParamKind::vec3 ? "vector [x, y, z]" : "number"));
+            fail(path, fmt::format("{} needs a {} \"argument\"", name, describe_param(op.params[0])));
         s.arguments.push_back(read_one(*one, op.params[0], m.at("argument")));
         return;
     }

@@ -28,6 +28,73 @@ bool read_floats(const json& v, float* out, std::size_t min_n, std::size_t max_n
     return true;
 }
 
+// One argument of a binding: a number, an [x, y, z] vector or true / false,
+// as the operation's parameter says. An error names `at`.
+std::string read_argument(const json& v, ParamKind kind, const std::string& at, OperationArg& out) {
+    const auto got = [&] { return fmt::format("{}: expects a {}, got {}", at, describe_param(kind), v.dump()); };
+    switch (kind) {
+    case ParamKind::number:
+        if (!v.is_number() || !(std::abs(v.get<double>()) <= std::numeric_limits<float>::max())) return got();
+        out.number = v.get<float>();
+        return {};
+    case ParamKind::vec3: {
+        float a[3] = {0, 0, 0};
+        if (!read_floats(v, a, 3, 3)) return got();
+        out.vector = vec3(a[0], a[1], a[2]);
+        return {};
+    }
+    case ParamKind::boolean:
+        if (!v.is_boolean()) return got();
+        out.flag = v.get<bool>();
+        return {};
+    }
+    return got();
+}
+
+// A binding's arguments, written as scenario calls write them: "argument"
+// for an operation of one parameter, "arguments" (one per parameter, in
+// order) for one of several, neither for one of none.
+std::string read_arguments(const json& b, const OperationInfo& op, const std::string& name, const std::string& bp,
+                           std::vector<OperationArg>& out) {
+    const json* one = b.contains("argument") ? &b["argument"] : nullptr;
+    const json* many = b.contains("arguments") ? &b["arguments"] : nullptr;
+    const std::size_t n = op.params.size();
+    if (n == 0) {
+        if (one || many) return fmt::format("{}: {} takes no argument", bp, name);
+        return {};
+    }
+    if (n == 1) {
+        if (many)
+            return fmt::format("{}/arguments: {} takes one argument ({}): give it as \"argument\"", bp, name,
+                               describe_params(op.params));
+        if (!one) return fmt::format("{}: {} needs a {} \"argument\"", bp, name, describe_param(op.params[0]));
+        out.resize(1);
+        return read_argument(*one, op.params[0], bp + "/argument", out[0]);
+    }
+    if (one)
+        return fmt::format("{}/argument: {} takes {} arguments ({}): give them as \"arguments\": [...]", bp, name, n,
+                           describe_params(op.params));
+    if (!many) return fmt::format("{}: {} needs \"arguments\": [{}]", bp, name, describe_params(op.params));
+    if (!many->is_array() || many->size() != n)
+        return fmt::format("{}/arguments: {} takes {} arguments ({}), got {}", bp, name, n, describe_params(op.params),
+                           many->dump());
+    out.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string e = read_argument((*many)[i], op.params[i], fmt::format("{}/arguments/{}", bp, i), out[i]);
+        if (!e.empty()) return e;
+    }
+    return {};
+}
+
+json argument_to_json(const OperationArg& a, ParamKind kind) {
+    switch (kind) {
+    case ParamKind::number: return a.number;
+    case ParamKind::vec3: return json::array({a.vector.x, a.vector.y, a.vector.z});
+    case ParamKind::boolean: return a.flag;
+    }
+    return nullptr;
+}
+
 // The registered name of a component reference's type ("Button"), else its C++ name.
 std::string ref_type_display(const FieldInfo& f) {
     if (f.ref_type)
@@ -145,7 +212,8 @@ std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolve
                 !b["component"].is_string() || !b.contains("operation") || !b["operation"].is_string())
                 return bp + ": a binding needs \"target\", \"component\" and \"operation\" strings";
             for (const auto& [key, _] : b.items())
-                if (key != "target" && key != "component" && key != "operation" && key != "argument")
+                if (key != "target" && key != "component" && key != "operation" && key != "argument" &&
+                    key != "arguments")
                     return fmt::format("{}: unknown binding key '{}'", bp, key);
             const std::string target = b["target"].get<std::string>();
             const std::string type_name = b["component"].get<std::string>();
@@ -163,20 +231,24 @@ std::string json_to_field(const json& v, const FieldInfo& f, void* p, RefResolve
             if (!c) return fmt::format("{}: object '{}' has no {}", bp, target, type_name);
             const OperationInfo* op = type->operation(op_name);
             if (!op) return fmt::format("{}: {} has no operation '{}'", bp, type_name, op_name);
-            if (!op->bindable())
-                return fmt::format("{}: {}.{} takes {}; a binding passes one number at most", bp, type_name, op_name,
-                                   describe_params(op->params));
-            Binding binding{Ref<Component>(c), op, std::nullopt, target};
-            if (b.contains("argument")) {
-                if (!b["argument"].is_number()) return bp + "/argument: expects a number";
-                if (!op->takes_number) return fmt::format("{}: {}.{} takes no argument", bp, type_name, op_name);
-                binding.argument = b["argument"].get<float>();
-            } else if (op->takes_number) {
-                return fmt::format("{}: {}.{} needs a number \"argument\"", bp, type_name, op_name);
-            }
+            Binding binding{Ref<Component>(c), op, {}, target};
+            std::string e = read_arguments(b, *op, fmt::format("{}.{}", type_name, op_name), bp, binding.arguments);
+            if (!e.empty()) return e;
             out.add(std::move(binding));
         }
         *static_cast<Bindings*>(p) = std::move(out);
+        return {};
+    }
+    case FieldKind::record: {
+        if (!v.is_object()) return wrong(path, f, v);
+        for (const auto& [key, value] : v.items()) {
+            const FieldInfo* m = nullptr;
+            for (const FieldInfo& candidate : f.members)
+                if (candidate.name == key) m = &candidate;
+            if (!m) return fmt::format("{}: field '{}' has no member '{}'", JsonPath(path, key).str(), f.name, key);
+            std::string e = json_to_field(value, *m, m->member_at(p), r, JsonPath(path, key));
+            if (!e.empty()) return e;
+        }
         return {};
     }
     case FieldKind::list: {
@@ -235,10 +307,22 @@ json field_to_json(const FieldInfo& f, const void* p) {
             json e{{"target", b.target ? b.target->game_object().path() : b.target_path},
                    {"component", b.target ? b.target->type_name() : ""},
                    {"operation", b.operation ? b.operation->name : ""}};
-            if (b.argument) e["argument"] = *b.argument;
+            const std::size_t n = b.operation ? b.operation->params.size() : 0;
+            if (n == 1 && !b.arguments.empty()) e["argument"] = argument_to_json(b.arguments[0], b.operation->params[0]);
+            if (n > 1 && b.arguments.size() == n) {
+                json args = json::array();
+                for (std::size_t i = 0; i < n; ++i) args.push_back(argument_to_json(b.arguments[i], b.operation->params[i]));
+                e["arguments"] = std::move(args);
+            }
             a.push_back(std::move(e));
         }
         return a;
+    }
+    case FieldKind::record: {
+        json o = json::object();
+        auto* mp = const_cast<void*>(p);
+        for (const FieldInfo& m : f.members) o[m.name] = field_to_json(m, m.member_at(mp));
+        return o;
     }
     case FieldKind::list: {
         json a = json::array();

@@ -93,7 +93,11 @@ TEST_F(Props, PropBreaksOnlyBelowZero) {
     ASSERT_NE(e.find("Crate"), nullptr);
     EXPECT_FALSE(prop->already_fire);
     prop->Receive_DMG(1, false);
-    EXPECT_EQ(e.find("Crate")->get_component<engine::BoxCollider>(), nullptr);
+    // Its colliders leave with it at the end of the frame: a second hit in
+    // the same frame still meets it and breaks it again, with its own sound.
+    EXPECT_NE(e.find("Crate")->get_component<engine::BoxCollider>(), nullptr);
+    prop->Receive_DMG(1, false);
+    EXPECT_EQ(sounds("beep"), 2);
     frames(1);
     EXPECT_EQ(e.find("Crate"), nullptr);
     EXPECT_NE(e.find("Piece"), nullptr);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <limits>
 #include <string>
 
 #include "match/match_fixture.h"
 #include "match/score_script.h"
+#include "platform/core/bindings.h"
 #include "platform/core/registry.h"
 #include "platform/fps/fps_zombie.h"
 #include "platform/inventory/npc_enemy.h"
@@ -46,7 +49,7 @@ TEST_F(MatchFixture, CoinsAndDamageStopAtTheIntLimits) {
         EXPECT_EQ(npc->health, h.npc_health) << h.amount;
         // Bound to a button or called by a scenario, the same.
         npc->health = 100;
-        damage->invoke(*npc, h.amount);
+        damage->invoke_args(*npc, std::array{engine::OperationArg{.number = h.amount}});
         EXPECT_EQ(npc->health, h.npc_health) << h.amount << " through the registry";
     }
 

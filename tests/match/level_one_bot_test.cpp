@@ -77,6 +77,7 @@ struct Bot {
 TEST(LevelOneBot, PlaysLevelOneToTheLevelCompletePanel) {
     Engine e{EngineConfig{.prefs_path = ":memory:", .seed = 3, .log_echo = false}};
     e.prefs().set_int(key::level, 1);
+    e.prefs().set_int(key::Pistol, 1); // bought in the shop: the scene gives no weapon
     std::string error;
     ASSERT_TRUE(e.scenes().load_now("GamePlay 1", &error)) << error;
     Bot bot{e, *e.find("Player"), *e.find_path("Player/Eyes")};

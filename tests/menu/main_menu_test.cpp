@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <functional>
 #include <limits>
 #include <string>
@@ -12,6 +14,7 @@
 #include "menu/deduction_money.h"
 #include "menu/main_menu_ui.h"
 #include "platform/core/engine.h"
+#include "platform/core/bindings.h"
 #include "platform/core/registry.h"
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"
@@ -211,7 +214,7 @@ TEST_F(MainMenu, VisitsAndGrantsStopAtTheIntLimits) {
         {"free grenade", key::grenade, [&] { ui->OnClickBuyGrenade(); }},
         {"free bullets", key::GiveBullets, [&] { ui->OnClickBuyBullets(); }},
         {"chest coins", key::score, [&] { shop.GiveCoin(100); }},
-        {"coins bound with a huge number", key::score, [&] { give_coin->invoke(shop, 3.4e38f); }},
+        {"coins bound with a huge number", key::score, [&] { give_coin->invoke_args(shop, std::array{engine::OperationArg{.number = 3.4e38f}}); }},
         {"chest health kit", key::GiveHealth, [&] { shop.TransferHealth(1); }},
         {"chest grenade", key::grenade, [&] { shop.GiveGrenade(1); }},
         {"bought bullets", key::GiveBullets, [&] { shop.GiveBullets(300); }},
@@ -226,7 +229,7 @@ TEST_F(MainMenu, VisitsAndGrantsStopAtTheIntLimits) {
     EXPECT_EQ(shop.Grenade, max);
     // A number that is not one adds nothing.
     e.prefs().set_int(key::score, 5);
-    give_coin->invoke(shop, std::numeric_limits<float>::quiet_NaN());
+    give_coin->invoke_args(shop, std::array{engine::OperationArg{.number = std::numeric_limits<float>::quiet_NaN()}});
     EXPECT_EQ(e.prefs().get_int(key::score), 5);
 }
 

@@ -134,7 +134,9 @@ TEST_F(Player, JumpLiftsAndEndsWhenSpaceIsReleased) {
     const float ground = at().y;
     hold(KeyCode::Space);
     frames(1);
-    EXPECT_GT(at().y, ground + 0.3f); // 0.1 lift plus the first 0.29 step
+    // The first step only lifts: the ascent waits for a step that starts in the air.
+    EXPECT_NEAR(at().y, ground + 0.1f, 0.01f);
+    EXPECT_FLOAT_EQ(p->jump_speed, 0.3f);
     frames(9);
     const float high = at().y;
     EXPECT_GT(high, ground + 1.5f);

@@ -27,6 +27,16 @@ void TempDir::write(const std::string& relative, const std::string& text) const 
 
 using core_test::Other;
 using core_test::Probe;
+using core_test::Shot;
+
+template <>
+struct engine::record_traits<Shot> {
+    static Shot blank() { return Shot(engine::vec3(0.f), -1); }
+    static void describe(engine::RecordBuilder<Shot>& r) {
+        r.member("pos", &Shot::pos);
+        r.member("dmg", &Shot::dmg);
+    }
+};
 
 ENGINE_COMPONENT(Probe, "CoreProbe") {
     t.field("label", &Probe::label);
@@ -42,9 +52,12 @@ ENGINE_COMPONENT(Probe, "CoreProbe") {
     t.field("spawn", &Probe::spawn);
     t.field("mesh", &Probe::mesh);
     t.field("onUse", &Probe::onUse);
+    t.field("shots", &Probe::shots);
     t.operation("Bump", &Probe::Bump);
     t.operation("Add", &Probe::Add);
     t.operation("Aim", &Probe::Aim);
+    t.operation("Place", &Probe::Place);
+    t.operation("Total", &Probe::Total);
 }
 
 ENGINE_COMPONENT(Other, "CoreOther") { t.field("value", &Other::value); }

@@ -15,6 +15,13 @@ namespace core_test {
 
 using Journal = std::vector<std::string>;
 
+// A record without a default constructor, as queue entries are.
+struct Shot {
+    engine::vec3 pos{0.f};
+    int dmg = 0;
+    Shot(engine::vec3 pos_, int dmg_) : pos(pos_), dmg(dmg_) {}
+};
+
 class Probe : public engine::Component {
 public:
     // Where every probe writes; the fixture owns it.
@@ -38,6 +45,7 @@ public:
     engine::TemplateRef spawn;
     engine::AssetRef<engine::Mesh> mesh;
     engine::Bindings onUse;
+    std::vector<Shot> shots;
 
     // Test code run from a hook (after the hook is noted).
     std::function<void(Probe&)> when_created, when_start, when_physics, when_frame, when_after, when_destroyed;
@@ -55,6 +63,11 @@ public:
     void Bump() { ++count; }
     void Add(float v) { speed += v; }
     void Aim(engine::vec3 v) { offset = v; }
+    void Place(engine::vec3 v, bool on) {
+        offset = v;
+        flag = on;
+    }
+    int Total() const { return count + 100; }
 
     void note(const std::string& what) const {
         if (journal) journal->push_back(label + ":" + what);

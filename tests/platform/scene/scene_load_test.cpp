@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/core_probe.h"
+#include "platform/scene/field_json.h"
 #include "platform/scene/scene_manager.h"
 
 namespace core_test {
@@ -105,6 +106,39 @@ TEST_F(Scenes, EveryObjectKeyAndFieldKindIsRead) {
     // Inactive parent: its child was not created.
     EXPECT_EQ(count("door:created"), 0);
     EXPECT_EQ(count("p:created"), 1);
+}
+
+TEST_F(Scenes, BindingsPassVectorsBooleansAndSeveralArgumentsAndListsHoldRecords) {
+    ASSERT_TRUE(e.scenes().load_text_now(R"({"objects": [
+        {"name": "Button", "components": [{"type": "CoreProbe", "onUse": [
+            {"target": "Box", "component": "CoreProbe", "operation": "Aim", "argument": [1, 2, 3]},
+            {"target": "Box", "component": "CoreProbe", "operation": "Place", "arguments": [[4, 5, 6], true]},
+            {"target": "Box", "component": "CoreProbe", "operation": "Total"}]}]},
+        {"name": "Box", "components": [{"type": "CoreProbe",
+            "shots": [{"pos": [1, 2, 3], "dmg": 7}, {"dmg": 2}, {}]}]}]})",
+                                         "bindings.json"));
+    Probe* button = e.find("Button")->get_component<Probe>();
+    Probe* box = e.find("Box")->get_component<Probe>();
+    button->onUse.invoke(button);
+    EXPECT_EQ(box->offset, vec3(4, 5, 6));
+    EXPECT_TRUE(box->flag);
+
+    // A member left out keeps what a new entry starts with.
+    ASSERT_EQ(box->shots.size(), 3u);
+    EXPECT_EQ(box->shots[0].pos, vec3(1, 2, 3));
+    EXPECT_EQ(box->shots[0].dmg, 7);
+    EXPECT_EQ(box->shots[1].pos, vec3(0, 0, 0));
+    EXPECT_EQ(box->shots[2].dmg, -1);
+
+    // Both read back as they are written.
+    const engine::ComponentType& type = engine::component_type_of<Probe>();
+    const engine::FieldInfo& on_use = *type.field("onUse");
+    const nlohmann::json calls = engine::field_to_json(on_use, on_use.address(*button));
+    EXPECT_EQ(calls[0]["argument"], nlohmann::json::parse("[1, 2, 3]"));
+    EXPECT_EQ(calls[1]["arguments"], nlohmann::json::parse("[[4, 5, 6], true]"));
+    EXPECT_FALSE(calls[2].contains("argument") || calls[2].contains("arguments"));
+    const engine::FieldInfo& shots = *type.field("shots");
+    EXPECT_EQ(engine::field_to_json(shots, shots.address(*box))[0], nlohmann::json::parse(R"({"pos": [1, 2, 3], "dmg": 7})"));
 }
 
 struct BadCase {
@@ -215,7 +249,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "onUse/0: CoreProbe.Add needs a number \"argument\""},
         BadCase{"binding_takes_a_vector",
                 COMP(R"("onUse": [{"target": "A", "component": "CoreProbe", "operation": "Aim", "argument": 1}])"),
-                "onUse/0: CoreProbe.Aim takes vector [x, y, z]; a binding passes one number at most"},
+                "onUse/0/argument: expects a vector [x, y, z], got 1"},
+        BadCase{"binding_of_several_needs_arguments",
+                COMP(R"("onUse": [{"target": "A", "component": "CoreProbe", "operation": "Place", "argument": [1, 2, 3]}])"),
+                "onUse/0/argument: CoreProbe.Place takes 2 arguments (vector [x, y, z], boolean): give them as \"arguments\""},
+        BadCase{"binding_arguments_count",
+                COMP(R"("onUse": [{"target": "A", "component": "CoreProbe", "operation": "Place", "arguments": [[1, 2, 3]]}])"),
+                "onUse/0/arguments: CoreProbe.Place takes 2 arguments (vector [x, y, z], boolean), got [[1,2,3]]"},
+        BadCase{"binding_boolean_argument",
+                COMP(R"("onUse": [{"target": "A", "component": "CoreProbe", "operation": "Place", "arguments": [[1, 2, 3], 1]}])"),
+                "onUse/0/arguments/1: expects a boolean, got 1"},
+        BadCase{"binding_of_one_takes_argument",
+                COMP(R"("onUse": [{"target": "A", "component": "CoreProbe", "operation": "Add", "arguments": [1]}])"),
+                "onUse/0/arguments: CoreProbe.Add takes one argument (number): give it as \"argument\""},
+        BadCase{"record_unknown_member", COMP(R"("shots": [{"pos": [0, 0, 0], "dmgg": 1}])"),
+                "/objects/0/components/0/shots/0/dmgg: field 'shots' has no member 'dmgg'"},
+        BadCase{"record_member_type", COMP(R"("shots": [{"dmg": 1.5}])"),
+                "/objects/0/components/0/shots/0/dmg: field 'dmg' expects a whole number, got 1.5"},
+        BadCase{"record_not_object", COMP(R"("shots": [3])"), "field 'shots' expects an object of its members, got 3"},
         BadCase{"binding_takes_no_argument",
                 COMP(R"("onUse": [{"target": "A", "component": "CoreProbe", "operation": "Bump", "argument": 1}])"),
                 "onUse/0: CoreProbe.Bump takes no argument"}),
