@@ -184,7 +184,11 @@ def weapon(name, active, **fields):
 
 def player():
     guns = [
-        weapon("Pistol", True, ammo=90, damage=30, fireInterval=0.3, range=60, length=0.25,
+        # The AK-47 is everyone's from the start (the menu shows it always owned); every other gun is the
+        # player's only once bought, through its saved key.
+        weapon("Ak47", True, haveWeapon=True, ammo=180, damage=32, fireInterval=0.1, range=80, magazineSize=30,
+               reloadTime=2.0),
+        weapon("Pistol", False, ammo=90, damage=30, fireInterval=0.3, range=60, length=0.25,
                magazineSize=12, reloadTime=1.2),
         weapon("M416", False, ammo=180, damage=25, fireInterval=0.12, range=90, magazineSize=30, reloadTime=1.8),
         weapon("Mp5", False, ammo=200, damage=18, fireInterval=0.08, range=60, length=0.4, magazineSize=30,
@@ -203,7 +207,7 @@ def player():
     return obj("Player", [0, 1.1, -16], tag="Player", components=[
         {"type": "CharacterController", "height": 1.8, "radius": 0.4},
         {"type": "FpsPlayer", "hitPoints": 100, "eyes": "Player/Eyes",
-         "weapons": [f"Player/Eyes/{g}" for g in ("Pistol", "M416", "Mp5", "ShotGun", "Sniper")],
+         "weapons": [f"Player/Eyes/{g}" for g in ("Ak47", "Pistol", "M416", "Mp5", "ShotGun", "Sniper")],
          "grenade": "Player/Eyes/Grenade", "healthKitText": "Canvas/GamePlay/HealthKits/Count",
          "healthText": "Canvas/GamePlay/Health/Count", "healthPanel": "Canvas/HealthPanel",
          "droppedWeapon": "WeaponOnGround", "ammoText": "Canvas/GamePlay/Ammo/Count"}],
@@ -461,7 +465,8 @@ def add_items(sc):
          "slotTexts": [f"Canvas/InventoryScreen/Slot {i}" for i in range(1, 5)]},
         {"type": "AmmoCheck", "neededAmmoName": "Rounds"},
         # Weapon pick-ups put the framework's weapons in the hands through it.
-        {"type": "WeaponManager", "weapons": [f"Player/Eyes/{g}" for g in ("Pistol", "M416", "Mp5", "ShotGun", "Sniper")]}]
+        {"type": "WeaponManager",
+         "weapons": [f"Player/Eyes/{g}" for g in ("Ak47", "Pistol", "M416", "Mp5", "ShotGun", "Sniper")]}]
     # The use button starts hidden (keyboard play never shows it), so UseObjects is handed it here.
     child(player_obj, "Eyes")["components"] += [
         {"type": "UseObjects", "distance": 2.0, "useButton": "Canvas/UseButton"},

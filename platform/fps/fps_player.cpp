@@ -108,7 +108,7 @@ void FpsPlayer::on_frame() {
         if (in.key_down(KeyCode::T)) DropWeapon();
         if (in.key_down(KeyCode::G)) ThrowGrenade();
         if (in.key_down(KeyCode::Q)) NextWeapon();
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 9; ++i)
             if (in.key_down(static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha1) + i))) SelectWeapon(float(i));
     }
 
