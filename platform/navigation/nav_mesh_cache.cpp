@@ -12,11 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <numbers>
 #include <random>
-#include <set>
 #include <system_error>
 #include <utility>
 
@@ -147,6 +150,27 @@ bool write_all(int fd, const unsigned char* p, std::size_t n) {
     return true;
 }
 
+// The temporary names a write under `name` uses: "<name>.<16 hex digits>.part".
+bool is_part_of(const std::string& entry, const std::string& name) {
+    constexpr std::size_t digits = 16;
+    if (entry.size() != name.size() + 1 + digits + 5 || entry.compare(0, name.size(), name) != 0 ||
+        entry[name.size()] != '.' || entry.compare(entry.size() - 5, 5, ".part") != 0)
+        return false;
+    for (std::size_t i = name.size() + 1; i < name.size() + 1 + digits; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(entry[i]))) return false;
+    return true;
+}
+
+// What an earlier write under `name` left when the game was killed in the
+// middle of it. Only one copy of the game writes in a save's folder at a time.
+void remove_leftovers(int dir, const std::filesystem::path& folder, const std::string& name) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (is_part_of(entry, name)) ::unlinkat(dir, entry.c_str(), 0); // a link is removed, not followed
+    }
+}
+
 // Writes `bytes` as `file`: into a new file of a fresh name beside it
 // (created exclusively, never through a link), synced, then renamed over
 // `file`, so a crash leaves the old file or the new one, and a link planted
@@ -161,6 +185,7 @@ bool write_file(const std::filesystem::path& file, const std::vector<unsigned ch
         return false;
     }
     const std::string name = file.filename().string();
+    remove_leftovers(dir.fd, folder, name);
     std::string part;
     int fd = -1;
     std::random_device random;
@@ -200,6 +225,9 @@ std::uint64_t align4(std::uint64_t n) { return (n + 3) & ~std::uint64_t{3}; }
 // Furthest a stored point may lie from the origin: the level's limit plus
 // the headroom and border the builder adds round it.
 constexpr float max_stored_coordinate = nav_max_coordinate * 1.01f + 1000.f;
+
+// Edge tests Detour may make joining the tiles of one file (about a second).
+constexpr double nav_max_join_work = 2e8;
 
 bool within_limits(const float* v, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
@@ -245,12 +273,100 @@ bool check_params(const dtNavMeshParams& p, vec3 bmin, vec3 bmax, const NavMeshS
     return true;
 }
 
+// What joining a tile to its neighbours costs: Detour matches every portal
+// edge on a side against every polygon of the tile beyond it.
+struct TileSummary {
+    int polygons = 0;
+    int portals[4] = {}; // per side: x+, z+, x-, z- (Detour's sides 0, 2, 4, 6)
+};
+
+// The shape of the polygons, on the tile's grid of cells as the builder
+// laid them: each convex and simple, wound as the builder winds them, with
+// area; each shared edge shared both ways; each portal on the tile's edge
+// it leads out of; every vertex within the tile. Detour's ray walk from
+// polygon to polygon ends only because of this (a neighbour is always
+// further along the ray, and a ray never goes back to a tile it left).
+bool check_geometry(const dtMeshHeader& h, const float* vert, const dtPoly* poly, const NavMeshSettings& s,
+                    TileSummary& summary, std::string& why) {
+    const int cells = s.tile_size;
+    std::vector<std::pair<long long, long long>> at(static_cast<std::size_t>(h.vertCount)); // cell x, z
+    for (int v = 0; v < h.vertCount; ++v) {
+        long long cell[2] = {};
+        for (int a = 0; a < 2; ++a) {
+            const int axis = a * 2;
+            const float p = vert[v * 3 + axis];
+            const float rel = (p - h.bmin[axis]) / s.cell_size;
+            const float slack = std::max(0.01f * s.cell_size, 4.f * (std::nextafter(std::fabs(p), INFINITY) - std::fabs(p)));
+            const long long c = std::llround(std::clamp(rel, -1.f, static_cast<float>(cells) + 1.f));
+            if (c < 0 || c > cells || !(std::fabs(h.bmin[axis] + static_cast<float>(c) * s.cell_size - p) <= slack)) {
+                why = fmt::format("vertex {} is off the tile's grid of cells", v);
+                return false;
+            }
+            cell[a] = c;
+        }
+        at[static_cast<std::size_t>(v)] = {cell[0], cell[1]};
+    }
+    summary.polygons = h.polyCount;
+    for (int i = 0; i < h.polyCount; ++i) {
+        const dtPoly& p = poly[i];
+        const int n = p.vertCount;
+        const auto corner = [&](int j) { return at[p.verts[(j % n + n) % n]]; };
+        long long area = 0;
+        double turning = 0.0;
+        for (int j = 0; j < n; ++j) {
+            const auto [ax, az] = corner(j - 1);
+            const auto [bx, bz] = corner(j);
+            const auto [cx, cz] = corner(j + 1);
+            const long long ux = bx - ax, uz = bz - az, wx = cx - bx, wz = cz - bz;
+            const long long cross = ux * wz - uz * wx;
+            // The builder winds clockwise seen from above (negative in x, z).
+            if ((ux == 0 && uz == 0) || cross > 0) {
+                why = fmt::format("polygon {} is not convex", i);
+                return false;
+            }
+            area += bx * cz - cx * bz;
+            turning += std::atan2(static_cast<double>(cross), static_cast<double>(ux * wx + uz * wz));
+        }
+        if (area >= 0 || std::fabs(turning + 2.0 * std::numbers::pi) > 1.0) {
+            why = fmt::format("polygon {} has no area or winds more than once", i);
+            return false;
+        }
+        for (int j = 0; j < n; ++j) {
+            const unsigned va = p.verts[j], vb = p.verts[(j + 1) % n];
+            const unsigned nei = p.neis[j];
+            if (nei == 0) continue;
+            if (nei & DT_EXT_LINK) {
+                const int side = static_cast<int>(nei & 0xffu);
+                const int axis = side == 0 || side == 4 ? 0 : 1;
+                const long long edge = side == 0 || side == 2 ? cells : 0;
+                const auto coord = [&](unsigned v) { return axis == 0 ? at[v].first : at[v].second; };
+                if (coord(va) != edge || coord(vb) != edge) {
+                    why = fmt::format("polygon {} has a portal off the tile's side", i);
+                    return false;
+                }
+                ++summary.portals[side / 2];
+                continue;
+            }
+            const int k = static_cast<int>(nei) - 1;
+            const dtPoly& q = poly[k];
+            bool back = false;
+            for (int m = 0; m < q.vertCount && k != i; ++m)
+                back |= q.verts[m] == vb && q.verts[(m + 1) % q.vertCount] == va && q.neis[m] == i + 1;
+            if (!back) {
+                why = fmt::format("polygon {} and its neighbour {} do not share the edge both ways", i, k);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // One tile's bytes as Detour lays them out (dtCreateNavMeshData), checked
 // so that nothing Detour or a query does with them reads or writes outside
 // them: the header, the sizes its counts imply against the tile's length,
 // and every index stored inside. `data` is aligned (it came from dtAlloc).
 bool check_tile(const unsigned char* data, std::size_t size, const NavTileGrid& grid, const NavMeshSettings& s,
-                std::string& why) {
+                TileSummary& summary, std::string& why) {
     const std::uint64_t header_size = align4(sizeof(dtMeshHeader));
     if (size < header_size) {
         why = fmt::format("{} bytes, shorter than a tile header", size);
@@ -367,6 +483,9 @@ bool check_tile(const unsigned char* data, std::size_t size, const NavTileGrid& 
             why = fmt::format("polygon {}'s detail mesh lies outside the tile's detail data", i);
             return false;
         }
+        // The nearest point on a polygon is sought along the boundary edges
+        // of its detail triangles; with none Detour reads through a null pointer.
+        bool boundary = false;
         for (unsigned t = 0; t < d.triCount; ++t) {
             const unsigned char* tri = detail_tri + (std::size_t{d.triBase} + t) * 4;
             for (int k = 0; k < 3; ++k)
@@ -375,8 +494,14 @@ bool check_tile(const unsigned char* data, std::size_t size, const NavTileGrid& 
                                       p.vertCount + d.vertCount);
                     return false;
                 }
+            for (int k = 0; k < 3; ++k) boundary |= (dtGetDetailTriEdgeFlags(tri[3], k) & DT_DETAIL_EDGE_BOUNDARY) != 0;
+        }
+        if (!boundary) {
+            why = fmt::format("polygon {}'s detail mesh has no edge on its boundary", i);
+            return false;
         }
     }
+    if (!check_geometry(h, vert, poly, s, summary, why)) return false;
     // The tree is walked in order: a leaf names a polygon, any other node
     // the number of nodes to skip, which must stay within the tree.
     for (int i = 0; i < h.bvNodeCount; ++i) {
@@ -519,7 +644,11 @@ std::unique_ptr<NavMesh> NavMesh::from_cache(const std::vector<unsigned char>& f
     impl->mesh = dtAllocNavMesh();
     impl->query = dtAllocNavMeshQuery();
     if (!impl->mesh || !impl->query || dtStatusFailed(impl->mesh->init(&params))) return bad("out of memory");
-    std::set<std::pair<int, int>> taken;
+    // Every tile is checked before any joins the mesh: joining costs
+    // portals times polygons next door, and is bounded first.
+    std::map<std::pair<int, int>, TileSummary> taken;
+    std::vector<std::unique_ptr<unsigned char, TileFree>> checked;
+    std::vector<std::int32_t> sizes;
     long long polygons = 0;
     for (std::int32_t i = 0; i < tiles; ++i) {
         std::int32_t size = 0;
@@ -529,15 +658,30 @@ std::unique_ptr<NavMesh> NavMesh::from_cache(const std::vector<unsigned char>& f
             static_cast<unsigned char*>(dtAlloc(static_cast<std::size_t>(size), DT_ALLOC_PERM)));
         if (!tile) return bad("out of memory");
         r.bytes(tile.get(), static_cast<std::size_t>(size));
-        if (!check_tile(tile.get(), static_cast<std::size_t>(size), grid, settings, why))
+        TileSummary summary;
+        if (!check_tile(tile.get(), static_cast<std::size_t>(size), grid, settings, summary, why))
             return damaged(fmt::format("tile {}: {}", i, why));
         const auto& header = *reinterpret_cast<const dtMeshHeader*>(tile.get());
-        if (!taken.emplace(header.x, header.y).second)
+        if (!taken.emplace(std::pair{header.x, header.y}, summary).second)
             return damaged(fmt::format("tile {}: the place {},{} is taken by an earlier tile", i, header.x, header.y));
         polygons += header.polyCount;
-        if (dtStatusFailed(impl->mesh->addTile(tile.get(), size, DT_TILE_FREE_DATA, 0, nullptr)))
+        checked.push_back(std::move(tile));
+        sizes.push_back(size);
+    }
+    double joining = 0.0;
+    for (const auto& [place, t] : taken) {
+        const std::pair<int, int> beyond[4] = {{place.first + 1, place.second}, {place.first, place.second + 1},
+                                               {place.first - 1, place.second}, {place.first, place.second - 1}};
+        for (int side = 0; side < 4; ++side)
+            if (const auto next = taken.find(beyond[side]); next != taken.end())
+                joining += static_cast<double>(t.portals[side]) * next->second.polygons * DT_VERTS_PER_POLYGON;
+    }
+    if (joining > nav_max_join_work)
+        return damaged(fmt::format("tiles too dense to join ({:.0f} edge tests)", joining));
+    for (std::size_t i = 0; i < checked.size(); ++i) {
+        if (dtStatusFailed(impl->mesh->addTile(checked[i].get(), sizes[i], DT_TILE_FREE_DATA, 0, nullptr)))
             return damaged(fmt::format("tile {}: rejected by the mesh", i));
-        tile.release(); // the mesh owns it now
+        checked[i].release(); // the mesh owns it now
     }
     if (r.at != data.size()) return damaged(fmt::format("{} bytes after the last tile", r.left()));
     if (polygons != impl->polygons)
