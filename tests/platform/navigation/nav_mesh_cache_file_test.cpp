@@ -400,3 +400,77 @@ TEST_F(NavCacheFileTest, LinksInTheCacheFolderAreNeverWrittenThrough) {
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+// The checks refuse nothing the builder makes: meshes of several shapes and
+// settings, saved and read back, are the same mesh.
+TEST(NavCacheRoundTrip, EveryMeshTheBuilderMakesIsReadBack) {
+    const fs::path dir = fs::temp_directory_path() / ("fps_navroundtrip_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    struct Case {
+        const char* name;
+        std::function<void(NavMeshInput&)> make;
+        std::function<void(NavMeshSettings&)> tune;
+    };
+    const auto plain = [](NavMeshSettings&) {};
+    const Case cases[] = {
+        {"ground with blocks, many small tiles",
+         [](NavMeshInput& in) {
+             in.add_ground_rect(-40.f, -40.f, 40.f, 40.f);
+             for (int i = 0; i < 5; ++i)
+                 in.add_obstacle_box({-30.f + 13.f * static_cast<float>(i), 0.f, -3.f},
+                                     {-28.f + 13.f * static_cast<float>(i), 2.f, 3.f + static_cast<float>(i)});
+         },
+         [](NavMeshSettings& s) { s.tile_size = 16; }},
+        {"a ramp up to a floor above the ground",
+         [](NavMeshInput& in) {
+             in.add_ground_rect(-20.f, -20.f, 20.f, 20.f);
+             in.add_ground_rect(-10.f, 0.f, 10.f, 15.f, 4.f); // a floor over the ground, with headroom under it
+             in.add_triangles({{-2.f, 0.f, -15.f}, {2.f, 0.f, -15.f}, {2.f, 4.f, 0.f}, {-2.f, 4.f, 0.f}}, {0, 2, 1, 0, 3, 2},
+                              true);
+         },
+         plain},
+        {"a diagonal wall, coarse cells and large tiles",
+         [](NavMeshInput& in) {
+             in.add_ground_rect(-50.f, -50.f, 50.f, 50.f);
+             in.add_solid({{-30.f, 0.f, -29.f}, {-29.f, 0.f, -30.f}, {30.f, 0.f, 29.f}, {29.f, 0.f, 30.f},
+                           {-30.f, 3.f, -29.f}, {-29.f, 3.f, -30.f}, {30.f, 3.f, 29.f}, {29.f, 3.f, 30.f}},
+                          {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1, 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3, 3, 7, 4,
+                           3, 4, 0},
+                          false);
+         },
+         [](NavMeshSettings& s) { s.cell_size = 0.5f, s.tile_size = 256; }},
+        {"a wide agent far from the origin",
+         [](NavMeshInput& in) {
+             in.add_ground_rect(9000.f, -9000.f, 9070.f, -8990.f, 50.f);
+             in.add_obstacle_box({9030.f, 50.f, -8996.f}, {9032.f, 53.f, -8990.f});
+         },
+         [](NavMeshSettings& s) { s.agent_radius = 1.5f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavMeshInput in;
+        c.make(in);
+        NavMeshSettings s;
+        c.tune(s);
+        std::string error;
+        const auto built = NavMesh::build(in, s, error);
+        ASSERT_TRUE(built) << error;
+        const std::uint64_t key = nav_mesh_key(in, s);
+        const fs::path file = dir / (std::to_string(key) + ".navmesh");
+        ASSERT_TRUE(built->save(file, key, error)) << error;
+        const auto read = NavMesh::load(file, key, s, error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->polygon_count(), built->polygon_count());
+        const vec3 lo = built->bounds_min(), hi = built->bounds_max();
+        const NavPath a = built->find_path(lo, hi), b = read->find_path(lo, hi);
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.corners.size(), b.corners.size());
+    }
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace engine
