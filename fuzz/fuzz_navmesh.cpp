@@ -40,6 +40,13 @@ void move_a_crowd(const engine::NavMesh& mesh) {
             float pos[3];
             if (dtStatusFailed(m.query->findNearestPoly(engine::dt_ptr(at[i]), ext, &m.filter, &ref, pos)) || !ref)
                 continue;
+            // The straight walks a crowd makes between corners.
+            const engine::vec3& far = at[(i + 2) % 3];
+            float t = 0.f, normal[3], end[3];
+            dtPolyRef visited[64];
+            int count = 0;
+            m.query->raycast(ref, pos, engine::dt_ptr(far), &m.filter, &t, normal, visited, &count, 64);
+            m.query->moveAlongSurface(ref, pos, engine::dt_ptr(far), &m.filter, end, visited, &count, 64);
             const int agent = crowd->addAgent(pos, &p);
             const engine::vec3& goal = at[(i + 1) % 3];
             dtPolyRef goal_ref = 0;
