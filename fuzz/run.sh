@@ -28,10 +28,12 @@ seeds obj
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n' > "$work/seeds-obj/triangle.obj"
 seeds store
 "$build/fuzz/make_store_seed" "$work/seeds-store/prefs.db"
+seeds navmesh
+"$build/fuzz/make_navmesh_seed" "$work/seeds-navmesh"
 
 passed=0
 failed=0
-for target in scene template scenario wav ogg obj store; do
+for target in scene template scenario wav ogg obj store navmesh; do
   echo "== fuzz_$target for ${seconds}s"
   mkdir -p "$work/corpus-$target"
   if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

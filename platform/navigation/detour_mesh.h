@@ -3,12 +3,28 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <string>
+
 #include "platform/navigation/nav_mesh.h"
 
 namespace engine {
 
 // Polygon flag for walkable ground; the query filters include only it.
 inline constexpr unsigned short nav_poly_walk = 1;
+
+// Polygon ids are 32 bits: 10 of salt, these 22 split between the tile and
+// the polygon within it.
+inline constexpr int nav_poly_id_bits = 22;
+inline constexpr int nav_max_tiles = 1 << 14;
+
+// The tile grid of a mesh over the box bmin..bmax (bmax with the agent's
+// headroom added) and the Detour parameters it is made with. False with
+// `error` when the level is beyond the limits (nav_max_cells, nav_max_tiles).
+struct NavTileGrid {
+    int width = 0, height = 0; // tiles along x and z
+    dtNavMeshParams params{};
+};
+bool nav_tile_grid(vec3 bmin, vec3 bmax, const NavMeshSettings& s, NavTileGrid& out, std::string& error);
 
 struct NavMesh::Impl {
     NavMeshSettings settings;

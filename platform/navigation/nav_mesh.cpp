@@ -346,6 +346,37 @@ float NavPath::length() const {
 NavMesh::NavMesh(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 NavMesh::~NavMesh() = default;
 
+bool nav_tile_grid(vec3 bmin, vec3 bmax, const NavMeshSettings& s, NavTileGrid& out, std::string& error) {
+    const double cells = std::ceil((static_cast<double>(bmax.x) - bmin.x) / s.cell_size) *
+                         std::ceil((static_cast<double>(bmax.z) - bmin.z) / s.cell_size);
+    if (!(cells <= static_cast<double>(nav_max_cells))) {
+        error = fmt::format("the level is {:.0f} x {:.0f} m, {:.0f} cells at a cell size of {} m, beyond the limit of {} "
+                            "cells",
+                            bmax.x - bmin.x, bmax.z - bmin.z, cells, s.cell_size, nav_max_cells);
+        return false;
+    }
+    int gw = 0, gh = 0;
+    rcCalcGridSize(dt_ptr(bmin), dt_ptr(bmax), s.cell_size, &gw, &gh);
+    const int tw = (gw + s.tile_size - 1) / s.tile_size, th = (gh + s.tile_size - 1) / s.tile_size;
+    // Polygon ids are 32 bits: 10 of salt, the rest split between tiles
+    // and the polygons of a tile.
+    const long long tiles = static_cast<long long>(std::max(tw, 1)) * std::max(th, 1);
+    if (tiles > nav_max_tiles) {
+        error = fmt::format("the level is too large for a navigation mesh ({} x {} tiles)", tw, th);
+        return false;
+    }
+    const int tile_bits = static_cast<int>(dtIlog2(dtNextPow2(static_cast<unsigned>(tiles))));
+    out.width = tw;
+    out.height = th;
+    out.params = dtNavMeshParams{};
+    rcVcopy(out.params.orig, dt_ptr(bmin));
+    out.params.tileWidth = static_cast<float>(s.tile_size) * s.cell_size;
+    out.params.tileHeight = out.params.tileWidth;
+    out.params.maxTiles = 1 << tile_bits;
+    out.params.maxPolys = 1 << (nav_poly_id_bits - tile_bits);
+    return true;
+}
+
 std::unique_ptr<NavMesh> NavMesh::build(const NavMeshInput& input, const NavMeshSettings& s, std::string& error,
                                         NavBuildControl* control) {
     error.clear();
@@ -382,31 +413,10 @@ std::unique_ptr<NavMesh> NavMesh::build_checked(const NavMeshInput& input, const
         return nullptr;
     }
     bmax.y += s.agent_height; // headroom above the highest ground
-    const double cells = std::ceil((static_cast<double>(bmax.x) - bmin.x) / s.cell_size) *
-                         std::ceil((static_cast<double>(bmax.z) - bmin.z) / s.cell_size);
-    if (cells > static_cast<double>(nav_max_cells)) {
-        error = fmt::format("the level is {:.0f} x {:.0f} m, {:.0f} cells at a cell size of {} m, beyond the limit of {} "
-                            "cells",
-                            bmax.x - bmin.x, bmax.z - bmin.z, cells, s.cell_size, nav_max_cells);
-        return nullptr;
-    }
-    int gw = 0, gh = 0;
-    rcCalcGridSize(dt_ptr(bmin), dt_ptr(bmax), s.cell_size, &gw, &gh);
-    const int tw = (gw + s.tile_size - 1) / s.tile_size, th = (gh + s.tile_size - 1) / s.tile_size;
-    // Polygon ids are 32 bits: 10 of salt, the rest split between tiles
-    // and the polygons of a tile.
-    const long long tiles = static_cast<long long>(std::max(tw, 1)) * std::max(th, 1);
-    if (tiles > (1 << 14)) {
-        error = fmt::format("the level is too large for a navigation mesh ({} x {} tiles)", tw, th);
-        return nullptr;
-    }
-    const int tile_bits = static_cast<int>(dtIlog2(dtNextPow2(static_cast<unsigned>(tiles))));
-    dtNavMeshParams params{};
-    rcVcopy(params.orig, dt_ptr(bmin));
-    params.tileWidth = static_cast<float>(s.tile_size) * s.cell_size;
-    params.tileHeight = params.tileWidth;
-    params.maxTiles = 1 << tile_bits;
-    params.maxPolys = 1 << (22 - tile_bits);
+    NavTileGrid grid;
+    if (!nav_tile_grid(bmin, bmax, s, grid, error)) return nullptr;
+    const int tw = grid.width, th = grid.height;
+    const dtNavMeshParams& params = grid.params;
 
     auto impl = std::make_unique<Impl>();
     impl->settings = s;

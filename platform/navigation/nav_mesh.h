@@ -3,6 +3,7 @@
 // NavMeshInput, with the queries the game needs (nearest point on the mesh,
 // paths). The polygon library stays inside the .cpp files.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -60,9 +61,16 @@ public:
     // moved into place. False with `error` when it cannot be written.
     bool save(const std::filesystem::path& file, std::uint64_t key, std::string& error) const;
     // The mesh saved under `key`; null when there is no such file (error
-    // empty) or it is damaged or was saved under another key (error set).
+    // empty) or it is damaged, was saved under another key, or is not a
+    // regular file within nav_cache_max_bytes (error set, naming the file
+    // and what is wrong). A link is not followed.
     static std::unique_ptr<NavMesh> load(const std::filesystem::path& file, std::uint64_t key,
                                          const NavMeshSettings& settings, std::string& error);
+    // The same from the bytes of such a file: every count, size and index in
+    // it is checked before the polygon library sees it (a good checksum
+    // proves nothing about who wrote it).
+    static std::unique_ptr<NavMesh> from_cache(const std::vector<unsigned char>& file, std::uint64_t key,
+                                               const NavMeshSettings& settings, std::string& error);
 
     int polygon_count() const;
     const NavMeshSettings& settings() const;
@@ -93,5 +101,12 @@ private:
 // A hash of everything a mesh is built from: the input triangles, solids and
 // carved boxes, and the build settings.
 std::uint64_t nav_mesh_key(const NavMeshInput& input, const NavMeshSettings& settings);
+
+// The largest navigation mesh file read or written (bytes); a bigger mesh is
+// rebuilt at each load instead of kept.
+inline constexpr std::uint64_t nav_cache_max_bytes = 64ull << 20;
+
+// The checksum a navigation mesh file ends with, over every byte before it.
+std::uint64_t nav_cache_checksum(const unsigned char* data, std::size_t size);
 
 } // namespace engine

@@ -11,8 +11,10 @@
 // A built mesh is kept in a cache folder next to the save data (the folder
 // of the preference database, "navmesh-cache"), one file per hash of the
 // input and settings, so a level is built once and then loaded until it or
-// the settings change. A ":memory:" store keeps no cache; set_cache_folder()
-// puts it elsewhere (or turns it off with an empty path).
+// the settings change. A file that fails its checks (see NavMesh::load) is
+// one warning and a rebuild, as a missing one is. A ":memory:" store keeps
+// no cache; set_cache_folder() puts it elsewhere (or turns it off with an
+// empty path).
 //
 // A first build (nothing in the cache) can run in the background
 // (set_build_in_background): the scene load returns at once and the scene
