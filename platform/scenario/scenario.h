@@ -29,62 +29,7 @@ struct PrefSetting {
     PrefValue value;
 };
 
-enum class StepKind {
-    // ---- actions ----------------------------------------------------------
-    frames,
-    seconds,
-    time_scale,
-    hold,
-    release,
-    press,
-    axis,
-    pointer_move,
-    pointer_press,
-    pointer_drag,
-    pointer_release,
-    touch,
-    touch_drag,
-    touch_release,
-    set_prefs,
-    delete_prefs,
-    delete_all_prefs,
-    set_clock,
-    advance_clock,
-    online,
-    click,
-    call,
-    set_field,
-    read_field,
-    load_scene,
-    print,
-    screenshot,
-    screen,
-    // ---- expectations -------------------------------------------------------
-    expect_scene,
-    expect_field,
-    expect_active,
-    expect_exists,
-    expect_gone,
-    expect_position,
-    expect_pref,
-    expect_log,
-    expect_no_log,
-    expect_recorder,
-    expect_activity_indicator,
-    expect_opened_url,
-    expect_opened_urls,
-    expect_quit,
-    expect_raycast,
-    expect_time_scale,
-    expect_listener_paused,
-    expect_rotation,
-    // Runs frames until its inner expectation holds.
-    until,
-};
-
-// The step's key as written in files ("frames", "expect_field").
-const char* step_kind_name(StepKind kind);
-bool is_expectation(StepKind kind);
+class StepType;
 
 // What a step drives: a key, or a named button ("Fire1") through its key.
 struct InputTarget {
@@ -93,11 +38,14 @@ struct InputTarget {
     std::optional<InputButton> button;
 };
 
-// One step. Which members mean something depends on the kind (see the
-// comments and docs/scenario-format.md); the parser fills only those.
+// One step. Which members mean something depends on its type (see the
+// comments, platform/scenario/steps_*.cpp and docs/scenario-format.md); the
+// type's parse fills only those.
 struct Step {
-    StepKind kind = StepKind::frames;
+    const StepType* type = nullptr; // its kind (never null once parsed)
     std::string json_path; // "/steps/3", for messages
+    // The "index"-th of several objects at `target` (none: the first found).
+    std::optional<std::int64_t> index;
 
     // Object path (click, call, fields, expect_active/exists/gone/position),
     // scene name or file (load_scene, expect_scene), preference key

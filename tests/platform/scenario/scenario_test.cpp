@@ -1,12 +1,18 @@
 #include "platform/scenario/scenario.h"
 #include "platform/scenario/scenario_runner.h"
+#include "platform/scenario/step_type.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
@@ -48,6 +54,11 @@ public:
         log().info("probe score " + std::to_string(score));
     }
     void Reset() { score = 0; }
+    // A copy of this object beside it, `x` units along (names then repeat).
+    void Copy(float x) {
+        engine::GameObject* c = engine().instantiate(game_object(), game_object().position() + engine::vec3(x, 0.f, 0.f), engine::quat(1.f, 0.f, 0.f, 0.f));
+        c->get_component<ScenarioProbe>()->score = score + 1;
+    }
 };
 
 } // namespace
@@ -62,6 +73,7 @@ ENGINE_COMPONENT(ScenarioProbe, "ScenarioProbe") {
     t.field("score_at_start", &ScenarioProbe::score_at_start);
     t.operation("AddScore", &ScenarioProbe::AddScore);
     t.operation("Reset", &ScenarioProbe::Reset);
+    t.operation("Copy", &ScenarioProbe::Copy);
     t.field("point", &ScenarioProbe::point);
     t.field("normal", &ScenarioProbe::normal);
     t.operation("Aim", &ScenarioProbe::Aim);
@@ -167,7 +179,7 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {R"({"touch_play": 1, "steps": []})", "/touch_play: expects true or false"},
         {s + R"({"call": "M", "component": "Nope", "operation": "x"}]})", "/steps/0/component: unknown component type 'Nope'"},
         {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Nope"}]})",
-         "/steps/0/operation: ScenarioProbe has no operation 'Nope' (operations: AddScore, Reset, Aim, Impact)"},
+         "/steps/0/operation: ScenarioProbe has no operation 'Nope' (operations: AddScore, Reset, Copy, Aim, Impact)"},
         {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "AddScore"}]})",
          "/steps/0: ScenarioProbe.AddScore needs a number \"argument\""},
         {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Reset", "argument": 1}]})",
@@ -229,6 +241,12 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {s + R"({"until": "expect_scene", "max_seconds": 1}]})", "/steps/0/until: expects an expectation step"},
         {s + R"({"until": {"expect_scene": "A", "tolerance": 1}, "max_seconds": 1}]})",
          "/steps/0/until/tolerance: unknown key in a \"expect_scene\" step"},
+        // active flags and several objects at one path
+        {s + R"({"set_active": "M"}]})", "/steps/0: needs \"value\" (true or false)"},
+        {s + R"({"set_active": "M", "value": 0}]})", "/steps/0/value: expects true or false, got 0"},
+        {s + R"({"expect_active": "M", "index": -1, "self": true}]})",
+         "/steps/0/index: expects an index from 0 among the objects at the path, got -1"},
+        {s + R"({"expect_exists": "M", "index": 1}]})", "/steps/0/index: unknown key in a \"expect_exists\" step"},
         // the scenario's own templates
         {R"({"templates": [], "steps": []})", "/templates: expects an object of name: template"},
         {R"({"templates": {"a/b": {}}, "steps": []})", "/templates/a~1b: a template name is a plain file name"},
@@ -351,6 +369,9 @@ TEST(ScenarioRun, FirstFailureStopsTheRunWithAClearVerdict) {
         {R"([{"touch_drag": [5, 5], "finger": 2}])", "step 1 (touch_drag): finger 2 is not down"},
         {R"([{"touch_release": true}])", "step 1 (touch_release): finger 1 is not down"},
         {R"([{"touch": "Manager"}])", "step 1 (touch): 'Manager' has no RectTransform to touch"},
+        {R"([{"set_active": "Nowhere", "value": false}])", "step 1 (set_active): no object at 'Nowhere'"},
+        {R"([{"expect_active": "Mover", "index": 1, "self": true}])",
+         "no object at 'Mover' with index 1 (1 objects there, from index 0)"},
     };
     for (const auto& c : cases) {
         const RunResult r = run_text(scenario_text(c.steps));
@@ -431,6 +452,35 @@ TEST(ScenarioRun, CountsLogsWaitsAndReadsRotationsScaleAndListener) {
         EXPECT_EQ(f.verdict.exit_code, 1) << c.steps;
         EXPECT_NE(f.verdict.line.find(c.verdict), std::string::npos) << c.steps << "\n  got: " << f.verdict.line;
     }
+}
+
+// Two objects of one name: "index" picks one for every step that names an
+// object; set_active switches it as game code would.
+TEST(ScenarioRun, IndexPicksAmongObjectsOfOneNameAndSetActiveSwitchesIt) {
+    // Scenes refuse a repeated path; copies made while playing repeat names.
+    const std::string twins = R"({"scene": {"objects": [
+        {"name": "Twin", "position": [1, 0, 0], "components": [{"type": "ScenarioProbe", "score": 1}],
+         "children": [{"name": "Eye"}]}]}, "steps": [
+        {"call": "Twin", "component": "ScenarioProbe", "operation": "Copy", "argument": 1}, )";
+    const RunResult r = run_text(twins + R"(
+        {"expect_field": "Twin", "index": 1, "component": "ScenarioProbe", "field": "score", "equals": 2},
+        {"call": "Twin", "index": 1, "component": "ScenarioProbe", "operation": "AddScore", "argument": 5},
+        {"expect_field": "Twin", "component": "ScenarioProbe", "field": "score", "equals": 1},
+        {"expect_field": "Twin", "index": 1, "component": "ScenarioProbe", "field": "score", "equals": 7},
+        {"expect_position": "Twin", "index": 1, "equals": [2, 0, 0]},
+        {"set_active": "Twin", "index": 1, "value": false},
+        {"expect_active": "Twin", "self": true},
+        {"expect_active": "Twin", "index": 1, "self": false},
+        {"expect_active": "Twin/Eye", "index": 1, "self": true, "in_hierarchy": false},
+        {"expect_active": "Twin/Eye", "in_hierarchy": true},
+        {"expect_exists": "Twin", "count": 2},
+        {"set_active": "Twin", "index": 1, "value": true},
+        {"expect_active": "Twin/Eye", "index": 1, "in_hierarchy": true}
+    ]})");
+    EXPECT_EQ(r.verdict.exit_code, 0) << r.verdict.line;
+    const RunResult wrong = run_text(twins + R"({"expect_position": "Twin", "index": 1, "equals": [1, 0, 0]}]})");
+    EXPECT_NE(wrong.verdict.line.find("'Twin' is at (2, 0, 0), expected (1, 0, 0)"), std::string::npos)
+        << wrong.verdict.line;
 }
 
 // A scenario's own templates: inline and in a folder beside it, before the
@@ -579,6 +629,57 @@ TEST(JsonMatches, NumbersWithinToleranceEverythingElseExactly) {
     EXPECT_FALSE(json_matches(json("1"), json(1), 1e-4));
     EXPECT_FALSE(json_matches(json::parse("{\"a\": 1}"), json::parse("{\"b\": 1}"), 1e-4));
     EXPECT_TRUE(json_matches(json(nullptr), json(nullptr), 0));
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// Every row of the step tables in the format document, "syntax | meaning",
+// with the step's key: `{"key": ...}` opens a row.
+std::vector<std::pair<std::string, std::string>> documented_step_rows() {
+    std::ifstream in(std::filesystem::path(FPS_ASSETS_DIR).parent_path() / "docs" / "scenario-format.md");
+    EXPECT_TRUE(in) << "docs/scenario-format.md not found";
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| `{\"", 0) != 0) continue;
+        const std::string body = line.substr(2, line.size() - 4); // without "| " and " |"
+        const std::size_t bar = body.find(" | ");
+        if (bar == std::string::npos) {
+            ADD_FAILURE() << "a step row without two cells: " << line;
+            continue;
+        }
+        rows.emplace_back(body.substr(0, bar), body.substr(bar + 3));
+    }
+    return rows;
+}
+
+// The document's step tables and the registered step kinds say the same:
+// each registered row is in the document exactly once, and each step row of
+// the document belongs to a registered kind.
+TEST(ScenarioFormatDocument, StepTablesMatchTheRegisteredSteps) {
+    auto rows = documented_step_rows();
+    ASSERT_FALSE(rows.empty());
+    std::vector<std::string> missing;
+    std::set<std::string> names;
+    for (const StepType* t : step_types()) {
+        EXPECT_TRUE(names.insert(std::string(t->name())).second) << t->name();
+        EXPECT_FALSE(t->docs().empty()) << t->name() << " has no row in the format document";
+        for (const StepDoc& d : t->docs()) {
+            // Each row opens with its own key, so a row cannot drift to another step.
+            EXPECT_EQ(std::string(d.syntax).rfind(fmt::format("`{{\"{}\"", t->name()), 0), 0u) << d.syntax;
+            auto it = std::find(rows.begin(), rows.end(), std::pair<std::string, std::string>(d.syntax, d.meaning));
+            if (it == rows.end()) missing.push_back(fmt::format("| {} | {} |", d.syntax, d.meaning));
+            else rows.erase(it);
+        }
+    }
+    std::string missing_text, extra_text;
+    for (const auto& m : missing) missing_text += "\n  " + m;
+    for (const auto& [syntax, meaning] : rows) extra_text += fmt::format("\n  | {} | {} |", syntax, meaning);
+    EXPECT_TRUE(missing.empty()) << "registered rows the document lacks (or words differently):" << missing_text;
+    EXPECT_TRUE(rows.empty()) << "document rows no registered step has:" << extra_text;
 }
 
 } // namespace
