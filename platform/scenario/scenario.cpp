@@ -85,6 +85,24 @@ void parse_top(const json& doc, const fs::path& folder, Scenario& sc) {
             sc.templates.emplace_back(name, t);
         }
     }
+    if (const json* v = m.take("scenes")) {
+        if (!v->is_object())
+            scenario_fail(m.at("scenes"), fmt::format("expects an object of scene name: .json file, got {}", v->dump()));
+        for (const auto& [name, file] : v->items()) {
+            const std::string at = json_child(m.at("scenes"), name);
+            if (name.empty()) scenario_fail(at, "a scene name must not be empty");
+            const fs::path f = read_string(file, at, "a .json scene file beside the scenario");
+            // A stand-in stays among the scenario's own files: no absolute
+            // path and no way out of its folder.
+            const fs::path normal = f.lexically_normal();
+            if (f.extension() != ".json" || f.is_absolute() || f.has_root_name() || normal.empty() ||
+                *normal.begin() == "..")
+                scenario_fail(at, fmt::format("expects a .json scene file in the scenario's folder or below it "
+                                              "(no absolute path, no '..' out of it), got {}",
+                                              file.dump()));
+            sc.scenes.emplace_back(name, (folder / normal).string());
+        }
+    }
     sc.template_folder = folder / "templates";
     const json& steps = m.need("steps", "a list of steps");
     if (!steps.is_array()) scenario_fail("/steps", fmt::format("expects a list of steps, got {}", steps.dump()));

@@ -106,6 +106,9 @@ struct Scenario {
     // scenario file (used when it exists).
     std::vector<std::pair<std::string, nlohmann::json>> templates;
     std::filesystem::path template_folder;
+    // Scenes loaded by name that read the scenario's own file instead:
+    // {"GamePlay 1", "<folder>/my_gp.json"}.
+    std::vector<std::pair<std::string, std::string>> scenes;
     std::vector<Step> steps;
 
     std::size_t expectation_count() const;

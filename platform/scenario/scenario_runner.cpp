@@ -247,6 +247,13 @@ private:
         for (const auto& p : sc.prefs) write_pref(e.prefs(), p);
 
         if (std::string error = add_templates(); !error.empty()) return error;
+        for (const auto& [name, file] : sc.scenes) {
+            const std::string at = fmt::format("{}: /scenes/{}", sc.file, name);
+            if (e.scenes().scene_file(name).empty())
+                return fmt::format("{}: no scene named '{}' in the scene index to stand in for", at, name);
+            if (!std::filesystem::is_regular_file(file)) return fmt::format("{}: no scene file '{}'", at, file);
+            e.scenes().substitute_scene(name, file);
+        }
 
         std::string error;
         if (sc.inline_scene) {

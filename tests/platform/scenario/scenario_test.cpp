@@ -247,6 +247,13 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {s + R"({"expect_active": "M", "index": -1, "self": true}]})",
          "/steps/0/index: expects an index from 0 among the objects at the path, got -1"},
         {s + R"({"expect_exists": "M", "index": 1}]})", "/steps/0/index: unknown key in a \"expect_exists\" step"},
+        // stand-in scenes
+        {R"({"scenes": [], "steps": []})", "/scenes: expects an object of scene name: .json file"},
+        {R"({"scenes": {"A": 3}, "steps": []})", "/scenes/A: expects a .json scene file beside the scenario, got 3"},
+        {R"({"scenes": {"A": "a.txt"}, "steps": []})", "/scenes/A: expects a .json scene file in the scenario's folder"},
+        {R"({"scenes": {"A": "/etc/a.json"}, "steps": []})", "/scenes/A: expects a .json scene file in the scenario's folder"},
+        {R"({"scenes": {"A": "sub/../../a.json"}, "steps": []})", "no '..' out of it), got \"sub/../../a.json\""},
+        {R"({"scenes": {"": "a.json"}, "steps": []})", "/scenes/: a scene name must not be empty"},
         // the scenario's own templates
         {R"({"templates": [], "steps": []})", "/templates: expects an object of name: template"},
         {R"({"templates": {"a/b": {}}, "steps": []})", "/templates/a~1b: a template name is a plain file name"},
@@ -520,6 +527,36 @@ TEST(ScenarioRun, TemplatesBesideTheScenario) {
     EXPECT_EQ(broken.exit_code, 2);
     EXPECT_NE(broken.line.find("/templates/Dummy: template does not load: "), std::string::npos) << broken.line;
     EXPECT_NE(broken.line.find("/components/0/type: unknown component type 'Nope'"), std::string::npos) << broken.line;
+}
+
+// A stand-in scene is read wherever the scene is loaded by name, and keeps
+// the name; a stand-in for no indexed scene, or a missing file, stops the run.
+TEST(ScenarioRun, StandInScenesReplaceLoadsByName) {
+    core_test::TempDir assets;
+    assets.write("scenes/scenes.json", R"({"first": "Menu", "scenes": {"Menu": "menu.json", "Level": "level.json"}})");
+    assets.write("scenes/menu.json", R"({"objects": [{"name": "GameMenu"}]})");
+    assets.write("scenes/level.json", R"({"objects": [{"name": "GameLevel"}]})");
+    core_test::TempDir here;
+    here.write("sub/level.json", R"({"objects": [{"name": "OwnLevel"}]})");
+    auto run = [&](const std::string& scenes) {
+        here.write("s.json", R"({"scene": "Menu", "scenes": )" + scenes + R"(, "steps": [
+            {"expect_exists": "GameMenu"}, {"load_scene": "Level"}, {"frames": 1},
+            {"expect_scene": "Level"}, {"expect_exists": "OwnLevel"}, {"expect_gone": "GameLevel"}]})");
+        ScenarioParse p = load_scenario_file((here.path() / "s.json").string());
+        if (!p.ok) return ScenarioVerdict{2, p.error};
+        Engine e(EngineConfig{.prefs_path = ":memory:", .seed = 1, .assets_root = assets.path(), .log_echo = false});
+        std::ostringstream out;
+        return run_scenario(e, p.scenario, out);
+    };
+    const ScenarioVerdict ok = run(R"({"Level": "sub/level.json"})");
+    EXPECT_EQ(ok.exit_code, 0) << ok.line;
+    const ScenarioVerdict unknown = run(R"({"Levle": "sub/level.json"})");
+    EXPECT_EQ(unknown.exit_code, 2);
+    EXPECT_NE(unknown.line.find("s.json: /scenes/Levle: no scene named 'Levle' in the scene index"), std::string::npos)
+        << unknown.line;
+    const ScenarioVerdict missing = run(R"({"Level": "sub/nothing.json"})");
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_NE(missing.line.find("/scenes/Level: no scene file '"), std::string::npos) << missing.line;
 }
 
 TEST(ScenarioRun, FrameBudgetAndBrokenSceneAreReported) {
