@@ -79,7 +79,15 @@ struct Step {
     // (1-based, before this one); none: every line.
     std::optional<std::int64_t> since_step;
     bool local = false;            // expect_rotation: local rather than world
-    std::vector<Step> inner;       // until: the one expectation waited for
+    // until: the one expectation waited for; equals_field: the other field
+    // (target, index, component, field).
+    std::vector<Step> inner;
+    // expect_field, expect_pref: what the value is compared with.
+    enum class Compare { equals, field, pref, unchanged, range };
+    Compare compare = Compare::equals;
+    std::string other_pref;                        // equals_pref
+    std::optional<std::int64_t> remember_at;       // unchanged_since_step
+    std::optional<double> at_least, at_most;       // range
     nlohmann::json value;          // set_field value, expect_field expected value
     std::vector<PrefSetting> prefs;   // set_prefs
     std::vector<std::string> names;   // delete_prefs keys, expect_opened_urls

@@ -10,6 +10,8 @@
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scenario/step_type.h"
+#include "platform/core/registry.h"
+#include "platform/scene/field_json.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/touch/touch_input.h"
 #include "platform/ui/button.h"
@@ -165,6 +167,13 @@ std::string StepRunner::find_component(const Step& s, Component*& out) const {
     return fmt::format("'{}' has no {}", s.target, s.component->name);
 }
 
+std::string StepRunner::field_value(const Step& s, json& out) const {
+    Component* c = nullptr;
+    if (std::string f = find_component(s, c); !f.empty()) return f;
+    out = field_to_json(*s.field, s.field->address(*c));
+    return {};
+}
+
 bool StepRunner::screen_centre(const Step& s, vec2& at, std::string& why) const {
     GameObject* o = nullptr;
     if (why = find_object(s, o); !why.empty()) return false;
@@ -209,6 +218,7 @@ public:
             return v;
         }
         const Scenario& sc = r_.sc;
+        for (const Step& s : sc.steps) note_remembering(s);
         for (std::size_t i = 0; i < sc.steps.size(); ++i) {
             const Step& s = sc.steps[i];
             std::string failure;
@@ -218,6 +228,7 @@ public:
                 failure = fmt::format("unexpected error: {}", ex.what());
             }
             r_.log_marks.push_back(r_.e.log().written());
+            remember_after(i + 1);
             ++v.steps_run;
             if (s.type->expectation()) ++v.expectations_checked;
             if (!failure.empty()) {
@@ -303,7 +314,25 @@ private:
         return {};
     }
 
+    // Steps (also inside "until") that compare with a value at the end of
+    // an earlier step, by that step's number.
+    void note_remembering(const Step& s) {
+        if (s.remember_at) to_remember_.emplace_back(*s.remember_at, &s);
+        if (s.type->name() == "until")
+            for (const Step& inner : s.inner) note_remembering(inner);
+    }
+
+    void remember_after(std::size_t number) {
+        for (const auto& [at, step] : to_remember_)
+            if (static_cast<std::size_t>(at) == number) {
+                StepRunner::Remembered m;
+                m.why_not = step->type->current_value(r_, *step, m.value);
+                r_.remembered[step] = std::move(m);
+            }
+    }
+
     StepRunner r_;
+    std::vector<std::pair<std::int64_t, const Step*>> to_remember_;
 };
 
 } // namespace

@@ -289,11 +289,64 @@ void StepReader::tolerance(Step& s, double fallback, double max, std::string_vie
     if (const json* t = m.take("tolerance")) s.tolerance = read_number(*t, m.at("tolerance"), 0, max, what);
 }
 
-void StepReader::since_step(Step& s) const {
-    if (const json* k = m.take("since_step")) {
-        if (number < 2) fail(m.at("since_step"), "the first step has no step before it to count from");
-        s.since_step = read_int(*k, m.at("since_step"), 1, static_cast<std::int64_t>(number) - 1,
-                                fmt::format("an earlier step's number, 1 to {}", number - 1));
+std::optional<std::int64_t> StepReader::earlier_step(std::string_view key) const {
+    const json* k = m.take(key);
+    if (!k) return std::nullopt;
+    return earlier_step(*k, key);
+}
+
+std::int64_t StepReader::earlier_step(const json& k, std::string_view key) const {
+    if (number < 2) fail(m.at(key), "the first step has no step before it to count from");
+    return read_int(k, m.at(key), 1, static_cast<std::int64_t>(number) - 1,
+                    fmt::format("an earlier step's number, 1 to {}", number - 1));
+}
+
+void StepReader::since_step(Step& s) const { s.since_step = earlier_step("since_step"); }
+
+void StepReader::comparison(Step& s, std::string_view needs,
+                            const std::function<void(const json&, const std::string&)>& equals) const {
+    const json* eq = m.take("equals");
+    const json* field = m.take("equals_field");
+    const json* pref = m.take("equals_pref");
+    const json* unchanged = m.take("unchanged_since_step");
+    const json* lo = m.take("at_least");
+    const json* hi = m.take("at_most");
+    const int ways = (eq != nullptr) + (field != nullptr) + (pref != nullptr) + (unchanged != nullptr) + (lo || hi);
+    constexpr std::string_view choices =
+        "\"equals\", \"equals_field\", \"equals_pref\", \"unchanged_since_step\", or \"at_least\" and/or \"at_most\"";
+    if (ways == 0) fail(path(), fmt::format("needs {}, or another comparison ({})", needs, choices));
+    if (ways > 1) fail(path(), fmt::format("compares one way only: {}", choices));
+    if (eq) {
+        s.compare = Step::Compare::equals;
+        equals(*eq, m.at("equals"));
+    } else if (field) {
+        s.compare = Step::Compare::field;
+        const std::string at = m.at("equals_field");
+        if (!field->is_object())
+            fail(at, fmt::format("expects {{\"object\": path, \"component\": type, \"field\": name}}, got {}", field->dump()));
+        JsonMembers fm(*field, at);
+        Step other;
+        other.json_path = at;
+        const json& o = fm.need("object", "the other object's path");
+        StepReader fr(fm, o, fm.at("object"), folder, number);
+        fr.object_path(other);
+        if (fm.take("component") || !s.component) fr.component(other);
+        else other.component = s.component;
+        fr.field(other);
+        fm.reject_unknown("\"equals_field\"");
+        s.inner.push_back(std::move(other));
+    } else if (pref) {
+        s.compare = Step::Compare::pref;
+        s.other_pref = read_string(*pref, m.at("equals_pref"), "a preference key");
+    } else if (unchanged) {
+        s.compare = Step::Compare::unchanged;
+        s.remember_at = earlier_step(*unchanged, "unchanged_since_step");
+    } else {
+        s.compare = Step::Compare::range;
+        if (lo) s.at_least = read_number(*lo, m.at("at_least"), -1e18, 1e18, "a number");
+        if (hi) s.at_most = read_number(*hi, m.at("at_most"), -1e18, 1e18, "a number");
+        if (lo && hi && *s.at_least > *s.at_most)
+            fail(m.at("at_most"), fmt::format("is below \"at_least\" ({:g}): no value is in that range", *s.at_least));
     }
 }
 
@@ -308,6 +361,10 @@ void StepReader::scene_ref(const json& v, const std::string& at, std::string& ou
 }
 
 Step StepReader::nested(const json& v, const std::string& at) const { return parse_step(v, at, folder, number); }
+
+std::string StepType::current_value(StepRunner&, const Step&, json&) const {
+    return fmt::format("a \"{}\" step remembers no value", name());
+}
 
 Step parse_step(const json& node, const std::string& path, const fs::path& folder, std::size_t number) {
     if (!node.is_object()) scenario_fail(path, "a step must be a JSON object");

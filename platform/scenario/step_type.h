@@ -13,8 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <utility>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -61,6 +63,9 @@ public:
     virtual void parse(StepReader& r, Step& s) const = 0;
     // "" when the step did its work or its expectation holds; else why not.
     virtual std::string run(StepRunner& r, const Step& s) const = 0;
+    // The value a step with "unchanged_since_step" compares with, read at
+    // the end of the step it names; "" or why it could not be read.
+    virtual std::string current_value(StepRunner& r, const Step& s, nlohmann::json& out) const;
 
 private:
     std::string_view name_;
@@ -148,6 +153,15 @@ public:
     void over_frames(Step& s) const;   // "over_frames" into s.count (default 10)
     void tolerance(Step& s, double fallback, double max = 1e9, std::string_view what = "a number >= 0") const;
     void since_step(Step& s) const;    // "since_step": an earlier step's number
+    // An earlier step's number under `key` (1 to this step's number - 1).
+    std::optional<std::int64_t> earlier_step(std::string_view key) const;
+    std::int64_t earlier_step(const nlohmann::json& k, std::string_view key) const;
+    // One way to compare a live value (expect_field, expect_pref): "equals"
+    // (read by `equals`), "equals_field", "equals_pref",
+    // "unchanged_since_step", or "at_least" and/or "at_most".
+    // `needs` says what is missing when none is given.
+    void comparison(Step& s, std::string_view needs,
+                    const std::function<void(const nlohmann::json&, const std::string&)>& equals) const;
     // A scene name or .json file (relative to the scenario's folder).
     void scene_ref(const nlohmann::json& v, const std::string& at, std::string& out, bool& is_file) const;
     // Writes a plain field value into a scratch component, so the scene
@@ -194,6 +208,15 @@ public:
     std::array<std::optional<vec2>, 10> fingers{};
     std::int64_t primary_finger = 0;
     std::vector<std::size_t> log_marks; // log lines written by the end of each step
+    // Values remembered for "unchanged_since_step": the step that asked, and
+    // the value (or why there was none) at the end of the step it named.
+    struct Remembered {
+        std::string why_not;
+        nlohmann::json value;
+    };
+    std::map<const Step*, Remembered> remembered;
+    // Reads the value of a field the step names, as JSON; "" or why not.
+    std::string field_value(const Step& s, nlohmann::json& out) const;
 };
 
 // Reads one step: finds its one action key among the registered kinds, lets

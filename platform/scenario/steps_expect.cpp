@@ -25,6 +25,13 @@ namespace {
 using nlohmann::json;
 using Role = StepType::Role;
 
+// A preference value as a field would read: a number or a string.
+json pref_json(const PrefValue& v) {
+    if (auto* i = std::get_if<int>(&v)) return *i;
+    if (auto* f = std::get_if<float>(&v)) return *f;
+    return std::get<std::string>(v);
+}
+
 // ---- the scene --------------------------------------------------------------------
 struct ExpectSceneStep final : StepType {
     ExpectSceneStep() : StepType("expect_scene", Role::expectation, {{R"md(`{"expect_scene": "MainMenu"}`)md",
@@ -39,23 +46,80 @@ struct ExpectSceneStep final : StepType {
 };
 const StepRegistration<ExpectSceneStep> expect_scene_step;
 
+// The range, remembered value, other field or other key a live value is
+// compared with; "" when it matches. `what` names the value in messages.
+std::string compare_live(StepRunner& r, const Step& s, const json& actual, const std::string& what,
+                         std::string (*show_value)(const json&)) {
+    switch (s.compare) {
+    case Step::Compare::equals: break; // each step's own
+    case Step::Compare::field: {
+        const Step& other = s.inner.front();
+        json want;
+        if (std::string f = r.field_value(other, want); !f.empty()) return f;
+        if (json_matches(actual, want, s.tolerance)) return {};
+        return fmt::format("{} is {}, expected {} ({}.{} on '{}')", what, show_value(actual), show_value(want),
+                           other.component->name, other.field->name, other.target);
+    }
+    case Step::Compare::pref: {
+        const auto want = read_pref(r.e.prefs(), s.other_pref);
+        if (!want) return fmt::format("preference '{}' is absent, so {} has nothing to equal", s.other_pref, what);
+        const json w = pref_json(*want);
+        if (json_matches(actual, w, s.tolerance)) return {};
+        return fmt::format("{} is {}, expected {} (preference '{}')", what, show_value(actual), show_value(w), s.other_pref);
+    }
+    case Step::Compare::unchanged: {
+        const auto it = r.remembered.find(&s);
+        if (it == r.remembered.end()) return fmt::format("nothing was remembered at step {}", *s.remember_at);
+        if (!it->second.why_not.empty())
+            return fmt::format("at the end of step {}: {}", *s.remember_at, it->second.why_not);
+        if (json_matches(actual, it->second.value, s.tolerance)) return {};
+        return fmt::format("{} is {}, was {} at the end of step {}", what, show_value(actual),
+                           show_value(it->second.value), *s.remember_at);
+    }
+    case Step::Compare::range: {
+        const json* n = &actual;
+        // A typed preference value is {"int": 3}; its number is what counts.
+        if (actual.is_object() && actual.size() == 1) n = &actual.begin().value();
+        if (!n->is_number()) return fmt::format("{} is {}, not a number", what, show_value(actual));
+        const double v = n->get<double>();
+        if ((!s.at_least || v >= *s.at_least) && (!s.at_most || v <= *s.at_most)) return {};
+        if (s.at_least && s.at_most)
+            return fmt::format("{} is {}, expected {:g} to {:g}", what, show_value(actual), *s.at_least, *s.at_most);
+        return s.at_least ? fmt::format("{} is {}, expected at least {:g}", what, show_value(actual), *s.at_least)
+                          : fmt::format("{} is {}, expected at most {:g}", what, show_value(actual), *s.at_most);
+    }
+    }
+    return {};
+}
+
+std::string dump_json(const json& v) { return v.dump(); }
+
 struct ExpectFieldStep final : StepType {
     ExpectFieldStep() : StepType("expect_field", Role::expectation, {{R"md(`{"expect_field": "Manager", "component": "GameManager", "field": "score", "equals": 5, "tolerance": 0.0001}`)md",
-                    R"md(the field, read as JSON the way a scene file writes it, equals the value; numbers (also inside lists and vectors) may differ by `tolerance` (default 0.0001). References read as object paths (or `null`), templates and assets as names, rotations as Euler degrees in [0, 360))md"}}) {}
+                    R"md(the field, read as JSON the way a scene file writes it, equals the value; numbers (also inside lists and vectors) may differ by `tolerance` (default 0.0001). References read as object paths (or `null`), templates and assets as names, rotations as Euler degrees in [0, 360))md"},
+                    {R"md(`{"expect_field": "Player", "component": "Health", "field": "hp", "equals_field": {"object": "Player 2", "field": "hp"}}`)md",
+                     R"md(the field equals another field, read the same way when the step runs (within `tolerance`); the other one is `object` (with `index` if needed), `field`, and `component` when it is of another type)md"},
+                    {R"md(`{"expect_field": "Manager", "component": "GameManager", "field": "score", "equals_pref": "score"}`)md",
+                     R"md(the field equals the value of that preference key (a number or text, within `tolerance`); an absent key fails)md"},
+                    {R"md(`{"expect_field": "Manager", "component": "GameManager", "field": "score", "unchanged_since_step": K}`)md",
+                     R"md(the field has the value it had at the end of step K (counting from 1, an earlier step), within `tolerance`)md"},
+                    {R"md(`{"expect_field": "Manager", "component": "GameManager", "field": "score", "at_least": 1, "at_most": 5}`)md",
+                     R"md(the field is a number in that range (both ends included; give one or both))md"}}) {}
     void parse(StepReader& r, Step& s) const override {
         r.object_path(s);
         r.component(s);
         r.field(s);
-        s.value = r.m.need("equals", "the expected value");
+        r.comparison(s, "\"equals\" (the expected value)", [&](const json& v, const std::string&) { s.value = v; });
         r.tolerance(s, 1e-4);
     }
+    std::string current_value(StepRunner& r, const Step& s, json& out) const override { return r.field_value(s, out); }
     std::string run(StepRunner& r, const Step& s) const override {
-        Component* c = nullptr;
-        if (std::string f = r.find_component(s, c); !f.empty()) return f;
-        const json actual = field_to_json(*s.field, s.field->address(*c));
+        json actual;
+        if (std::string f = r.field_value(s, actual); !f.empty()) return f;
+        const std::string what = fmt::format("{}.{} on '{}'", s.component->name, s.field->name, s.target);
+        if (s.compare != Step::Compare::equals) return compare_live(r, s, actual, what, dump_json);
         if (json_matches(actual, s.value, s.tolerance)) return {};
-        return fmt::format("{}.{} on '{}' is {}, expected {}", s.component->name, s.field->name, s.target,
-                           actual.dump(), s.value.dump());
+        return fmt::format("{} is {}, expected {}", what, actual.dump(), s.value.dump());
     }
 };
 const StepRegistration<ExpectFieldStep> expect_field_step;
@@ -198,24 +262,73 @@ struct ExpectRaycastStep final : StepType {
 const StepRegistration<ExpectRaycastStep> expect_raycast_step;
 
 // ---- the store --------------------------------------------------------------------
+// A preference as JSON, typed: {"int": 3}, {"float": 0.5}, {"string": "x"};
+// null when absent.
+json typed_pref(const std::optional<PrefValue>& v) {
+    if (!v) return nullptr;
+    if (auto* i = std::get_if<int>(&*v)) return {{"int", *i}};
+    if (auto* f = std::get_if<float>(&*v)) return {{"float", *f}};
+    return {{"string", std::get<std::string>(*v)}};
+}
+
+std::string show_typed_pref(const json& v) {
+    if (v.is_null()) return "absent";
+    if (!v.is_object() || v.size() != 1) return v.dump();
+    const auto& [type, value] = *v.items().begin();
+    if (type == "string") return fmt::format("string {}", value.dump());
+    if (type == "float" && value.is_number()) return fmt::format("float {:g}", value.get<double>());
+    return fmt::format("{} {}", type, value.dump());
+}
+
 struct ExpectPrefStep final : StepType {
     ExpectPrefStep() : StepType("expect_pref", Role::expectation, {{R"md(`{"expect_pref": "score", "equals": 750}`)md",
                     R"md(the key holds a value of that type and value (typed as in `prefs`: `750` wants an int, `750.0` a float; floats within `tolerance`, default 0.0001))md"},
                     {R"md(`{"expect_pref": "score", "absent": true}`)md",
-                    R"md(the key is not in the store)md"}}) {}
+                    R"md(the key is not in the store)md"},
+                    {R"md(`{"expect_pref": "best", "equals_pref": "score"}`)md",
+                     R"md(the key holds the same type and value as the other key (floats within `tolerance`))md"},
+                    {R"md(`{"expect_pref": "score", "equals_field": {"object": "Manager", "component": "GameManager", "field": "score"}}`)md",
+                     R"md(the key's value (of any type) equals that field, as for `expect_field`)md"},
+                    {R"md(`{"expect_pref": "score", "unchanged_since_step": K}`)md",
+                     R"md(the key holds what it held at the end of step K, type and value (absent then and now counts as unchanged))md"},
+                    {R"md(`{"expect_pref": "score", "at_least": 100, "at_most": 900}`)md",
+                     R"md(the key holds a number (int or float) in that range)md"}}) {}
     void parse(StepReader& r, Step& s) const override {
         s.target = read_string(r.value, r.main_path, "a preference key");
-        const json* eq = r.m.take("equals");
-        const json* absent = r.m.take("absent");
-        if (eq && absent) r.fail(r.path(), "\"equals\" and \"absent\" exclude each other");
-        if (eq) s.pref = read_pref_value(*eq, r.m.at("equals"));
-        else if (!absent) r.fail(r.path(), "needs \"equals\" (a typed value) or \"absent\": true");
-        else if (!(absent->is_boolean() && absent->get<bool>())) r.fail(r.m.at("absent"), "expects true");
+        if (const json* absent = r.m.take("absent")) {
+            for (const char* other : {"equals", "equals_field", "equals_pref", "unchanged_since_step", "at_least", "at_most"})
+                if (r.m.take(other)) r.fail(r.path(), fmt::format("\"{}\" and \"absent\" exclude each other", other));
+            if (!(absent->is_boolean() && absent->get<bool>())) r.fail(r.m.at("absent"), "expects true");
+        } else {
+            r.comparison(s, "\"equals\" (a typed value) or \"absent\": true",
+                         [&](const json& v, const std::string& at) { s.pref = read_pref_value(v, at); });
+        }
         r.tolerance(s, 1e-4);
+    }
+    std::string current_value(StepRunner& r, const Step& s, json& out) const override {
+        out = typed_pref(read_pref(r.e.prefs(), s.target));
+        return {};
     }
     std::string run(StepRunner& r, const Step& s) const override {
         const auto actual = read_pref(r.e.prefs(), s.target);
-        if (!s.pref) return actual ? fmt::format("preference '{}' is {}, expected absent", s.target, show(*actual)) : "";
+        if (s.compare == Step::Compare::unchanged)
+            return compare_live(r, s, typed_pref(actual), fmt::format("preference '{}'", s.target), show_typed_pref);
+        if (s.compare != Step::Compare::equals || !s.pref) {
+            if (!s.pref && s.compare == Step::Compare::equals)
+                return actual ? fmt::format("preference '{}' is {}, expected absent", s.target, show(*actual)) : "";
+            if (!actual) return fmt::format("preference '{}' is absent", s.target);
+            // Against a field or a range the number counts, whatever its type;
+            // against another key the type must match too.
+            if (s.compare == Step::Compare::pref) {
+                const auto other = read_pref(r.e.prefs(), s.other_pref);
+                if (other && other->index() != actual->index())
+                    return fmt::format("preference '{}' is {}, expected {} (preference '{}')", s.target, show(*actual),
+                                       show(*other), s.other_pref);
+            }
+            if (s.compare == Step::Compare::range)
+                return compare_live(r, s, typed_pref(actual), fmt::format("preference '{}'", s.target), show_typed_pref);
+            return compare_live(r, s, pref_json(*actual), fmt::format("preference '{}'", s.target), dump_json);
+        }
         if (!actual) return fmt::format("preference '{}' is absent, expected {}", s.target, show(*s.pref));
         bool same = actual->index() == s.pref->index();
         if (same && std::holds_alternative<float>(*actual))

@@ -247,6 +247,26 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {s + R"({"expect_active": "M", "index": -1, "self": true}]})",
          "/steps/0/index: expects an index from 0 among the objects at the path, got -1"},
         {s + R"({"expect_exists": "M", "index": 1}]})", "/steps/0/index: unknown key in a \"expect_exists\" step"},
+        // comparisons between live values
+        {s + R"({"expect_field": "M", "component": "ScenarioProbe", "field": "score", "equals": 1, "at_least": 0}]})",
+         "/steps/0: compares one way only: \"equals\", \"equals_field\""},
+        {s + R"({"expect_field": "M", "component": "ScenarioProbe", "field": "score", "unchanged_since_step": 1}]})",
+         "/steps/0/unchanged_since_step: the first step has no step before it"},
+        {s + R"({"frames": 1}, {"expect_pref": "a", "unchanged_since_step": 2}]})",
+         "/steps/1/unchanged_since_step: expects an earlier step's number, 1 to 1, got 2"},
+        {s + R"({"expect_field": "M", "component": "ScenarioProbe", "field": "score", "at_least": 5, "at_most": 1}]})",
+         "/steps/0/at_most: is below \"at_least\" (5): no value is in that range"},
+        {s + R"({"expect_field": "M", "component": "ScenarioProbe", "field": "score", "equals_field": "N"}]})",
+         "/steps/0/equals_field: expects {\"object\": path, \"component\": type, \"field\": name}"},
+        {s + R"({"expect_field": "M", "component": "ScenarioProbe", "field": "score", "equals_field": {"object": "N", "field": "nope"}}]})",
+         "/steps/0/equals_field/field: ScenarioProbe has no field 'nope'"},
+        {s + R"({"expect_field": "M", "component": "ScenarioProbe", "field": "score", "equals_field": {"field": "score"}}]})",
+         "/steps/0/equals_field: needs \"object\""},
+        {s + R"({"expect_field": "M", "component": "ScenarioProbe", "field": "score", "equals_field": {"object": "N", "field": "score", "x": 1}}]})",
+         "/steps/0/equals_field/x: unknown key in \"equals_field\""},
+        {s + R"({"expect_pref": "a", "absent": true, "equals_pref": "b"}]})", "/steps/0: \"equals_pref\" and \"absent\" exclude each other"},
+        {s + R"({"expect_pref": "a", "at_most": "x"}]})", "/steps/0/at_most: expects a number, got \"x\""},
+        {s + R"({"expect_pref": "a", "equals_pref": ""}]})", "/steps/0/equals_pref: expects a preference key"},
         // stand-in scenes
         {R"({"scenes": [], "steps": []})", "/scenes: expects an object of scene name: .json file"},
         {R"({"scenes": {"A": 3}, "steps": []})", "/scenes/A: expects a .json scene file beside the scenario, got 3"},
@@ -456,6 +476,72 @@ TEST(ScenarioRun, CountsLogsWaitsAndReadsRotationsScaleAndListener) {
     };
     for (const auto& c : cases) {
         const RunResult f = run_text(scenario_text(c.steps));
+        EXPECT_EQ(f.verdict.exit_code, 1) << c.steps;
+        EXPECT_NE(f.verdict.line.find(c.verdict), std::string::npos) << c.steps << "\n  got: " << f.verdict.line;
+    }
+}
+
+// Live values against each other, against themselves earlier, and ranges.
+TEST(ScenarioRun, ComparesLiveValuesWithEachOtherEarlierValuesAndRanges) {
+    const std::string prefs = R"(, "prefs": {"best": 5, "same": 5, "f": 0.5, "name": "x"})";
+    const RunResult r = run_text(scenario_text(R"([
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 5},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "equals_pref": "best"},
+        {"expect_pref": "best", "equals_field": {"object": "Manager", "component": "ScenarioProbe", "field": "score"}},
+        {"expect_pref": "best", "equals_pref": "same"},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "at_least": 5, "at_most": 5},
+        {"expect_pref": "f", "at_most": 0.5},
+        {"frames": 2},
+        {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "unchanged_since_step": 1},
+        {"expect_pref": "nothing", "unchanged_since_step": 1},
+        {"set_prefs": {"nothing": 1}},
+        {"expect_pref": "best", "unchanged_since_step": 1},
+        {"until": {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "unchanged_since_step": 4},
+         "max_seconds": 1},
+        {"set_field": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "drags", "value": 5},
+        {"expect_field": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "drags",
+         "equals_field": {"object": "Manager", "component": "ScenarioProbe", "field": "score"}}
+    ])", prefs));
+    EXPECT_EQ(r.verdict.exit_code, 0) << r.verdict.line;
+
+    struct Case {
+        std::string steps;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {R"([{"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "equals_pref": "best"}])",
+         "ScenarioProbe.score on 'Manager' is 0, expected 5 (preference 'best')"},
+        {R"([{"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "equals_pref": "gone"}])",
+         "preference 'gone' is absent, so ScenarioProbe.score on 'Manager' has nothing to equal"},
+        {R"([{"set_field": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "drags", "value": 2},
+             {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score",
+              "equals_field": {"object": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "drags"}}])",
+         "step 2 (expect_field): ScenarioProbe.score on 'Manager' is 0, expected 2 (ScenarioDragProbe.drags on 'Canvas/Knob')"},
+        {R"([{"expect_field": "Manager", "component": "ScenarioProbe", "field": "score",
+              "equals_field": {"object": "Nowhere", "field": "score"}}])", "no object at 'Nowhere'"},
+        {R"([{"frames": 1}, {"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 2},
+             {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "unchanged_since_step": 1}])",
+         "step 3 (expect_field): ScenarioProbe.score on 'Manager' is 2, was 0 at the end of step 1"},
+        {R"([{"frames": 1}, {"set_prefs": {"best": 6}}, {"expect_pref": "best", "unchanged_since_step": 1}])",
+         "preference 'best' is int 6, was int 5 at the end of step 1"},
+        {R"([{"frames": 1}, {"set_prefs": {"best": 5.0}}, {"expect_pref": "best", "unchanged_since_step": 1}])",
+         "preference 'best' is float 5, was int 5 at the end of step 1"},
+        {R"([{"frames": 1}, {"call": "Manager", "component": "ScenarioProbe", "operation": "Copy", "argument": 1},
+             {"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "index": 1,
+              "unchanged_since_step": 1}])", "step 3 (expect_field): at the end of step 1: no object at 'Manager' with index 1"},
+        {R"([{"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "at_least": 1}])",
+         "ScenarioProbe.score on 'Manager' is 0, expected at least 1"},
+        {R"([{"expect_field": "Manager", "component": "ScenarioProbe", "field": "score", "at_least": 1, "at_most": 3}])",
+         "is 0, expected 1 to 3"},
+        {R"([{"expect_field": "Manager", "component": "ScenarioProbe", "field": "label", "at_most": 3}])",
+         "ScenarioProbe.label on 'Manager' is \"idle\", not a number"},
+        {R"([{"expect_pref": "best", "at_most": 4}])", "preference 'best' is int 5, expected at most 4"},
+        {R"([{"expect_pref": "name", "at_most": 4}])", "preference 'name' is string \"x\", not a number"},
+        {R"([{"expect_pref": "best", "equals_pref": "f"}])", "preference 'best' is int 5, expected float 0.5 (preference 'f')"},
+        {R"([{"expect_pref": "gone", "at_least": 1}])", "preference 'gone' is absent"},
+    };
+    for (const auto& c : cases) {
+        const RunResult f = run_text(scenario_text(c.steps, prefs));
         EXPECT_EQ(f.verdict.exit_code, 1) << c.steps;
         EXPECT_NE(f.verdict.line.find(c.verdict), std::string::npos) << c.steps << "\n  got: " << f.verdict.line;
     }
