@@ -88,6 +88,7 @@ struct Step {
     std::string other_pref;                        // equals_pref
     std::optional<std::int64_t> remember_at;       // unchanged_since_step
     std::optional<double> at_least, at_most;       // range
+    std::optional<vec3> axis_tolerance;            // expect_position: per axis
     nlohmann::json value;          // set_field value, expect_field expected value
     std::vector<PrefSetting> prefs;   // set_prefs
     std::vector<std::string> names;   // delete_prefs keys, expect_opened_urls

@@ -177,23 +177,110 @@ const StepRegistration<ExpectGoneStep> expect_gone_step;
 
 struct ExpectPositionStep final : StepType {
     ExpectPositionStep() : StepType("expect_position", Role::expectation, {{R"md(`{"expect_position": "Player", "equals": [0, 1, 0], "tolerance": 0.001}`)md",
-                    R"md(the world position is within `tolerance` (a distance, default 0.001))md"}}) {}
+                    R"md(the world position is within `tolerance` (a distance, default 0.001))md"},
+                    {R"md(`{"expect_position": "Player/Eyes", "equals": [0, 0.8, 0], "local": true, "tolerance": [0.05, 0.01, 0.05]}`)md",
+                     R"md(`"local": true` reads the position relative to the parent; a `tolerance` of three numbers allows that much on each axis (x, y, z) instead of a distance)md"}}) {}
     void parse(StepReader& r, Step& s) const override {
         r.object_path(s);
         const auto p = read_floats(r.m.need("equals", "the expected world position"), r.m.at("equals"), 3,
                                    "a position [x, y, z]");
         s.position = vec3(p[0], p[1], p[2]);
-        r.tolerance(s, 1e-3, 1e9, "a distance >= 0");
+        if (const json* t = r.m.take("tolerance"); t && t->is_array()) {
+            const auto a = read_floats(*t, r.m.at("tolerance"), 3, "a distance >= 0 or [x, y, z] distances >= 0");
+            if (a[0] < 0.f || a[1] < 0.f || a[2] < 0.f)
+                r.fail(r.m.at("tolerance"), fmt::format("expects a distance >= 0 or [x, y, z] distances >= 0, got {}", t->dump()));
+            s.axis_tolerance = vec3(a[0], a[1], a[2]);
+        } else {
+            s.tolerance = t ? read_number(*t, r.m.at("tolerance"), 0, 1e9, "a distance >= 0 or [x, y, z] distances >= 0")
+                            : 1e-3;
+        }
+        if (const json* l = r.m.take("local")) s.local = read_bool(*l, r.m.at("local"));
     }
     std::string run(StepRunner& r, const Step& s) const override {
         GameObject* o = nullptr;
         if (std::string f = r.find_object(s, o); !f.empty()) return f;
-        const vec3 p = o->position();
+        const vec3 p = s.local ? o->local_position() : o->position();
+        const char* where = s.local ? " (local)" : "";
+        if (s.axis_tolerance) {
+            const vec3 d = glm::abs(p - s.position);
+            const vec3& t = *s.axis_tolerance;
+            if (d.x <= t.x && d.y <= t.y && d.z <= t.z) return {};
+            return fmt::format("'{}' is at {}{}, expected {} within {} on each axis", s.target, show(p), where,
+                               show(s.position), show(t));
+        }
         if (glm::length(p - s.position) <= s.tolerance) return {};
-        return fmt::format("'{}' is at {}, expected {} within {:g}", s.target, show(p), show(s.position), s.tolerance);
+        return fmt::format("'{}' is at {}{}, expected {} within {:g}", s.target, show(p), where, show(s.position),
+                           s.tolerance);
     }
 };
 const StepRegistration<ExpectPositionStep> expect_position_step;
+
+struct ExpectActiveCountStep final : StepType {
+    ExpectActiveCountStep()
+        : StepType("expect_active_count", Role::expectation,
+                   {{R"md(`{"expect_active_count": ["Enemy 1", "Enemy 2", "Enemy 3"], "equals": 2}`)md",
+                     R"md(exactly that many of the objects at these paths are active in the hierarchy (every object at each path counts; a path with none adds nothing))md"}}) {}
+    void parse(StepReader& r, Step& s) const override {
+        if (!r.value.is_array() || r.value.empty())
+            r.fail(r.main_path, fmt::format("expects a non-empty list of object paths, got {}", r.value.dump()));
+        for (std::size_t i = 0; i < r.value.size(); ++i)
+            s.names.push_back(read_string(r.value[i], json_child(r.main_path, i), "an object path"));
+        s.count = read_int(r.m.need("equals", "the number of active objects"), r.m.at("equals"), 0, 1'000'000,
+                           "a whole number >= 0");
+    }
+    std::string run(StepRunner& r, const Step& s) const override {
+        std::int64_t n = 0;
+        std::string active;
+        for (const auto& path : s.names)
+            for (GameObject* o : objects_at(r.e, path))
+                if (o->active_in_hierarchy()) {
+                    ++n;
+                    active += (active.empty() ? "" : ", ") + ("'" + path + "'");
+                }
+        if (n == s.count) return {};
+        return fmt::format("{} of them are active, expected {} (active: {})", n, s.count, active.empty() ? "none" : active);
+    }
+};
+const StepRegistration<ExpectActiveCountStep> expect_active_count_step;
+
+struct ExpectComponentStep final : StepType {
+    ExpectComponentStep()
+        : StepType("expect_component", Role::expectation,
+                   {{R"md(`{"expect_component": "Player", "component": "Rigidbody", "present": false}`)md",
+                     R"md(the object has a component of that type (`"present"`, default true) or has none (`false`); one being destroyed at the end of this frame counts as gone)md"}}) {}
+    void parse(StepReader& r, Step& s) const override {
+        r.object_path(s);
+        r.component(s);
+        s.flag = true;
+        if (const json* p = r.m.take("present")) s.flag = read_bool(*p, r.m.at("present"));
+    }
+    std::string run(StepRunner& r, const Step& s) const override {
+        Component* c = nullptr;
+        const std::string why = r.find_component(s, c);
+        if (!c && why.rfind("no object", 0) == 0) return why;
+        if ((c != nullptr) == s.flag) return {};
+        return s.flag ? why : fmt::format("'{}' has a {}, expected none", s.target, s.component->name);
+    }
+};
+const StepRegistration<ExpectComponentStep> expect_component_step;
+
+struct ExpectTagStep final : StepType {
+    ExpectTagStep()
+        : StepType("expect_tag", Role::expectation,
+                   {{R"md(`{"expect_tag": "Player", "equals": "Player"}`)md",
+                     R"md(the object's tag is this (`"Untagged"` when none was given))md"}}) {}
+    void parse(StepReader& r, Step& s) const override {
+        r.object_path(s);
+        s.names.push_back(read_string(r.m.need("equals", "the expected tag"), r.m.at("equals"), "a tag"));
+    }
+    std::string run(StepRunner& r, const Step& s) const override {
+        GameObject* o = nullptr;
+        if (std::string f = r.find_object(s, o); !f.empty()) return f;
+        if (o->tag() == s.names.front()) return {};
+        return fmt::format("'{}' is tagged '{}', expected '{}'", s.target, o->tag(), s.names.front());
+    }
+};
+const StepRegistration<ExpectTagStep> expect_tag_step;
 
 struct ExpectRotationStep final : StepType {
     ExpectRotationStep() : StepType("expect_rotation", Role::expectation, {{R"md(`{"expect_rotation": "Player/Eyes", "equals": [10, 90, 0], "tolerance": 0.1}`)md",
@@ -388,7 +475,9 @@ const StepRegistration<LogStep<false>> expect_no_log_step;
 
 struct ExpectRecorderStep final : StepType {
     ExpectRecorderStep() : StepType("expect_recorder", Role::expectation, {{R"md(`{"expect_recorder": "audio", "contains": "text"}`)md",
-                    R"md(some line of a headless recorder contains the text (`"not_contains"`: none does). An unknown recorder name is a malformed scenario)md"}}) {}
+                    R"md(some line of a headless recorder contains the text (`"not_contains"`: none does). An unknown recorder name is a malformed scenario)md"},
+                    {R"md(`{"expect_recorder": "audio", "contains": "text", "count": N, "since_step": K}`)md",
+                     R"md(exactly N lines contain the text (`0`: none); with `since_step`, only lines recorded after step K count (a recorder keeps its most recent 4096 lines, and a count that reaches further back says so))md"}}) {}
     void parse(StepReader& r, Step& s) const override {
         s.recorder = read_string(r.value, r.main_path, "a recorder name");
         const auto known = recorder_names();
@@ -403,17 +492,53 @@ struct ExpectRecorderStep final : StepType {
         if (!c && !n) r.fail(r.path(), "needs \"contains\" or \"not_contains\" (a text)");
         s.negate = n != nullptr;
         s.target = read_string(c ? *c : *n, r.m.at(c ? "contains" : "not_contains"), "a text to look for");
+        s.count = -1;
+        if (const json* k = r.m.take("count")) {
+            if (s.negate) r.fail(r.m.at("count"), "counts lines that contain the text: use \"contains\" with it");
+            s.count = read_int(*k, r.m.at("count"), 0, 1'000'000, "a whole number >= 0");
+        }
+        // The recorder's line count is remembered at the end of that step.
+        r.since_step(s);
+        s.remember_at = s.since_step;
+    }
+    std::string current_value(StepRunner& r, const Step& s, json& out) const override {
+        std::vector<std::string> lines;
+        if (!read_recorder(r.e, s.recorder, lines)) return fmt::format("unknown recorder '{}'", s.recorder);
+        out = lines.size();
+        return {};
     }
     std::string run(StepRunner& r, const Step& s) const override {
         std::vector<std::string> lines;
         if (!read_recorder(r.e, s.recorder, lines)) return fmt::format("unknown recorder '{}'", s.recorder);
-        for (const auto& l : lines)
-            if (l.find(s.target) != std::string::npos)
-                return s.negate ? fmt::format("recorder '{}' has a line containing '{}': {}", s.recorder, s.target, l)
-                                : std::string();
-        return s.negate ? std::string()
-                        : fmt::format("no line of recorder '{}' contains '{}' ({} lines)", s.recorder, s.target,
-                                      lines.size());
+        std::size_t from = 0;
+        std::string after, dropped;
+        if (s.since_step) {
+            const auto it = r.remembered.find(&s);
+            if (it == r.remembered.end() || !it->second.why_not.empty())
+                return fmt::format("nothing was remembered at step {}", *s.since_step);
+            from = it->second.value.get<std::size_t>();
+            after = fmt::format(" after step {}", *s.since_step);
+            // Full since then: older lines were dropped, so the mark has moved.
+            if (lines.size() >= 4096) dropped = fmt::format(" (the recorder keeps only its most recent {} lines)", lines.size());
+            from = std::min(from, lines.size());
+        }
+        std::int64_t n = 0;
+        const std::string* first = nullptr;
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (lines[i].find(s.target) != std::string::npos) {
+                if (!first) first = &lines[i];
+                ++n;
+            }
+        if (s.negate)
+            return first ? fmt::format("recorder '{}' has a line{} containing '{}': {}", s.recorder, after, s.target, *first)
+                         : std::string();
+        if (s.count < 0)
+            return n > 0 ? std::string()
+                         : fmt::format("no line of recorder '{}'{} contains '{}' ({} lines){}", s.recorder, after,
+                                       s.target, lines.size() - from, dropped);
+        if (n == s.count) return {};
+        return fmt::format("{} lines of recorder '{}'{} contain '{}', expected {}{}", n, s.recorder, after, s.target,
+                           s.count, dropped);
     }
 };
 const StepRegistration<ExpectRecorderStep> expect_recorder_step;

@@ -267,6 +267,24 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {s + R"({"expect_pref": "a", "absent": true, "equals_pref": "b"}]})", "/steps/0: \"equals_pref\" and \"absent\" exclude each other"},
         {s + R"({"expect_pref": "a", "at_most": "x"}]})", "/steps/0/at_most: expects a number, got \"x\""},
         {s + R"({"expect_pref": "a", "equals_pref": ""}]})", "/steps/0/equals_pref: expects a preference key"},
+        // counts, what an object has, positions
+        {s + R"({"expect_active_count": [], "equals": 1}]})", "/steps/0/expect_active_count: expects a non-empty list of object paths"},
+        {s + R"({"expect_active_count": ["A", 3], "equals": 1}]})", "/steps/0/expect_active_count/1: expects an object path, got 3"},
+        {s + R"({"expect_active_count": ["A"]}]})", "/steps/0: needs \"equals\" (the number of active objects)"},
+        {s + R"({"expect_recorder": "ui", "not_contains": "x", "count": 1}]})",
+         "/steps/0/count: counts lines that contain the text: use \"contains\" with it"},
+        {s + R"({"expect_recorder": "ui", "contains": "x", "since_step": 1}]})",
+         "/steps/0/since_step: the first step has no step before it"},
+        {s + R"({"expect_component": "M"}]})", "/steps/0: needs \"component\""},
+        {s + R"({"expect_component": "M", "component": "Nope"}]})", "/steps/0/component: unknown component type 'Nope'"},
+        {s + R"({"expect_component": "M", "component": "ScenarioProbe", "present": "no"}]})", "/steps/0/present: expects true or false"},
+        {s + R"({"expect_tag": "M"}]})", "/steps/0: needs \"equals\" (the expected tag)"},
+        {s + R"({"expect_tag": "M", "equals": ""}]})", "/steps/0/equals: expects a tag, got \"\""},
+        {s + R"({"expect_position": "M", "equals": [1, 2, 3], "tolerance": [1, 2]}]})",
+         "/steps/0/tolerance: expects a distance >= 0 or [x, y, z] distances >= 0"},
+        {s + R"({"expect_position": "M", "equals": [1, 2, 3], "tolerance": [1, -2, 0]}]})",
+         "/steps/0/tolerance: expects a distance >= 0 or [x, y, z] distances >= 0, got [1,-2,0]"},
+        {s + R"({"expect_position": "M", "equals": [1, 2, 3], "local": "yes"}]})", "/steps/0/local: expects true or false"},
         // stand-in scenes
         {R"({"scenes": [], "steps": []})", "/scenes: expects an object of scene name: .json file"},
         {R"({"scenes": {"A": 3}, "steps": []})", "/scenes/A: expects a .json scene file beside the scenario, got 3"},
@@ -542,6 +560,57 @@ TEST(ScenarioRun, ComparesLiveValuesWithEachOtherEarlierValuesAndRanges) {
     };
     for (const auto& c : cases) {
         const RunResult f = run_text(scenario_text(c.steps, prefs));
+        EXPECT_EQ(f.verdict.exit_code, 1) << c.steps;
+        EXPECT_NE(f.verdict.line.find(c.verdict), std::string::npos) << c.steps << "\n  got: " << f.verdict.line;
+    }
+}
+
+// How many are active, what an object has, where it is locally and per axis,
+// and recorder lines counted since a step.
+TEST(ScenarioRun, CountsActiveObjectsComponentsTagsPositionsAndRecorderLines) {
+    const RunResult r = run_text(scenario_text(R"([
+        {"expect_active_count": ["Manager", "Mover", "Canvas/Hidden/Button", "Nowhere"], "equals": 2},
+        {"expect_component": "Manager", "component": "ScenarioProbe"},
+        {"expect_component": "Mover", "component": "ScenarioProbe", "present": false},
+        {"expect_tag": "Mover", "equals": "Untagged"},
+        {"expect_position": "Mover/Tip", "equals": [0, 1, 0], "local": true},
+        {"expect_position": "Mover/Tip", "equals": [1.04, 3, 2.99], "tolerance": [0.05, 0, 0.02]},
+        {"click": "Canvas/Add"},
+        {"click": "Canvas/Add"},
+        {"expect_recorder": "ui", "contains": "click Canvas/Add", "count": 2},
+        {"click": "Canvas/Add"},
+        {"expect_recorder": "ui", "contains": "click Canvas/Add", "count": 1, "since_step": 9},
+        {"expect_recorder": "ui", "not_contains": "click", "since_step": 10},
+        {"until": {"expect_recorder": "ui", "contains": "click", "count": 0, "since_step": 11}, "max_seconds": 1}
+    ])"));
+    EXPECT_EQ(r.verdict.exit_code, 0) << r.verdict.line;
+
+    struct Case {
+        std::string steps;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {R"([{"expect_active_count": ["Manager", "Canvas/Hidden/Button"], "equals": 2}])",
+         "1 of them are active, expected 2 (active: 'Manager')"},
+        {R"([{"expect_component": "Mover", "component": "ScenarioProbe"}])", "'Mover' has no ScenarioProbe"},
+        {R"([{"expect_component": "Manager", "component": "ScenarioProbe", "present": false}])",
+         "'Manager' has a ScenarioProbe, expected none"},
+        {R"([{"expect_component": "Nowhere", "component": "ScenarioProbe", "present": false}])", "no object at 'Nowhere'"},
+        {R"([{"expect_tag": "Mover", "equals": "Player"}])", "'Mover' is tagged 'Untagged', expected 'Player'"},
+        {R"([{"expect_position": "Mover/Tip", "equals": [0, 1, 0]}])", "'Mover/Tip' is at (1, 3, 3), expected (0, 1, 0)"},
+        {R"([{"expect_position": "Mover/Tip", "equals": [0, 1.5, 0], "local": true}])",
+         "'Mover/Tip' is at (0, 1, 0) (local), expected (0, 1.5, 0) within 0.001"},
+        {R"([{"expect_position": "Mover/Tip", "equals": [1, 3, 3.1], "tolerance": [1, 1, 0.05]}])",
+         "'Mover/Tip' is at (1, 3, 3), expected (1, 3, 3.1) within (1, 1, 0.05) on each axis"},
+        {R"([{"click": "Canvas/Add"}, {"expect_recorder": "ui", "contains": "click", "count": 2}])",
+         "1 lines of recorder 'ui' contain 'click', expected 2"},
+        {R"([{"click": "Canvas/Add"}, {"frames": 1}, {"expect_recorder": "ui", "contains": "click", "since_step": 1}])",
+         "no line of recorder 'ui' after step 1 contains 'click' (0 lines)"},
+        {R"([{"frames": 1}, {"click": "Canvas/Add"}, {"expect_recorder": "ui", "not_contains": "click", "since_step": 1}])",
+         "recorder 'ui' has a line after step 1 containing 'click': click Canvas/Add"},
+    };
+    for (const auto& c : cases) {
+        const RunResult f = run_text(scenario_text(c.steps));
         EXPECT_EQ(f.verdict.exit_code, 1) << c.steps;
         EXPECT_NE(f.verdict.line.find(c.verdict), std::string::npos) << c.steps << "\n  got: " << f.verdict.line;
     }
