@@ -118,8 +118,21 @@ std::string StepRunner::frame() {
     return {};
 }
 
-std::string StepRunner::run_seconds(double seconds) {
+std::string StepRunner::run_seconds(double seconds, bool count_paused_frames) {
     const Time& t = e.time();
+    if (count_paused_frames) {
+        // A frame in which game time stood still counts as one frame of
+        // real time, so a pause the game makes mid-wait cannot stall it.
+        const double slack = sc.frame_time * 0.01;
+        double waited = 0.0;
+        while (waited + slack < seconds) {
+            const double before = t.game_time();
+            if (std::string f = frame(); !f.empty()) return f;
+            const double passed = t.game_time() - before;
+            waited += passed > 0.0 ? passed : static_cast<double>(sc.frame_time);
+        }
+        return {};
+    }
     const double start = t.game_time();
     const double target = start + seconds;
     // Float frame times summed in double drift a little; a hundredth of a

@@ -186,8 +186,10 @@ public:
 
     // One frame of the scenario's frame time, or why it cannot run.
     std::string frame();
-    // Frames until `seconds` of game time have passed (see the "seconds" step).
-    std::string run_seconds(double seconds);
+    // Frames until `seconds` of game time have passed (see the "seconds"
+    // step); with `count_paused_frames`, a frame without game time counts
+    // as its real frame time.
+    std::string run_seconds(double seconds, bool count_paused_frames = false);
     // Runs (or checks) another step, as "until" does.
     std::string run(const Step& s) { return s.type->run(*this, s); }
     // The object the step names (its "index"-th at the path), or why none.

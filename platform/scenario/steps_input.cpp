@@ -29,11 +29,14 @@ const StepRegistration<FramesStep> frames_step;
 
 struct SecondsStep final : StepType {
     SecondsStep() : StepType("seconds", Role::action, {{R"md(`{"seconds": S}`)md",
-                    R"md(run frames until game time has advanced at least S seconds (within a hundredth of a frame, so `1.9` at 0.02 s per frame is 95 frames). Fails when game time stops passing for 500 frames in a row (time scale 0) or when it would take over a thousand times the frames it should (a tiny time scale))md"}}) {}
+                    R"md(run frames until game time has advanced at least S seconds (within a hundredth of a frame, so `1.9` at 0.02 s per frame is 95 frames). Fails when game time stops passing for 500 frames in a row (time scale 0) or when it would take over a thousand times the frames it should (a tiny time scale))md"},
+                    {R"md(`{"seconds": S, "count_paused_frames": true}`)md",
+                     R"md(the same, but a frame in which game time stands still (the game set the time scale to 0 mid-wait) counts as its real frame time, so the wait ends after S seconds of frames, paused or not, and never stalls)md"}}) {}
     void parse(StepReader& r, Step& s) const override {
         s.amount = read_number(r.value, r.main_path, 1e-9, 1e6, "a positive number of seconds");
+        if (const json* p = r.m.take("count_paused_frames")) s.flag = read_bool(*p, r.m.at("count_paused_frames"));
     }
-    std::string run(StepRunner& r, const Step& s) const override { return r.run_seconds(s.amount); }
+    std::string run(StepRunner& r, const Step& s) const override { return r.run_seconds(s.amount, s.flag); }
 };
 const StepRegistration<SecondsStep> seconds_step;
 

@@ -285,6 +285,7 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {s + R"({"expect_position": "M", "equals": [1, 2, 3], "tolerance": [1, -2, 0]}]})",
          "/steps/0/tolerance: expects a distance >= 0 or [x, y, z] distances >= 0, got [1,-2,0]"},
         {s + R"({"expect_position": "M", "equals": [1, 2, 3], "local": "yes"}]})", "/steps/0/local: expects true or false"},
+        {s + R"({"seconds": 1, "count_paused_frames": 1}]})", "/steps/0/count_paused_frames: expects true or false"},
         // stand-in scenes
         {R"({"scenes": [], "steps": []})", "/scenes: expects an object of scene name: .json file"},
         {R"({"scenes": {"A": 3}, "steps": []})", "/scenes/A: expects a .json scene file beside the scenario, got 3"},
@@ -396,6 +397,8 @@ TEST(ScenarioRun, FirstFailureStopsTheRunWithAClearVerdict) {
         {R"([{"click": "Manager"}])", "'Manager' has no Button"},
         {R"([{"call": "Mover", "component": "ScenarioProbe", "operation": "Reset"}])", "'Mover' has no ScenarioProbe"},
         {R"([{"time_scale": 0}, {"seconds": 1}])", "step 2 (seconds): game time stopped at 0.000 of 1 s: time scale is 0"},
+        {R"([{"time_scale": 0}, {"seconds": 1, "count_paused_frames": true}, {"expect_time_scale": 1}])",
+         "step 3 (expect_time_scale): the time scale is 0, expected 1"},
         {R"([{"set_prefs": {"n": 750}}, {"expect_pref": "n", "equals": 750.0}])",
          "preference 'n' is int 750, expected float 750"},
         {R"([{"expect_pref": "n", "equals": "x"}])", "preference 'n' is absent, expected string \"x\""},
