@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/engine.h"
+#include "platform/ui/ui_system.h"
 
 namespace engine {
 namespace {
@@ -167,6 +168,27 @@ struct PointerDragStep final : StepType {
     }
 };
 const StepRegistration<PointerDragStep> pointer_drag_step;
+
+struct DragEventStep final : StepType {
+    DragEventStep()
+        : StepType("drag_event", Role::action,
+                   {{R"md(`{"drag_event": "Canvas/Stick", "position": [x, y]}`)md",
+                     R"md(deliver one drag event, at that position, to the drag handler of the object (or the nearest one above it), at once and with the pointer left where it is: for handlers that must keep the event's position, not the pointer's. No begin or end event; fails when the object is inactive, not under an active canvas, or has no drag handler)md"}}) {}
+    void parse(StepReader& r, Step& s) const override {
+        r.object_path(s);
+        s.point = read_point(r.m.need("position", "the event's screen point [x, y]"), r.m.at("position"));
+    }
+    std::string run(StepRunner& r, const Step& s) const override {
+        r.e.run_start_ups(); // no event reaches a handler before its start-up
+        GameObject* o = nullptr;
+        if (std::string f = r.find_object(s, o); !f.empty()) return f;
+        UiSystem* ui = r.e.system<UiSystem>();
+        if (!ui) return "this engine has no UI";
+        std::string why_not;
+        return ui->drag_event(*o, *s.point, why_not) ? std::string() : why_not;
+    }
+};
+const StepRegistration<DragEventStep> drag_event_step;
 
 // ---- fingers ----------------------------------------------------------------------
 struct TouchStep final : StepType {

@@ -286,6 +286,8 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
          "/steps/0/tolerance: expects a distance >= 0 or [x, y, z] distances >= 0, got [1,-2,0]"},
         {s + R"({"expect_position": "M", "equals": [1, 2, 3], "local": "yes"}]})", "/steps/0/local: expects true or false"},
         {s + R"({"seconds": 1, "count_paused_frames": 1}]})", "/steps/0/count_paused_frames: expects true or false"},
+        {s + R"({"drag_event": "Canvas/Knob"}]})", "/steps/0: needs \"position\" (the event's screen point [x, y])"},
+        {s + R"({"drag_event": "Canvas/Knob", "position": [1]}]})", "/steps/0/position: expects a screen point [x, y]"},
         // stand-in scenes
         {R"({"scenes": [], "steps": []})", "/scenes: expects an object of scene name: .json file"},
         {R"({"scenes": {"A": 3}, "steps": []})", "/scenes/A: expects a .json scene file beside the scenario, got 3"},
@@ -418,6 +420,8 @@ TEST(ScenarioRun, FirstFailureStopsTheRunWithAClearVerdict) {
         {R"([{"touch_release": true}])", "step 1 (touch_release): finger 1 is not down"},
         {R"([{"touch": "Manager"}])", "step 1 (touch): 'Manager' has no RectTransform to touch"},
         {R"([{"set_active": "Nowhere", "value": false}])", "step 1 (set_active): no object at 'Nowhere'"},
+        {R"([{"drag_event": "Canvas/Add", "position": [1, 2]}])", "step 1 (drag_event): 'Canvas/Add' has no drag handler"},
+        {R"([{"drag_event": "Canvas/Hidden/Button", "position": [1, 2]}])", "'Canvas/Hidden/Button' is inactive"},
         {R"([{"expect_active": "Mover", "index": 1, "self": true}])",
          "no object at 'Mover' with index 1 (1 objects there, from index 0)"},
     };
@@ -465,7 +469,12 @@ TEST(ScenarioRun, CountsLogsWaitsAndReadsRotationsScaleAndListener) {
         {"expect_field": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "last", "equals": [720, 110, 0]},
         {"pointer_drag": [740, 120], "over_frames": 1},
         {"expect_field": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "drags", "equals": 2},
-        {"pointer_release": true}, {"frames": 1}
+        {"pointer_release": true}, {"frames": 1},
+        {"pointer_move": [10, 10]},
+        {"drag_event": "Canvas/Knob", "position": [705, 95]},
+        {"expect_field": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "drags", "equals": 3},
+        {"expect_field": "Canvas/Knob", "component": "ScenarioDragProbe", "field": "last", "equals": [705, 95, 0]},
+        {"expect_recorder": "ui", "contains": "drag event Canvas/Knob at (705,95"}
     ])"));
     EXPECT_EQ(r.verdict.exit_code, 0) << r.verdict.line;
     // Waiting took the 3 frames it needed; each drag ran its frame after the press's.
