@@ -439,31 +439,45 @@ struct LogStep final : StepType {
                     {R"md(`{"expect_log": "text", "count": N}`)md",
                     R"md(exactly N engine log lines so far contain the text (`0`: none))md"},
                     {R"md(`{"expect_log": "text", "count": 1, "since_step": K}`)md",
-                    R"md(with `since_step`, only lines written after step K (counting steps from 1, an earlier step than this one) count: "logged once after the press")md"}}
-                           : std::vector<StepDoc>{{R"md(`{"expect_no_log": "text"}`)md",
-                    R"md(no engine log line so far contains it (`since_step` works here too))md"}}) {}
+                    R"md(with `since_step`, only lines written after step K (counting steps from 1, an earlier step than this one) count: "logged once after the press")md"},
+                    {R"md(`{"expect_log": "text", "from": "ComponentType"}`)md",
+                     R"md(with `from`, only lines written by a component of that type count (`count` and `since_step` work too); a `from` that is not a registered type is an object path, and only lines written by a component on that object count (a path that leads to no object fails the step). The engine's own lines come from no component)md"}} : std::vector<StepDoc>{{R"md(`{"expect_no_log": "text"}`)md",
+                    R"md(no engine log line so far contains it (`since_step` and `from` work here too))md"}}) {}
     void parse(StepReader& r, Step& s) const override {
         s.target = read_string(r.value, r.main_path, "a text to look for");
         s.count = -1;
         if (Present)
             if (const json* c = r.m.take("count")) s.count = read_int(*c, r.m.at("count"), 0, 1'000'000, "a whole number >= 0");
         r.since_step(s);
+        if (const json* f = r.m.take("from")) {
+            s.names.push_back(read_string(*f, r.m.at("from"), "a component type or an object path"));
+            s.component = Registry::global().find(s.names.front());
+        }
     }
     std::string run(StepRunner& r, const Step& s) const override {
         const Log& log = r.e.log();
         const auto& lines = log.lines();
+        const auto& sources = log.sources();
         const std::size_t first_kept = log.written() - lines.size();
         const std::size_t from = s.since_step ? r.log_marks[static_cast<std::size_t>(*s.since_step - 1)] : 0;
-        const std::string after = s.since_step ? fmt::format(" after step {}", *s.since_step) : std::string();
+        std::string after = s.since_step ? fmt::format(" after step {}", *s.since_step) : std::string();
+        if (!s.names.empty()) {
+            // Not a type: an object path, which must lead somewhere, so a
+            // misspelt one cannot make expect_no_log pass.
+            if (!s.component && objects_at(r.e, s.names.front()).empty())
+                return fmt::format("\"from\": no component type or object '{}'", s.names.front());
+            after += fmt::format(" from {}", s.component ? s.names.front() : "'" + s.names.front() + "'");
+        }
         const std::string dropped =
             from < first_kept ? fmt::format(" (the log keeps only its most recent {} lines)", lines.size()) : "";
         std::int64_t n = 0;
         const std::string* first = nullptr;
-        for (std::size_t i = from > first_kept ? from - first_kept : 0; i < lines.size(); ++i)
-            if (lines[i].find(s.target) != std::string::npos) {
-                if (!first) first = &lines[i];
-                ++n;
-            }
+        for (std::size_t i = from > first_kept ? from - first_kept : 0; i < lines.size(); ++i) {
+            if (lines[i].find(s.target) == std::string::npos) continue;
+            if (!s.names.empty() && (s.component ? sources[i].type : sources[i].object_path) != s.names.front()) continue;
+            if (!first) first = &lines[i];
+            ++n;
+        }
         if (!Present) return first ? fmt::format("a log line{} contains '{}': {}", after, s.target, *first) : std::string();
         if (s.count < 0) return n > 0 ? std::string() : fmt::format("no log line{} contains '{}'{}", after, s.target, dropped);
         if (n == s.count) return {};

@@ -288,6 +288,7 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {s + R"({"seconds": 1, "count_paused_frames": 1}]})", "/steps/0/count_paused_frames: expects true or false"},
         {s + R"({"drag_event": "Canvas/Knob"}]})", "/steps/0: needs \"position\" (the event's screen point [x, y])"},
         {s + R"({"drag_event": "Canvas/Knob", "position": [1]}]})", "/steps/0/position: expects a screen point [x, y]"},
+        {s + R"({"expect_log": "x", "from": ""}]})", "/steps/0/from: expects a component type or an object path"},
         // stand-in scenes
         {R"({"scenes": [], "steps": []})", "/scenes: expects an object of scene name: .json file"},
         {R"({"scenes": {"A": 3}, "steps": []})", "/scenes/A: expects a .json scene file beside the scenario, got 3"},
@@ -626,6 +627,30 @@ TEST(ScenarioRun, CountsActiveObjectsComponentsTagsPositionsAndRecorderLines) {
         EXPECT_EQ(f.verdict.exit_code, 1) << c.steps;
         EXPECT_NE(f.verdict.line.find(c.verdict), std::string::npos) << c.steps << "\n  got: " << f.verdict.line;
     }
+}
+
+// Log lines by who wrote them: a component type or its object's path.
+TEST(ScenarioRun, LogLinesByTheirSource) {
+    const RunResult r = run_text(scenario_text(R"([
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 1},
+        {"expect_log": "probe score", "from": "ScenarioProbe", "count": 1},
+        {"expect_log": "probe score 1", "from": "Manager"},
+        {"expect_no_log": "probe score", "from": "ScenarioDragProbe"},
+        {"expect_no_log": "probe score", "from": "Mover"},
+        {"expect_no_log": "Scene loaded", "from": "ScenarioProbe"},
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 1},
+        {"expect_log": "probe score", "from": "ScenarioProbe", "count": 1, "since_step": 6}
+    ])"));
+    EXPECT_EQ(r.verdict.exit_code, 0) << r.verdict.line;
+    const RunResult typo = run_text(scenario_text(R"([{"expect_no_log": "probe", "from": "ScenarioPorbe"}])"));
+    EXPECT_NE(typo.verdict.line.find("step 1 (expect_no_log): \"from\": no component type or object 'ScenarioPorbe'"),
+              std::string::npos)
+        << typo.verdict.line;
+    const RunResult other = run_text(scenario_text(R"([
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 1},
+        {"expect_log": "probe score", "from": "Mover"}])"));
+    EXPECT_NE(other.verdict.line.find("no log line from 'Mover' contains 'probe score'"), std::string::npos)
+        << other.verdict.line;
 }
 
 // Two objects of one name: "index" picks one for every step that names an
