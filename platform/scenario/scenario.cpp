@@ -85,6 +85,17 @@ void parse_top(const json& doc, const fs::path& folder, Scenario& sc) {
             sc.templates.emplace_back(name, t);
         }
     }
+    if (const json* v = m.take("ads")) {
+        if (!v->is_object()) scenario_fail(m.at("ads"), fmt::format("expects an object of ad service timings, got {}", v->dump()));
+        JsonMembers ads(*v, m.at("ads"));
+        if (const json* t = ads.take("video_seconds"))
+            sc.ad_video_seconds = static_cast<float>(
+                read_number(*t, ads.at("video_seconds"), 0.001, 3600, "real seconds, more than 0 and at most 3600"));
+        if (const json* t = ads.take("reload_seconds"))
+            sc.ad_reload_seconds =
+                static_cast<float>(read_number(*t, ads.at("reload_seconds"), 0, 3600, "real seconds from 0 to 3600"));
+        ads.reject_unknown("\"ads\" (video_seconds, reload_seconds)");
+    }
     if (const json* v = m.take("scenes")) {
         if (!v->is_object())
             scenario_fail(m.at("scenes"), fmt::format("expects an object of scene name: .json file, got {}", v->dump()));

@@ -118,6 +118,8 @@ struct Scenario {
     // Scenes loaded by name that read the scenario's own file instead:
     // {"GamePlay 1", "<folder>/my_gp.json"}.
     std::vector<std::pair<std::string, std::string>> scenes;
+    // The ad service's timings, real seconds (none: its own defaults).
+    std::optional<float> ad_video_seconds, ad_reload_seconds;
     std::vector<Step> steps;
 
     std::size_t expectation_count() const;

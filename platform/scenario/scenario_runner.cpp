@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/ads/ad_service.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"
@@ -267,6 +268,12 @@ private:
             TouchInputSystem* touch = e.system<TouchInputSystem>();
             if (!touch) return fmt::format("{}: /touch_play: this engine has no touch input", sc.file);
             touch->touch_play = true;
+        }
+        if (sc.ad_video_seconds || sc.ad_reload_seconds) {
+            AdService* ads = e.system<AdService>();
+            if (!ads) return fmt::format("{}: /ads: this engine has no ad service", sc.file);
+            if (sc.ad_video_seconds) ads->video_seconds = *sc.ad_video_seconds;
+            if (sc.ad_reload_seconds) ads->reload_seconds = *sc.ad_reload_seconds;
         }
         for (const auto& p : sc.prefs) write_pref(e.prefs(), p);
 

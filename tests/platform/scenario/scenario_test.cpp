@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/ads/ad_service.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/device/device.h"
@@ -289,6 +290,12 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {s + R"({"drag_event": "Canvas/Knob"}]})", "/steps/0: needs \"position\" (the event's screen point [x, y])"},
         {s + R"({"drag_event": "Canvas/Knob", "position": [1]}]})", "/steps/0/position: expects a screen point [x, y]"},
         {s + R"({"expect_log": "x", "from": ""}]})", "/steps/0/from: expects a component type or an object path"},
+        // the ad service's timings
+        {R"({"ads": 5, "steps": []})", "/ads: expects an object of ad service timings, got 5"},
+        {R"({"ads": {"video_seconds": 0}, "steps": []})", "/ads/video_seconds: expects real seconds, more than 0 and at most 3600"},
+        {R"({"ads": {"reload_seconds": -1}, "steps": []})", "/ads/reload_seconds: expects real seconds from 0 to 3600"},
+        {R"({"ads": {"video_length": 1}, "steps": []})", "/ads/video_length: unknown key in \"ads\" (video_seconds, reload_seconds)"},
+        {s + R"({"end_video": "yes"}]})", "/steps/0/end_video: expects true or false"},
         // stand-in scenes
         {R"({"scenes": [], "steps": []})", "/scenes: expects an object of scene name: .json file"},
         {R"({"scenes": {"A": 3}, "steps": []})", "/scenes/A: expects a .json scene file beside the scenario, got 3"},
@@ -421,6 +428,7 @@ TEST(ScenarioRun, FirstFailureStopsTheRunWithAClearVerdict) {
         {R"([{"touch_release": true}])", "step 1 (touch_release): finger 1 is not down"},
         {R"([{"touch": "Manager"}])", "step 1 (touch): 'Manager' has no RectTransform to touch"},
         {R"([{"set_active": "Nowhere", "value": false}])", "step 1 (set_active): no object at 'Nowhere'"},
+        {R"([{"end_video": true}])", "step 1 (end_video): no rewarded video is showing"},
         {R"([{"drag_event": "Canvas/Add", "position": [1, 2]}])", "step 1 (drag_event): 'Canvas/Add' has no drag handler"},
         {R"([{"drag_event": "Canvas/Hidden/Button", "position": [1, 2]}])", "'Canvas/Hidden/Button' is inactive"},
         {R"([{"expect_active": "Mover", "index": 1, "self": true}])",
@@ -784,6 +792,18 @@ TEST(ScenarioRun, SettingsReachTheEngineBeforeTheScene) {
     ASSERT_EQ(run_scenario(e2, p.scenario, out).exit_code, 0);
     EXPECT_EQ(e2.device().local_ticks(), ticks_from_civil(2026, 12, 23, 11, 0, 0));
     EXPECT_TRUE(e2.device().internet_reachable());
+}
+
+TEST(ScenarioRun, AdTimingsReachTheAdService) {
+    ScenarioParse p = parse_scenario(scenario_text("[]", R"(, "ads": {"video_seconds": 1.5, "reload_seconds": 0})"),
+                                     "probe.json", ".");
+    ASSERT_TRUE(p.ok) << p.error;
+    Engine e(EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false});
+    std::ostringstream out;
+    ASSERT_EQ(run_scenario(e, p.scenario, out).exit_code, 0);
+    ASSERT_NE(e.system<AdService>(), nullptr);
+    EXPECT_FLOAT_EQ(e.system<AdService>()->video_seconds, 1.5f);
+    EXPECT_FLOAT_EQ(e.system<AdService>()->reload_seconds, 0.f);
 }
 
 // Fingers reach the input as the window's do: the first one down also
