@@ -125,6 +125,17 @@ struct OperationInfo {
     std::function<void(Component&, std::span<const OperationArg>)> invoke_args;
 
     bool bindable() const { return params.empty() || takes_number; }
+    // Operations that return a number or a flag: the value, as a double
+    // (a flag as 1 or 0). Empty for operations that return nothing.
+    std::function<double(Component&, std::span<const OperationArg>)> invoke_value;
+    bool returns_flag = false;
+};
+
+// A static member of a component type, read and written as a field of no
+// particular component (a menu's carousel index kept across loads).
+struct StaticFieldInfo {
+    FieldInfo info; // `address` is unset: use `address` below
+    void* address = nullptr;
 };
 
 // "number", "vector [x, y, z]", "number, vector [x, y, z]".
@@ -138,10 +149,12 @@ struct ComponentType {
     std::function<bool(const Component&)> is_instance;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    std::vector<StaticFieldInfo> static_fields;
     bool registered = false; // false for types only ever added from code
 
     const FieldInfo* field(std::string_view n) const;
     const OperationInfo* operation(std::string_view n) const;
+    const StaticFieldInfo* static_field(std::string_view n) const;
 };
 
 class Registry {
@@ -346,6 +359,30 @@ public:
         return *this;
     }
 
+    // Operations that return a number or a flag (const or not): callable
+    // like the others, and the value can be read back (scenarios check it).
+    template <class C, class R, class... A>
+        requires std::is_base_of_v<C, T> && (std::is_arithmetic_v<R>) && (detail::operation_param<A> && ...)
+    TypeBuilder& operation(std::string name, R (C::*fn)(A...)) {
+        return returning<R, A...>(std::move(name), [fn](T& c, auto&&... a) { return (c.*fn)(a...); });
+    }
+    template <class C, class R, class... A>
+        requires std::is_base_of_v<C, T> && (std::is_arithmetic_v<R>) && (detail::operation_param<A> && ...)
+    TypeBuilder& operation(std::string name, R (C::*fn)(A...) const) {
+        return returning<R, A...>(std::move(name), [fn](T& c, auto&&... a) { return (c.*fn)(a...); });
+    }
+
+    // A static member, by address: `t.static_field("numbers1", &MainMenuUI::numbers1)`.
+    template <class M>
+    TypeBuilder& static_field(std::string name, M* variable) {
+        StaticFieldInfo f;
+        f.info.name = std::move(name);
+        describe_field<M>(f.info);
+        f.address = variable;
+        type_.static_fields.push_back(std::move(f));
+        return *this;
+    }
+
     // Adds the fields and operations of base class B, described once next
     // to B (see ENGINE_BASE_TYPE), in front of the ones that follow.
     template <class B>
@@ -360,6 +397,33 @@ public:
     }
 
 private:
+    template <class R, class... A, class F>
+    TypeBuilder& returning(std::string name, F call) {
+        OperationInfo op;
+        op.name = std::move(name);
+        op.params = {detail::param_kind_of<A>()...};
+        op.returns_flag = std::is_same_v<R, bool>;
+        auto value = [call](Component& c, std::span<const OperationArg> args) {
+            return [&]<std::size_t... I>(std::index_sequence<I...>) {
+                return static_cast<double>(call(static_cast<T&>(c), detail::param_value<std::remove_cvref_t<A>>(args[I])...));
+            }(std::index_sequence_for<A...>{});
+        };
+        op.invoke_value = value;
+        op.invoke_args = [value](Component& c, std::span<const OperationArg> args) { value(c, args); };
+        if constexpr (sizeof...(A) == 0) {
+            op.invoke = [value](Component& c, float) { value(c, {}); };
+        } else if constexpr (sizeof...(A) == 1 && (std::is_arithmetic_v<std::remove_cvref_t<A>> && ...)) {
+            op.takes_number = true;
+            op.invoke = [value](Component& c, float v) {
+                OperationArg a;
+                a.number = v;
+                value(c, std::span<const OperationArg>(&a, 1));
+            };
+        }
+        type_.operations.push_back(std::move(op));
+        return *this;
+    }
+
     template <class C, class... A, std::size_t... I>
     static void call_with(T& c, void (C::*fn)(A...), std::span<const OperationArg> args, std::index_sequence<I...>) {
         (c.*fn)(detail::param_value<std::remove_cvref_t<A>>(args[I])...);

@@ -89,6 +89,8 @@ struct Step {
     std::optional<std::int64_t> remember_at;       // unchanged_since_step
     std::optional<double> at_least, at_most;       // range
     std::optional<vec3> axis_tolerance;            // expect_position: per axis
+    const StaticFieldInfo* static_field = nullptr; // expect_static
+    std::optional<nlohmann::json> returns;         // call: the value it must return
     nlohmann::json value;          // set_field value, expect_field expected value
     std::vector<PrefSetting> prefs;   // set_prefs
     std::vector<std::string> names;   // delete_prefs keys, expect_opened_urls

@@ -124,6 +124,41 @@ struct ExpectFieldStep final : StepType {
 };
 const StepRegistration<ExpectFieldStep> expect_field_step;
 
+struct ExpectStaticStep final : StepType {
+    ExpectStaticStep()
+        : StepType("expect_static", Role::expectation,
+                   {{R"md(`{"expect_static": "MainMenuUI", "field": "numbers1", "equals": 2}`)md",
+                     R"md(a static field of a component type (one the type registers as static: it belongs to no object and outlives scene loads) equals the value; it takes every comparison `expect_field` takes (`tolerance`, `equals_field`, `equals_pref`, `unchanged_since_step`, `at_least`, `at_most`))md"}}) {}
+    void parse(StepReader& r, Step& s) const override {
+        const std::string type = read_string(r.value, r.main_path, "a component type name");
+        s.component = Registry::global().find(type);
+        if (!s.component) r.fail(r.main_path, fmt::format("unknown component type '{}'", type));
+        const std::string name = read_string(r.m.need("field", "a static field name"), r.m.at("field"), "a static field name");
+        s.static_field = s.component->static_field(name);
+        if (!s.static_field) {
+            std::string list;
+            for (const auto& f : s.component->static_fields) list += (list.empty() ? "" : ", ") + f.info.name;
+            r.fail(r.m.at("field"), fmt::format("{} has no static field '{}' (static fields: {})", type, name,
+                                                list.empty() ? "none" : list));
+        }
+        s.target = type;
+        r.comparison(s, "\"equals\" (the expected value)", [&](const json& v, const std::string&) { s.value = v; });
+        r.tolerance(s, 1e-4);
+    }
+    std::string current_value(StepRunner&, const Step& s, json& out) const override {
+        out = field_to_json(s.static_field->info, s.static_field->address);
+        return {};
+    }
+    std::string run(StepRunner& r, const Step& s) const override {
+        const json actual = field_to_json(s.static_field->info, s.static_field->address);
+        const std::string what = fmt::format("{}.{} (static)", s.component->name, s.static_field->info.name);
+        if (s.compare != Step::Compare::equals) return compare_live(r, s, actual, what, dump_json);
+        if (json_matches(actual, s.value, s.tolerance)) return {};
+        return fmt::format("{} is {}, expected {}", what, actual.dump(), s.value.dump());
+    }
+};
+const StepRegistration<ExpectStaticStep> expect_static_step;
+
 struct ExpectActiveStep final : StepType {
     ExpectActiveStep() : StepType("expect_active", Role::expectation, {{R"md(`{"expect_active": "Canvas/Panel", "self": true, "in_hierarchy": false}`)md",
                     R"md(the object's own active flag and/or its active-in-hierarchy flag (give one or both))md"}}) {}

@@ -51,19 +51,39 @@ const StepRegistration<ClickStep> click_step;
 
 struct CallStep final : StepType {
     CallStep() : StepType("call", Role::action, {{R"md(`{"call": "Manager", "component": "GameManager", "operation": "AddCoins", "argument": 5}`)md",
-                    R"md(call a public operation (from the registry). An operation of one parameter takes it as `argument`: a number, or `[x, y, z]` for a vector (`{"call": "Fx", "component": "ImpactEffects", "operation": "ShowAt", "argument": [0, 1, 4]}`). One of several parameters takes `"arguments"`, one value per parameter in order (`"arguments": [[0, 1, 4], [0, 0, -1]]` for a point and a direction). An operation of none takes neither. An error inside it is logged as the engine logs any hook error, and the run goes on (use `expect_no_log` to forbid that))md"}}) {}
+                    R"md(call a public operation (from the registry). An operation of one parameter takes it as `argument`: a number, or `[x, y, z]` for a vector (`{"call": "Fx", "component": "ImpactEffects", "operation": "ShowAt", "argument": [0, 1, 4]}`). One of several parameters takes `"arguments"`, one value per parameter in order (`"arguments": [[0, 1, 4], [0, 0, -1]]` for a point and a direction). An operation of none takes neither. An error inside it is logged as the engine logs any hook error, and the run goes on (use `expect_no_log` to forbid that))md"},
+                    {R"md(`{"call": "Manager", "component": "GameManager", "operation": "CoinsFor", "argument": 3, "returns": 47}`)md",
+                     R"md(with `returns`, the operation must return a number (or `true`/`false`) and the step fails unless it returned this value (numbers within 0.0001). An operation that returns nothing cannot take `returns`)md"}}) {}
     void parse(StepReader& r, Step& s) const override {
         r.object_path(s);
         r.component(s);
         r.operation(s);
+        if (const json* v = r.m.take("returns")) {
+            const std::string name = fmt::format("{}.{}", s.component->name, s.operation->name);
+            if (!s.operation->invoke_value) r.fail(r.m.at("returns"), fmt::format("{} returns nothing", name));
+            if (s.operation->returns_flag ? !v->is_boolean() : !v->is_number())
+                r.fail(r.m.at("returns"), fmt::format("{} returns {}, got {}", name,
+                                                      s.operation->returns_flag ? "true or false" : "a number", v->dump()));
+            s.returns = *v;
+        }
     }
     std::string run(StepRunner& r, const Step& s) const override {
         r.e.run_start_ups(); // nothing is called before its start-up
         Component* c = nullptr;
         if (std::string f = r.find_component(s, c); !f.empty()) return f;
         // As a button binding would call it: an error inside is logged.
-        r.e.guarded(*c, [&] { s.operation->invoke_args(*c, s.arguments); });
-        return {};
+        if (!s.returns) {
+            r.e.guarded(*c, [&] { s.operation->invoke_args(*c, s.arguments); });
+            return {};
+        }
+        std::optional<double> got;
+        r.e.guarded(*c, [&] { got = s.operation->invoke_value(*c, s.arguments); });
+        const std::string name = fmt::format("{}.{} on '{}'", s.component->name, s.operation->name, s.target);
+        if (!got) return fmt::format("{} returned nothing: it failed (see the log)", name);
+        const json actual = s.operation->returns_flag ? json(*got != 0.0) : json(*got);
+        if (json_matches(actual, *s.returns, 1e-4)) return {};
+        return fmt::format("{} returned {}, expected {}", name,
+                           s.operation->returns_flag ? actual.dump() : fmt::format("{:g}", *got), s.returns->dump());
     }
 };
 const StepRegistration<CallStep> call_step;

@@ -55,6 +55,9 @@ public:
         log().info("probe score " + std::to_string(score));
     }
     void Reset() { score = 0; }
+    int ScoreTimes(float n) const { return score * static_cast<int>(n); }
+    bool Above(float n) { return static_cast<float>(score) > n; }
+    static int shared;
     // A copy of this object beside it, `x` units along (names then repeat).
     void Copy(float x) {
         engine::GameObject* c = engine().instantiate(game_object(), game_object().position() + engine::vec3(x, 0.f, 0.f), engine::quat(1.f, 0.f, 0.f, 0.f));
@@ -62,9 +65,13 @@ public:
     }
 };
 
+int ScenarioProbe::shared = 3;
 } // namespace
 
 ENGINE_COMPONENT(ScenarioProbe, "ScenarioProbe") {
+    t.operation("ScoreTimes", &ScenarioProbe::ScoreTimes);
+    t.operation("Above", &ScenarioProbe::Above);
+    t.static_field("shared", &ScenarioProbe::shared);
     t.field("score", &ScenarioProbe::score);
     t.field("label", &ScenarioProbe::label);
     t.field("buddy", &ScenarioProbe::buddy);
@@ -180,7 +187,7 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {R"({"touch_play": 1, "steps": []})", "/touch_play: expects true or false"},
         {s + R"({"call": "M", "component": "Nope", "operation": "x"}]})", "/steps/0/component: unknown component type 'Nope'"},
         {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Nope"}]})",
-         "/steps/0/operation: ScenarioProbe has no operation 'Nope' (operations: AddScore, Reset, Copy, Aim, Impact)"},
+         "/steps/0/operation: ScenarioProbe has no operation 'Nope' (operations: ScoreTimes, Above, AddScore, Reset, Copy, Aim, Impact)"},
         {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "AddScore"}]})",
          "/steps/0: ScenarioProbe.AddScore needs a number \"argument\""},
         {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Reset", "argument": 1}]})",
@@ -296,6 +303,17 @@ TEST(ScenarioParse, MalformedScenariosNameTheJsonPath) {
         {R"({"ads": {"reload_seconds": -1}, "steps": []})", "/ads/reload_seconds: expects real seconds from 0 to 3600"},
         {R"({"ads": {"video_length": 1}, "steps": []})", "/ads/video_length: unknown key in \"ads\" (video_seconds, reload_seconds)"},
         {s + R"({"end_video": "yes"}]})", "/steps/0/end_video: expects true or false"},
+        // static fields and return values
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Reset", "returns": 1}]})",
+         "/steps/0/returns: ScenarioProbe.Reset returns nothing"},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "ScoreTimes", "argument": 2, "returns": true}]})",
+         "/steps/0/returns: ScenarioProbe.ScoreTimes returns a number, got true"},
+        {s + R"({"call": "M", "component": "ScenarioProbe", "operation": "Above", "argument": 2, "returns": 1}]})",
+         "/steps/0/returns: ScenarioProbe.Above returns true or false, got 1"},
+        {s + R"({"expect_static": "Nope", "field": "x", "equals": 1}]})", "/steps/0/expect_static: unknown component type 'Nope'"},
+        {s + R"({"expect_static": "ScenarioProbe", "field": "score", "equals": 1}]})",
+         "/steps/0/field: ScenarioProbe has no static field 'score' (static fields: shared)"},
+        {s + R"({"expect_static": "ScenarioProbe", "field": "shared"}]})", "/steps/0: needs \"equals\" (the expected value)"},
         // stand-in scenes
         {R"({"scenes": [], "steps": []})", "/scenes: expects an object of scene name: .json file"},
         {R"({"scenes": {"A": 3}, "steps": []})", "/scenes/A: expects a .json scene file beside the scenario, got 3"},
@@ -635,6 +653,35 @@ TEST(ScenarioRun, CountsActiveObjectsComponentsTagsPositionsAndRecorderLines) {
         EXPECT_EQ(f.verdict.exit_code, 1) << c.steps;
         EXPECT_NE(f.verdict.line.find(c.verdict), std::string::npos) << c.steps << "\n  got: " << f.verdict.line;
     }
+}
+
+// What an operation returns, and a type's static fields.
+TEST(ScenarioRun, ChecksReturnValuesAndStaticFields) {
+    ScenarioProbe::shared = 3;
+    const RunResult r = run_text(scenario_text(R"([
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "AddScore", "argument": 4},
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "ScoreTimes", "argument": 3, "returns": 12},
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "Above", "argument": 3, "returns": true},
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "Above", "argument": 4, "returns": false},
+        {"expect_static": "ScenarioProbe", "field": "shared", "equals": 3},
+        {"expect_static": "ScenarioProbe", "field": "shared", "at_least": 1, "at_most": 3},
+        {"expect_static": "ScenarioProbe", "field": "shared", "unchanged_since_step": 1}
+    ])"));
+    EXPECT_EQ(r.verdict.exit_code, 0) << r.verdict.line;
+    const RunResult wrong = run_text(scenario_text(R"([
+        {"call": "Manager", "component": "ScenarioProbe", "operation": "ScoreTimes", "argument": 3, "returns": 47}])"));
+    EXPECT_NE(wrong.verdict.line.find("ScenarioProbe.ScoreTimes on 'Manager' returned 0, expected 47"), std::string::npos)
+        << wrong.verdict.line;
+    // A button binding can still call an operation that returns a value.
+    const ComponentType* probe = Registry::global().find("ScenarioProbe");
+    ASSERT_NE(probe, nullptr);
+    ASSERT_TRUE(probe->operation("ScoreTimes")->bindable());
+    EXPECT_TRUE(probe->operation("Above")->returns_flag);
+    ScenarioProbe::shared = 5;
+    const RunResult changed = run_text(scenario_text(R"([{"expect_static": "ScenarioProbe", "field": "shared", "equals": 3}])"));
+    EXPECT_NE(changed.verdict.line.find("ScenarioProbe.shared (static) is 5, expected 3"), std::string::npos)
+        << changed.verdict.line;
+    ScenarioProbe::shared = 3;
 }
 
 // Log lines by who wrote them: a component type or its object's path.
