@@ -101,6 +101,7 @@ class JsonMembers {
 public:
     JsonMembers(const nlohmann::json& object, std::string path) : object_(object), path_(std::move(path)) {}
     const nlohmann::json* take(std::string_view key);
+    bool has(std::string_view key) const { return object_.contains(key); }
     const nlohmann::json& need(std::string_view key, std::string_view what);
     std::string at(std::string_view key) const { return json_child(path_, key); }
     const std::string& path() const { return path_; }
