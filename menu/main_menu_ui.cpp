@@ -364,6 +364,8 @@ void MainMenuUI::CharacterSelect() {
 
 ENGINE_COMPONENT(MainMenuUI, "MainMenuUI") {
     using M = MainMenuUI;
+    t.static_field("numbers1", &M::numbers1);
+    t.static_field("firstLoad", &M::firstLoad);
     t.field("BtnClickClip", &M::BtnClickClip);
     t.field("srcBtnClick", &M::srcBtnClick);
 #define MENU_FIELD(name) t.field(#name, &M::name)

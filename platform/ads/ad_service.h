@@ -94,6 +94,11 @@ public:
     // The player's close buttons.
     void close_interstitial();
     void close_video();
+    // Ends the showing video at once, as if it had run out (`completed`) or
+    // been closed: a scenario need not wait out its countdown.
+    void end_video(bool completed) {
+        if (video_showing_) finish_video(completed);
+    }
 
     bool interstitial_loaded() const { return interstitial_.loaded; }
     bool video_loaded() const { return video_.loaded; }

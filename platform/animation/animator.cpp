@@ -176,6 +176,15 @@ bool Animator::has_parameter(std::string_view name) const {
     return table_.find_parameter(name) >= 0;
 }
 
+bool Animator::parameter_value(std::string_view name, AnimatorParameterType& type, double& value) const {
+    ensure_built();
+    const int id = table_.find_parameter(name);
+    if (id < 0 || static_cast<std::size_t>(id) >= values_.size()) return false;
+    type = table_.parameters[static_cast<std::size_t>(id)].type;
+    value = values_[static_cast<std::size_t>(id)];
+    return true;
+}
+
 double* Animator::slot(int id, AnimatorParameterType type, const char* what) const {
     ensure_built();
     if (id < 0) return nullptr; // parameter_id has warned

@@ -70,6 +70,9 @@ public:
     // Index for the id overloads; -1 (and a warning once) when undeclared.
     int parameter_id(std::string_view name) const;
     bool has_parameter(std::string_view name) const;
+    // A declared parameter's type and raw value (bools and triggers as 1 or
+    // 0), without the type check of the get_ functions; false when undeclared.
+    bool parameter_value(std::string_view name, AnimatorParameterType& type, double& value) const;
 
     void set_integer(std::string_view name, int value) { set_integer(parameter_id(name), value); }
     void set_integer(int id, int value);

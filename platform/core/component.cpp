@@ -37,7 +37,11 @@ void Component::stop_all_sequences() { engine().scheduler().stop_owner(*this); }
 
 Time& Component::time() const { return engine().time(); }
 Input& Component::input() const { return engine().input(); }
-Log& Component::log() const { return engine().log(); }
+Component::SourcedLog Component::log() const { return {engine().log(), *this}; }
+
+void Component::SourcedLog::write(LogLevel level, std::string_view line) const {
+    log_.write(level, line, c_.type_name(), c_.game_object().path());
+}
 Random& Component::random() const { return engine().random(); }
 Device& Component::device() const { return engine().device(); }
 PreferenceStore& Component::prefs() const { return engine().prefs(); }

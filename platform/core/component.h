@@ -2,9 +2,11 @@
 // Component: a behaviour attached to a scene object. Override only the hooks
 // you need (public); the engine calls only the hooks a type overrides.
 #include <string>
+#include <string_view>
 
 #include "platform/core/handle.h"
 #include "platform/core/hooks.h"
+#include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/core/sequence.h"
 
@@ -74,7 +76,23 @@ public:
     // ---- services -----------------------------------------------------------
     Time& time() const;
     Input& input() const;
-    Log& log() const;
+    // The engine log, with this component named as the source of what it
+    // writes (Log::sources()); converts to Log& for anything else.
+    class SourcedLog {
+    public:
+        SourcedLog(Log& log, const Component& c) : log_(log), c_(c) {}
+        void info(std::string_view line) const { write(LogLevel::info, line); }
+        void warning(std::string_view line) const { write(LogLevel::warning, line); }
+        void error(std::string_view line) const { write(LogLevel::error, line); }
+        void write(LogLevel level, std::string_view line) const;
+        bool contains(std::string_view text) const { return log_.contains(text); }
+        operator Log&() const { return log_; }
+
+    private:
+        Log& log_;
+        const Component& c_;
+    };
+    SourcedLog log() const;
     Random& random() const;
     Device& device() const;
     PreferenceStore& prefs() const;

@@ -33,9 +33,13 @@ std::string visible(std::string_view line) {
 
 } // namespace
 
-void Log::write(LogLevel level, std::string_view raw) {
-    if (lines_.size() >= max_kept_lines)
+void Log::write(LogLevel level, std::string_view raw) { write(level, raw, {}, {}); }
+
+void Log::write(LogLevel level, std::string_view raw, std::string_view type, std::string_view object_path) {
+    if (lines_.size() >= max_kept_lines) {
         lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(max_kept_lines / 2));
+        sources_.erase(sources_.begin(), sources_.begin() + static_cast<std::ptrdiff_t>(max_kept_lines / 2));
+    }
     std::string escaped;
     std::string_view line = raw;
     for (char c : raw)
@@ -45,6 +49,7 @@ void Log::write(LogLevel level, std::string_view raw) {
             break;
         }
     lines_.emplace_back(line);
+    sources_.push_back({std::string(type), std::string(object_path)});
     ++written_;
     if (!echo_) return;
     const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "";

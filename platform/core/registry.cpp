@@ -56,6 +56,12 @@ const OperationInfo* ComponentType::operation(std::string_view n) const {
     return nullptr;
 }
 
+const StaticFieldInfo* ComponentType::static_field(std::string_view n) const {
+    for (const auto& f : static_fields)
+        if (f.info.name == n) return &f;
+    return nullptr;
+}
+
 Registry& Registry::global() {
     static Registry r;
     return r;

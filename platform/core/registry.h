@@ -120,6 +120,17 @@ struct OperationInfo {
     // One argument per entry of `params`. What the operation returns (a
     // count, say) is dropped: bindings and scenario calls have nowhere to put it.
     std::function<void(Component&, std::span<const OperationArg>)> invoke_args;
+    // Operations that return a number or a flag: the value, as a double
+    // (a flag as 1 or 0). Empty for operations that return nothing.
+    std::function<double(Component&, std::span<const OperationArg>)> invoke_value;
+    bool returns_flag = false;
+};
+
+// A static member of a component type, read and written as a field of no
+// particular component (a menu's carousel index kept across loads).
+struct StaticFieldInfo {
+    FieldInfo info; // `address` is unset: use `address` below
+    void* address = nullptr;
 };
 
 // "number", "vector [x, y, z]", "boolean", "number, vector [x, y, z]".
@@ -134,10 +145,12 @@ struct ComponentType {
     std::function<bool(const Component&)> is_instance;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    std::vector<StaticFieldInfo> static_fields;
     bool registered = false; // false for types only ever added from code
 
     const FieldInfo* field(std::string_view n) const;
     const OperationInfo* operation(std::string_view n) const;
+    const StaticFieldInfo* static_field(std::string_view n) const;
 };
 
 class Registry {
@@ -387,17 +400,41 @@ public:
     }
 
     // Numbers (any arithmetic type but bool), booleans and vec3s, in any
-    // order and number, or none; any result is dropped.
+    // order and number, or none; a result that is not a number is dropped.
     template <class C, class R, class... A>
-        requires std::is_base_of_v<C, T> && (detail::operation_param<A> && ...)
+        requires std::is_base_of_v<C, T> && (!std::is_arithmetic_v<R>) && (detail::operation_param<A> && ...)
     TypeBuilder& operation(std::string name, R (C::*fn)(A...)) {
         return add_operation<A...>(std::move(name), [fn](T& c, A... a) { (void)(c.*fn)(a...); });
     }
 
     template <class C, class R, class... A>
-        requires std::is_base_of_v<C, T> && (detail::operation_param<A> && ...)
+        requires std::is_base_of_v<C, T> && (!std::is_arithmetic_v<R>) && (detail::operation_param<A> && ...)
     TypeBuilder& operation(std::string name, R (C::*fn)(A...) const) {
         return add_operation<A...>(std::move(name), [fn](T& c, A... a) { (void)(c.*fn)(a...); });
+    }
+
+    // Operations that return a number or a flag (const or not): callable
+    // like the others, and the value can be read back (scenarios check it).
+    template <class C, class R, class... A>
+        requires std::is_base_of_v<C, T> && (std::is_arithmetic_v<R>) && (detail::operation_param<A> && ...)
+    TypeBuilder& operation(std::string name, R (C::*fn)(A...)) {
+        return returning<R, A...>(std::move(name), [fn](T& c, auto&&... a) { return (c.*fn)(a...); });
+    }
+    template <class C, class R, class... A>
+        requires std::is_base_of_v<C, T> && (std::is_arithmetic_v<R>) && (detail::operation_param<A> && ...)
+    TypeBuilder& operation(std::string name, R (C::*fn)(A...) const) {
+        return returning<R, A...>(std::move(name), [fn](T& c, auto&&... a) { return (c.*fn)(a...); });
+    }
+
+    // A static member, by address: `t.static_field("numbers1", &MainMenuUI::numbers1)`.
+    template <class M>
+    TypeBuilder& static_field(std::string name, M* variable) {
+        StaticFieldInfo f;
+        f.info.name = std::move(name);
+        describe_field<M>(f.info);
+        f.address = variable;
+        type_.static_fields.push_back(std::move(f));
+        return *this;
     }
 
     // Adds the fields and operations of base class B, described once next
@@ -423,6 +460,23 @@ private:
             assert(args.size() >= sizeof...(A) && "an operation called with too few arguments");
             call_with<A...>(static_cast<T&>(c), call, args, std::index_sequence_for<A...>{});
         };
+        type_.operations.push_back(std::move(op));
+        return *this;
+    }
+
+    template <class R, class... A, class F>
+    TypeBuilder& returning(std::string name, F call) {
+        OperationInfo op;
+        op.name = std::move(name);
+        op.params = {detail::param_kind_of<A>()...};
+        op.returns_flag = std::is_same_v<R, bool>;
+        auto value = [call](Component& c, [[maybe_unused]] std::span<const OperationArg> args) {
+            return [&]<std::size_t... I>(std::index_sequence<I...>) {
+                return static_cast<double>(call(static_cast<T&>(c), detail::param_value<std::remove_cvref_t<A>>(args[I])...));
+            }(std::index_sequence_for<A...>{});
+        };
+        op.invoke_value = value;
+        op.invoke_args = [value](Component& c, std::span<const OperationArg> args) { value(c, args); };
         type_.operations.push_back(std::move(op));
         return *this;
     }

@@ -40,6 +40,7 @@ public:
     bool set_destination(vec3 target);
     // The destination on the mesh (the agent's position when it has none).
     vec3 destination() const;
+    bool has_destination() const { return has_destination_; }
     // Forgets the destination; the agent slows to a halt.
     void reset_path();
     // Metres left along the path; 0 without a destination or once

@@ -29,62 +29,7 @@ struct PrefSetting {
     PrefValue value;
 };
 
-enum class StepKind {
-    // ---- actions ----------------------------------------------------------
-    frames,
-    seconds,
-    time_scale,
-    hold,
-    release,
-    press,
-    axis,
-    pointer_move,
-    pointer_press,
-    pointer_drag,
-    pointer_release,
-    touch,
-    touch_drag,
-    touch_release,
-    set_prefs,
-    delete_prefs,
-    delete_all_prefs,
-    set_clock,
-    advance_clock,
-    online,
-    click,
-    call,
-    set_field,
-    read_field,
-    load_scene,
-    print,
-    screenshot,
-    screen,
-    // ---- expectations -------------------------------------------------------
-    expect_scene,
-    expect_field,
-    expect_active,
-    expect_exists,
-    expect_gone,
-    expect_position,
-    expect_pref,
-    expect_log,
-    expect_no_log,
-    expect_recorder,
-    expect_activity_indicator,
-    expect_opened_url,
-    expect_opened_urls,
-    expect_quit,
-    expect_raycast,
-    expect_time_scale,
-    expect_listener_paused,
-    expect_rotation,
-    // Runs frames until its inner expectation holds.
-    until,
-};
-
-// The step's key as written in files ("frames", "expect_field").
-const char* step_kind_name(StepKind kind);
-bool is_expectation(StepKind kind);
+class StepType;
 
 // What a step drives: a key, or a named button ("Fire1") through its key.
 struct InputTarget {
@@ -93,11 +38,14 @@ struct InputTarget {
     std::optional<InputButton> button;
 };
 
-// One step. Which members mean something depends on the kind (see the
-// comments and docs/scenario-format.md); the parser fills only those.
+// One step. Which members mean something depends on its type (see the
+// comments, platform/scenario/steps_*.cpp and docs/scenario-format.md); the
+// type's parse fills only those.
 struct Step {
-    StepKind kind = StepKind::frames;
+    const StepType* type = nullptr; // its kind (never null once parsed)
     std::string json_path; // "/steps/3", for messages
+    // The "index"-th of several objects at `target` (none: the first found).
+    std::optional<std::int64_t> index;
 
     // Object path (click, call, fields, expect_active/exists/gone/position),
     // scene name or file (load_scene, expect_scene), preference key
@@ -131,7 +79,18 @@ struct Step {
     // (1-based, before this one); none: every line.
     std::optional<std::int64_t> since_step;
     bool local = false;            // expect_rotation: local rather than world
-    std::vector<Step> inner;       // until: the one expectation waited for
+    // until: the one expectation waited for; equals_field: the other field
+    // (target, index, component, field).
+    std::vector<Step> inner;
+    // expect_field, expect_pref: what the value is compared with.
+    enum class Compare { equals, field, pref, unchanged, range };
+    Compare compare = Compare::equals;
+    std::string other_pref;                        // equals_pref
+    std::optional<std::int64_t> remember_at;       // unchanged_since_step
+    std::optional<double> at_least, at_most;       // range
+    std::optional<vec3> axis_tolerance;            // expect_position: per axis
+    const StaticFieldInfo* static_field = nullptr; // expect_static
+    std::optional<nlohmann::json> returns;         // call: the value it must return
     nlohmann::json value;          // set_field value, expect_field expected value
     std::vector<PrefSetting> prefs;   // set_prefs
     std::vector<std::string> names;   // delete_prefs keys, expect_opened_urls
@@ -158,6 +117,11 @@ struct Scenario {
     // scenario file (used when it exists).
     std::vector<std::pair<std::string, nlohmann::json>> templates;
     std::filesystem::path template_folder;
+    // Scenes loaded by name that read the scenario's own file instead:
+    // {"GamePlay 1", "<folder>/my_gp.json"}.
+    std::vector<std::pair<std::string, std::string>> scenes;
+    // The ad service's timings, real seconds (none: its own defaults).
+    std::optional<float> ad_video_seconds, ad_reload_seconds;
     std::vector<Step> steps;
 
     std::size_t expectation_count() const;

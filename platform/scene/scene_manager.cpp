@@ -66,8 +66,13 @@ std::vector<std::string> SceneManager::scene_names() const {
 }
 
 fs::path SceneManager::scene_file(const std::string& name) const {
+    if (auto sub = substitutes_.find(name); sub != substitutes_.end()) return sub->second;
     auto it = index_.find(name);
     return it == index_.end() ? fs::path{} : it->second;
+}
+
+void SceneManager::substitute_scene(std::string name, fs::path file) {
+    substitutes_[std::move(name)] = std::move(file);
 }
 
 void SceneManager::load_scene(std::string name_or_file) {

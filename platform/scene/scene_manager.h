@@ -39,8 +39,11 @@ public:
     // index is read as no index at all.
     const std::string& index_error() const { return index_error_; }
     std::vector<std::string> scene_names() const;
-    // Scene file of a name; empty when unknown.
+    // Scene file of a name (a stand-in's first); empty when unknown.
     std::filesystem::path scene_file(const std::string& name) const;
+    // Loads of the scene `name` read `file` instead, from then on (a scenario
+    // brings its own version of a level this way; the scene keeps its name).
+    void substitute_scene(std::string name, std::filesystem::path file);
 
     // Loads at once (start-up, tests). False, with `error` filled and
     // logged, when the scene cannot be loaded; the current one stays.
@@ -81,6 +84,7 @@ private:
     std::string first_;
     std::string index_error_;
     std::map<std::string, std::filesystem::path> index_;
+    std::map<std::string, std::filesystem::path> substitutes_;
     std::map<std::string, TemplateRef> templates_;
     std::vector<std::string> templates_loading_; // guards template cycles
     struct TemplateText {

@@ -260,6 +260,20 @@ bool UiSystem::click_object(GameObject& o, std::string& why_not) {
     return true;
 }
 
+bool UiSystem::drag_event(GameObject& o, vec2 position, std::string& why_not) {
+    vec2 centre;
+    if (!reachable(o, centre, why_not)) return false;
+    GameObject* wanted = drag_target_for(o);
+    if (!wanted) {
+        why_not = fmt::format("'{}' has no drag handler", o.path());
+        return false;
+    }
+    const vec2 pointer = engine_.input().pointer_position();
+    deliver(engine_, *wanted, &DragHandler::on_drag, {position, position - pointer, wanted});
+    record(fmt::format("drag event {} at {}", o.path(), point_text(position)));
+    return true;
+}
+
 bool UiSystem::drag_object(GameObject& o, vec2 to, int steps, std::string& why_not) {
     vec2 start;
     if (!reachable(o, start, why_not)) return false;

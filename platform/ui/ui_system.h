@@ -90,6 +90,11 @@ public:
         std::string ignored;
         return drag_object(o, to, steps, ignored);
     }
+    // One drag event at `position` for the drag target of `o`, acted at
+    // once, while the pointer stays where it is (a handler that must keep
+    // the event's position, not the pointer's, shows it). No begin or end
+    // event. False, with `why_not`, as for drag_object.
+    bool drag_event(GameObject& o, vec2 position, std::string& why_not);
 
     // ---- for components and the recorder ---------------------------------------
     const std::vector<Canvas*>& canvases() const { return canvases_; }
