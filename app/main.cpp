@@ -33,14 +33,20 @@ namespace {
 
 constexpr float frame_seconds = 1.f / 60.f;
 
-// Ctrl-C and SIGTERM set the process's stop request (platform/core/
+// Ctrl-C, SIGTERM and SIGHUP set the process's stop request (platform/core/
 // stop_request.h): a long load ends early, the frame loop ends, and the
 // engine shuts down normally with the preference store flushed, instead of
 // dying mid-write.
 int stop_signal() { return engine::process_stop_signal(); }
 
-// The exit code of a run stopped by a signal, the shell's way.
-int stopped_exit_code() { return 128 + stop_signal(); }
+// The end of a run stopped by a signal: the save made durable, one line,
+// and the shell's exit code for the signal (128 + its number).
+int stopped(engine::Engine& e) {
+    const bool saved = e.prefs().save();
+    e.log().info(fmt::format("Stopping: {} received; {}", engine::stop_signal_name(stop_signal()),
+                             saved ? "progress saved" : "progress could not be saved (see above)"));
+    return 128 + stop_signal();
+}
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "fps: %s\n", message.c_str());
@@ -123,6 +129,8 @@ int run_scenario_file(const engine::AppOptions& o, engine::EngineConfig config) 
     engine::ScenarioLimits limits;
     limits.max_frames = o.frames;
     const engine::ScenarioVerdict v = engine::run_scenario(e, sc, std::cout, limits);
+    // Stopped from outside: no verdict, the steps did not all run.
+    if (stop_signal()) return stopped(e);
     (v.exit_code == 2 ? std::cerr : std::cout) << v.line << std::endl;
     return v.exit_code == 2 ? 2 : take_screenshot(o, e, v.exit_code);
 }
@@ -150,9 +158,9 @@ int play_in_window(const engine::AppOptions& o, engine::Engine& e, engine::Windo
         e.step(dt);
         ++frame;
     }
+    if (stop_signal()) return stopped(e);
     // Closing the window is a normal quit: the progress is kept.
     e.prefs().save();
-    if (stop_signal()) return stopped_exit_code();
     // A scene that failed to load left the last one running; the run still
     // says it went wrong (the log has named the file and the place).
     return e.scenes().failed_loads() > 0 ? 2 : 0;
@@ -182,11 +190,11 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     if (auto* nav = e.system<engine::NavigationWorld>()) nav->set_build_in_background(!o.frames);
     // A scene that does not load says why in the engine log. A stop
     // during it ends the load early and the run the normal way.
-    engine::install_stop_signal_handlers();
     if (!e.scenes().load_now(start)) {
         if (!e.scenes().last_load_stopped()) return 2;
+        if (stop_signal()) return stopped(e);
         e.prefs().save();
-        return stop_signal() ? stopped_exit_code() : 0;
+        return 0;
     }
     if (window) {
         const int code = play_in_window(o, e, *window);
@@ -209,8 +217,8 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
             std::this_thread::sleep_until(next_frame);
         }
     }
+    if (stop_signal()) return stopped(e);
     e.prefs().save();
-    if (stop_signal()) return stopped_exit_code();
     // A scene that failed to load left the last one running; the run still
     // says it went wrong (the log has named the file and the place).
     return e.scenes().failed_loads() > 0 ? 2 : 0;
@@ -243,6 +251,10 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: a stop asked for in the first moments (a service
+    // manager's SIGTERM, a closed terminal's SIGHUP) is kept and honoured by
+    // the engine made later, instead of killing the process mid-write.
+    engine::install_stop_signal_handlers();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

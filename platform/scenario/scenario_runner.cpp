@@ -228,6 +228,8 @@ private:
     // One frame of the scenario's fixed frame time.
     std::string frame() {
         if (e_.device().quit_requested()) return "the game has quit; no more frames run";
+        // A stop signal (or the engine's own stop request) ends the run between frames.
+        if (e_.stop_request().requested()) return "the run is stopping; no more frames run";
         if (limits_.max_frames && frames_run_ >= *limits_.max_frames)
             return fmt::format("the frame budget of {} frames (--frames) is spent", *limits_.max_frames);
         e_.step(sc_.frame_time);
