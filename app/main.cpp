@@ -179,7 +179,8 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     if (start.empty())
         return usage_error(fmt::format("no start scene: {} has no scene index", config.assets_root.string()));
     const bool is_file = std::filesystem::path(start).extension() == ".json";
-    if (is_file ? !std::filesystem::is_regular_file(start) : e.scenes().scene_file(start).empty())
+    // A file that is there but is no regular file (a FIFO, a folder) is refused by the load, with its own line.
+    if (is_file ? !std::filesystem::exists(start) : e.scenes().scene_file(start).empty())
         return usage_error(is_file ? fmt::format("no scene file '{}'", start)
                                    : fmt::format("no scene named '{}' in the scene index", start));
     bool window_failed = false;

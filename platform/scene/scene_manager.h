@@ -71,6 +71,7 @@ public:
 private:
     bool switch_to(const std::string& scene_name, const std::vector<GameObject*>& roots);
     void read_index();
+    bool inside_assets(const std::string& written, const std::filesystem::path& file) const;
 
     Engine& engine_;
     std::optional<std::string> pending_;
