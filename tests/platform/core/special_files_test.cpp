@@ -1,7 +1,7 @@
 // Special files where an asset should be: a FIFO (an open that would wait for
 // a writer for ever), a link to the zero device (read until memory runs
 // out), a folder (reads as nothing), a file past its kind's size (sparse, so
-// the test writes nothing) and garbage. Every kind of file the game reads
+// the test writes nothing), garbage and plain text. Every kind of file the game reads
 // refuses each with one line naming the file, at once.
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Special { fifo, zero_link, folder, oversize, garbage };
+enum class Special { fifo, zero_link, folder, oversize, garbage, prose };
 
 const char* name_of(Special s) {
     switch (s) {
@@ -38,6 +38,7 @@ const char* name_of(Special s) {
     case Special::folder: return "folder";
     case Special::oversize: return "oversize";
     case Special::garbage: return "garbage";
+    case Special::prose: return "page of prose";
     }
     return "?";
 }
@@ -61,6 +62,7 @@ void make_special(const fs::path& file, Special s, std::size_t limit) {
         std::ofstream(file, std::ios::binary) << bytes;
         break;
     }
+    case Special::prose: std::ofstream(file) << "Dear reader,\nthis is no asset at all.\n"; break;
     }
 }
 
@@ -114,7 +116,8 @@ const Kind kinds[] = {
 
 TEST(SpecialFiles, EveryKindOfAssetRefusesEachWithOneLineAndAtOnce) {
     for (const Kind& k : kinds)
-        for (Special s : {Special::fifo, Special::zero_link, Special::folder, Special::oversize, Special::garbage}) {
+        for (Special s : {Special::fifo, Special::zero_link, Special::folder, Special::oversize, Special::garbage,
+                           Special::prose}) {
             SCOPED_TRACE(std::string(k.what) + " as a " + name_of(s));
             TempDir dir;
             const fs::path file = dir.path() / k.relative;
