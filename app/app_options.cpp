@@ -1,5 +1,7 @@
 #include "app/app_options.h"
 
+#include "platform/window/window.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -23,9 +25,6 @@ constexpr OptionSpec option_specs[] = {
     {"--screenshot", Arg::text}, {"--window", Arg::size},    {"--fps-cap", Arg::count},
     {"--fullscreen", Arg::none}, {"--touch", Arg::none},
 };
-
-// The largest window side taken: beyond any screen, and GL textures stop there.
-constexpr int max_window_side = 16384;
 
 const OptionSpec* find_spec(std::string_view name) {
     if (name == "-h") name = "--help";
