@@ -251,6 +251,12 @@ int run(int argc, char** argv) {
 
 } // namespace
 
+// Earlier still: before the component registrations and every other
+// start-up step of this executable (the loader runs these before main).
+__attribute__((constructor(101))) static void install_stop_handlers_at_load() {
+    engine::install_stop_signal_handlers();
+}
+
 int main(int argc, char** argv) {
     // Before anything else: a stop asked for in the first moments (a service
     // manager's SIGTERM, a closed terminal's SIGHUP) is kept and honoured by
