@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -162,7 +166,18 @@ bool SceneManager::switch_to(const std::string& scene_name, const std::vector<Ga
     engine_.log().info(fmt::format("Scene loaded: {}", scene_name));
     engine_.adopt(roots);
     engine_.notify_scene_loaded();
+    if (return_memory_) return_freed_memory();
     return true;
+}
+
+void return_freed_memory() {
+#ifdef __GLIBC__
+    // The old scene's objects, meshes and bodies are freed by now, but glibc
+    // keeps the pages: the next level reuses some and touches new ones, and
+    // the resident size creeps up level after level. Hand them back while
+    // the player is looking at a loading screen anyway.
+    malloc_trim(0);
+#endif
 }
 
 TemplateRef SceneManager::find_template(const std::string& name, std::string& error) {
