@@ -121,5 +121,27 @@ for sig in INT TERM HUP; do
     echo "ok   $case"
   done
 done
+# Started under nohup (SIGHUP ignored), a SIGHUP does not stop the game; SIGTERM still does.
+case="SIGHUP under nohup"
+rm -f "$tmp"/save.db* "$tmp"/run.log
+(trap '' HUP; exec "$game" --headless --prefs "$tmp/save.db" --scene "$tmp/small.json" --frames 100000000) >"$tmp/run.log" 2>&1 &
+pid=$!
+if wait_for_line "Scene loaded: Small"; then
+  kill -HUP "$pid"
+  sleep 0.3
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid"
+    code=0
+    wait "$pid" || code=$?
+    pid=""
+    [ "$code" -eq 143 ] && grep -q "Stopping: SIGTERM received" "$tmp/run.log" && echo "ok   $case" \
+      || fail "exit code $code after SIGTERM, expected 143 and the line"
+  else
+    wait "$pid" || true; pid=""; fail "SIGHUP stopped a run that was started with it ignored"
+  fi
+else
+  fail "the run did not start"; kill -KILL "$pid" 2>/dev/null || true; wait "$pid" || true; pid=""
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures cases failed"; exit 1; }
 echo "every stop signal at every moment: exit 128+signal, one line, save kept"
