@@ -186,8 +186,13 @@ struct Window::Impl {
         SDL_GetWindowSize(window, &ww, &wh);
         int dw = 0, dh = 0;
         window_pixels(dw, dh);
-        if (std::max({ww, wh, dw, dh}) <= max_window_side) return true;
-        const int w = std::min(ww, max_window_side), h = std::min(wh, max_window_side);
+        // On a high-density screen a screen unit is more than one pixel: the cap is on pixels.
+        const auto cap = [](int units, int pixels) {
+            const double per_unit = units > 0 && pixels > units ? static_cast<double>(pixels) / units : 1.0;
+            return std::max(1, static_cast<int>(static_cast<double>(max_window_side) / per_unit));
+        };
+        const int w = std::min(ww, cap(ww, dw)), h = std::min(wh, cap(wh, dh));
+        if (w == ww && h == wh) return true;
         if (ww != capped_w || wh != capped_h) {
             capped_w = ww;
             capped_h = wh;
