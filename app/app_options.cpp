@@ -1,5 +1,7 @@
 #include "app/app_options.h"
 
+#include "platform/window/window.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -24,9 +26,6 @@ constexpr OptionSpec option_specs[] = {
     {"--fullscreen", Arg::none}, {"--touch", Arg::none},   {"--bot", Arg::none},
     {"--bot-time", Arg::count},  {"--bot-levels", Arg::text},
 };
-
-// The largest window side taken: beyond any screen, and GL textures stop there.
-constexpr int max_window_side = 16384;
 
 const OptionSpec* find_spec(std::string_view name) {
     if (name == "-h") name = "--help";

@@ -34,14 +34,20 @@ namespace {
 
 constexpr float frame_seconds = 1.f / 60.f;
 
-// Ctrl-C and SIGTERM set the process's stop request (platform/core/
+// Ctrl-C, SIGTERM and SIGHUP set the process's stop request (platform/core/
 // stop_request.h): a long load ends early, the frame loop ends, and the
 // engine shuts down normally with the preference store flushed, instead of
 // dying mid-write.
 int stop_signal() { return engine::process_stop_signal(); }
 
-// The exit code of a run stopped by a signal, the shell's way.
-int stopped_exit_code() { return 128 + stop_signal(); }
+// The end of a run stopped by a signal: the save made durable, one line,
+// and the shell's exit code for the signal (128 + its number).
+int stopped(engine::Engine& e) {
+    const bool saved = e.prefs().save();
+    e.log().info(fmt::format("Stopping: {} received; {}", engine::stop_signal_name(stop_signal()),
+                             saved ? "progress saved" : "progress could not be saved (see above)"));
+    return 128 + stop_signal();
+}
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "fps: %s\n", message.c_str());
@@ -124,6 +130,8 @@ int run_scenario_file(const engine::AppOptions& o, engine::EngineConfig config) 
     engine::ScenarioLimits limits;
     limits.max_frames = o.frames;
     const engine::ScenarioVerdict v = engine::run_scenario(e, sc, std::cout, limits);
+    // Stopped from outside: no verdict, the steps did not all run.
+    if (stop_signal()) return stopped(e);
     (v.exit_code == 2 ? std::cerr : std::cout) << v.line << std::endl;
     return v.exit_code == 2 ? 2 : take_screenshot(o, e, v.exit_code);
 }
@@ -151,9 +159,9 @@ int play_in_window(const engine::AppOptions& o, engine::Engine& e, engine::Windo
         e.step(dt);
         ++frame;
     }
+    if (stop_signal()) return stopped(e);
     // Closing the window is a normal quit: the progress is kept.
     e.prefs().save();
-    if (stop_signal()) return stopped_exit_code();
     // A scene that failed to load left the last one running; the run still
     // says it went wrong (the log has named the file and the place).
     return e.scenes().failed_loads() > 0 ? 2 : 0;
@@ -172,7 +180,8 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     if (start.empty())
         return usage_error(fmt::format("no start scene: {} has no scene index", config.assets_root.string()));
     const bool is_file = std::filesystem::path(start).extension() == ".json";
-    if (is_file ? !std::filesystem::is_regular_file(start) : e.scenes().scene_file(start).empty())
+    // A file that is there but is no regular file (a FIFO, a folder) is refused by the load, with its own line.
+    if (is_file ? !std::filesystem::exists(start) : e.scenes().scene_file(start).empty())
         return usage_error(is_file ? fmt::format("no scene file '{}'", start)
                                    : fmt::format("no scene named '{}' in the scene index", start));
     bool window_failed = false;
@@ -184,11 +193,11 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     if (auto* nav = e.system<engine::NavigationWorld>()) nav->set_build_in_background(!o.frames && !o.bot);
     // A scene that does not load says why in the engine log. A stop
     // during it ends the load early and the run the normal way.
-    engine::install_stop_signal_handlers();
     if (!e.scenes().load_now(start)) {
         if (!e.scenes().last_load_stopped()) return 2;
+        if (stop_signal()) return stopped(e);
         e.prefs().save();
-        return stop_signal() ? stopped_exit_code() : 0;
+        return 0;
     }
     if (o.bot) {
         bot::BotOptions bo;
@@ -196,8 +205,8 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
         bo.only_levels = o.bot_levels;
         if (o.seed) bo.seed = *o.seed;
         const int code = bot::run_bot(e, window != nullptr, bo, std::cout);
+        if (stop_signal()) return stopped(e);
         e.prefs().save();
-        if (stop_signal()) return stopped_exit_code();
         return code;
     }
     if (window) {
@@ -221,8 +230,8 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
             std::this_thread::sleep_until(next_frame);
         }
     }
+    if (stop_signal()) return stopped(e);
     e.prefs().save();
-    if (stop_signal()) return stopped_exit_code();
     // A scene that failed to load left the last one running; the run still
     // says it went wrong (the log has named the file and the place).
     return e.scenes().failed_loads() > 0 ? 2 : 0;
@@ -254,7 +263,17 @@ int run(int argc, char** argv) {
 
 } // namespace
 
+// Earlier still: before the component registrations and every other
+// start-up step of this executable (the loader runs these before main).
+__attribute__((constructor(101))) static void install_stop_handlers_at_load() {
+    engine::install_stop_signal_handlers();
+}
+
 int main(int argc, char** argv) {
+    // Before anything else: a stop asked for in the first moments (a service
+    // manager's SIGTERM, a closed terminal's SIGHUP) is kept and honoured by
+    // the engine made later, instead of killing the process mid-write.
+    engine::install_stop_signal_handlers();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

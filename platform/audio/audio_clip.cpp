@@ -1,14 +1,13 @@
 #include "platform/audio/audio_clip.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "platform/core/assets.h"
+#include "platform/core/file_read.h"
 
 namespace engine {
 
@@ -208,13 +207,6 @@ std::vector<std::filesystem::path> sound_folders(const std::filesystem::path& ro
     return dirs;
 }
 
-bool read_binary_file(const std::filesystem::path& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 const bool clip_loader_registered = [] {
     Assets::register_kind(AudioClip::asset_kind, [](const std::filesystem::path& root, const std::string& name,
                                                     std::string& error) -> std::shared_ptr<const void> {
@@ -225,13 +217,10 @@ const bool clip_loader_registered = [] {
         for (const auto& dir : sound_folders(root))
         for (const char* ext : {".wav", ".ogg"}) {
             const auto file = dir / (name + ext);
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(file, ec)) continue;
             std::string bytes;
-            if (!read_binary_file(file, bytes)) {
-                error = fmt::format("{}: cannot be read", file.string());
-                return nullptr;
-            }
+            const FileRead read = read_regular_file(file, FileKind::sound, bytes, error);
+            if (read == FileRead::missing) continue;
+            if (read == FileRead::refused) return nullptr;
             auto clip = ext[1] == 'w' ? parse_wav_clip(bytes, file.string(), error)
                                       : parse_ogg_clip(bytes, file.string(), error);
             if (!clip) return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/core/file_read.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -168,10 +170,18 @@ private:
         if (clip->path.empty()) {
             log_.info(fmt::format("audio: clip '{}' has no sound file; it plays silently", clip->name));
         } else {
-            chunk = Mix_LoadWAV(clip->path.c_str());
-            if (!chunk)
-                log_.warning(fmt::format("audio: {} cannot be decoded ({}); it plays silently", clip->path,
-                                         Mix_GetError()));
+            // Read again through the checked reader: the file may have been
+            // swapped for a FIFO or a device since the clip was loaded.
+            std::string bytes, error;
+            if (read_regular_file(clip->path, FileKind::sound, bytes, error) != FileRead::ok) {
+                log_.warning(fmt::format("audio: {}; it plays silently",
+                                         error.empty() ? clip->path + ": no such file" : error));
+            } else {
+                chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+                if (!chunk)
+                    log_.warning(fmt::format("audio: {} cannot be decoded ({}); it plays silently", clip->path,
+                                             Mix_GetError()));
+            }
         }
         chunks_.emplace(key, chunk);
         return chunk;

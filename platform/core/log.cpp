@@ -3,32 +3,28 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/core/text_controls.h"
+
 namespace engine {
 
 namespace {
 
 // Control characters from data (a scene's text, an address) would reach the
-// terminal as escapes or forge extra lines: they are shown as \xHH instead.
-bool is_control(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u < 0x20 && c != '\t') || u == 0x7f;
-}
-
-std::string visible(std::string_view line) {
-    std::string out;
-    out.reserve(line.size() + 8);
+// terminal as escapes, forge extra lines or show text reversed: they are
+// shown as \xHH or \u{HHHH} instead (platform/core/text_controls.h).
+bool needs_showing(std::string_view line) {
+    // Plain printable ASCII is the rule: only a control or a byte past it needs the full look.
+    bool plain = true;
     for (char c : line) {
-        if (!is_control(c)) {
-            out += c;
-            continue;
-        }
-        static constexpr char hex[] = "0123456789abcdef";
         const auto u = static_cast<unsigned char>(c);
-        out += "\\x";
-        out += hex[u >> 4];
-        out += hex[u & 15];
+        if ((u < 0x20 && c != '\t') || u >= 0x7f) plain = false;
     }
-    return out;
+    if (plain) return false;
+    for (std::size_t at = find_hidden_control(line); at != std::string_view::npos; at = find_hidden_control(line)) {
+        if (line[at] != '\t') return true;
+        line.remove_prefix(at + 1);
+    }
+    return false;
 }
 
 } // namespace
@@ -42,12 +38,10 @@ void Log::write(LogLevel level, std::string_view raw, std::string_view type, std
     }
     std::string escaped;
     std::string_view line = raw;
-    for (char c : raw)
-        if (is_control(c)) {
-            escaped = visible(raw);
-            line = escaped;
-            break;
-        }
+    if (needs_showing(raw)) {
+        escaped = show_hidden_controls(raw);
+        line = escaped;
+    }
     lines_.emplace_back(line);
     sources_.push_back({std::string(type), std::string(object_path)});
     ++written_;

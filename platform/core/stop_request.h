@@ -6,9 +6,10 @@
 // way, so the preference store is flushed.
 //
 // Each engine has one (Engine::stop_request()); the game's own quit
-// (Device::quit, closing the window) sets it. SIGINT and SIGTERM set the
-// process's one through request_process_stop(), which every engine's
-// request also reports. Reading and setting are lock-free atomics: safe
+// (Device::quit, closing the window) sets it. SIGINT, SIGTERM and SIGHUP set
+// the process's one through request_process_stop(), which every engine's
+// request also reports, so a signal that comes before any engine exists is
+// seen by the first one made. Reading and setting are lock-free atomics: safe
 // from any thread and from a signal handler.
 #include <atomic>
 
@@ -19,7 +20,12 @@ namespace engine {
 void request_process_stop(int signal) noexcept;
 // The signal that asked the process to stop, 0 when none has.
 int process_stop_signal() noexcept;
-// SIGINT and SIGTERM call request_process_stop (the game executable).
+// "SIGINT", "SIGTERM", "SIGHUP" (the stop signals), else "a signal".
+const char* stop_signal_name(int signal) noexcept;
+// SIGINT, SIGTERM and SIGHUP call request_process_stop (SIGINT and SIGHUP
+// stay ignored when the process was started with them ignored, as nohup
+// does); SIGPIPE is ignored.
+// The game executable calls it first thing, before anything can take long.
 void install_stop_signal_handlers();
 
 class StopRequest {

@@ -10,6 +10,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/stop_request.h"
+#include "platform/core/text_controls.h"
 
 extern char** environ;
 
@@ -68,12 +69,11 @@ void Device::advance_clock(std::int64_t ticks) {
 }
 
 bool Device::open_url(const std::string& url) {
-    // No blanks and no control characters (vertical tab, form feed, escape
-    // ...): an address never needs them, and an opener may act on them.
-    const bool has_control = std::any_of(url.begin(), url.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7f;
-    });
+    // No blanks and no control characters of any kind (C0 and C1 controls,
+    // line separators, bidi overrides and isolates, invalid UTF-8): an
+    // address never needs them, an opener may act on them, and a person
+    // shown the address may be shown another one.
+    const bool has_control = find_hidden_control(url) != std::string::npos;
     if (!allowed_scheme(url) || has_control || url.find(' ') != std::string::npos) {
         log_.error("open address refused (not a web or store address): " + url);
         return false;

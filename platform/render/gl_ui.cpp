@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/engine.h"
+#include "platform/core/file_read.h"
 #include "platform/core/log.h"
 #include "platform/render/sprite.h"
 #include "platform/render/texture.h"
@@ -86,6 +87,7 @@ struct GlUiPainter::Impl {
 
     // Fonts by pixel size; texts rendered once and kept while in use.
     std::string font_path;
+    std::string font_bytes; // the whole font file, which every size opened reads from
     bool font_error_logged = false;
     bool ttf_ready = false;
     std::map<int, TTF_Font*> fonts;
@@ -137,6 +139,11 @@ struct GlUiPainter::Impl {
 
         std::string error;
         font_path = find_ui_font(error);
+        if (!font_path.empty() && read_regular_file(font_path, FileKind::font, font_bytes, error) != FileRead::ok) {
+            if (error.empty()) error = font_path + ": no such file";
+            error += "; texts are not drawn";
+            font_path.clear();
+        }
         if (font_path.empty()) {
             engine.log().error(error);
             font_error_logged = true;
@@ -164,7 +171,8 @@ struct GlUiPainter::Impl {
         px = std::clamp(px, 4, 512);
         auto it = fonts.find(px);
         if (it != fonts.end()) return it->second;
-        TTF_Font* f = TTF_OpenFont(font_path.c_str(), px);
+        TTF_Font* f =
+            TTF_OpenFontRW(SDL_RWFromConstMem(font_bytes.data(), static_cast<int>(font_bytes.size())), 1, px);
         if (!f && !font_error_logged) {
             engine.log().error(fmt::format("font {} does not open: {}; texts are not drawn", font_path, TTF_GetError()));
             font_error_logged = true;

@@ -106,9 +106,10 @@ const bool material_loader_registered = [] {
         std::filesystem::path file;
         if (!asset_file_path(root, "materials", name, ".json", file, error)) return nullptr;
         std::error_code ec;
-        if (std::filesystem::is_regular_file(file, ec)) {
+        // Anything by the name (a folder, a FIFO) is refused with its own line, not taken for a texture.
+        if (std::filesystem::exists(file, ec)) {
             std::string text;
-            if (!read_text_file(file.string(), text, error)) return nullptr;
+            if (!read_text_file(file.string(), FileKind::material, text, error)) return nullptr;
             return parse_material_json(text, name, file.string(), root, error);
         }
         // A bare texture is the common case: no file needed for it.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/assets.h"
+#include "platform/core/file_read.h"
 #include "platform/render/asset_file.h"
 #include "platform/scene/scene_loader.h"
 
@@ -106,6 +107,11 @@ std::shared_ptr<const Mesh> make_primitive_mesh(const std::string& name) {
 }
 
 std::shared_ptr<const Mesh> parse_obj_mesh(const std::string& text, const std::string& label, std::string& error) {
+    // Binary data is not an OBJ file, whatever its lines happen to hold.
+    if (text.find('\0') != std::string::npos) {
+        error = fmt::format("{}: not a mesh (binary data, not OBJ text)", label);
+        return nullptr;
+    }
     auto m = std::make_shared<Mesh>();
     std::istringstream in(text);
     std::string line;
@@ -148,6 +154,12 @@ std::shared_ptr<const Mesh> parse_obj_mesh(const std::string& text, const std::s
                 for (std::uint32_t k : {face[0], face[i], face[i + 1]}) m->indices.push_back(k);
         }
     }
+    // Lines the reader does not know are skipped (normals, groups,
+    // materials), so text of any other kind would load as nothing at all.
+    if (m->indices.empty()) {
+        error = fmt::format("{}: no faces (an OBJ mesh has 'v' and 'f' lines)", label);
+        return nullptr;
+    }
     m->name = label;
     return m;
 }
@@ -160,9 +172,12 @@ const bool mesh_loader_registered = [] {
         std::filesystem::path file;
         if (!asset_file_path(root, "meshes", name, ".obj", file, error)) return nullptr;
         std::string text;
-        if (!read_text_file(file.string(), text, error)) {
+        switch (read_regular_file(file, FileKind::mesh, text, error)) {
+        case FileRead::ok: break;
+        case FileRead::missing:
             error = fmt::format("no mesh named '{}' ({} not found)", name, file.string());
             return nullptr;
+        case FileRead::refused: return nullptr;
         }
         return parse_obj_mesh(text, file.string(), error);
     });

@@ -6,6 +6,7 @@
 #include <stb_image.h>
 
 #include "platform/core/assets.h"
+#include "platform/core/file_read.h"
 #include "platform/render/asset_file.h"
 
 namespace engine {
@@ -15,8 +16,14 @@ bool Texture::read_pixels(std::vector<std::uint8_t>& rgba, std::string& error) c
         rgba = pixels;
         return true;
     }
+    std::string bytes;
+    if (read_regular_file(file, FileKind::image, bytes, error) != FileRead::ok) {
+        if (error.empty()) error = fmt::format("{}: no such file", file.string());
+        return false;
+    }
     int w = 0, h = 0, channels = 0;
-    stbi_uc* data = stbi_load(file.c_str(), &w, &h, &channels, 4);
+    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                          static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!data) {
         error = fmt::format("{}: cannot read pixels: {}", file.string(), stbi_failure_reason());
         return false;
@@ -37,13 +44,18 @@ std::shared_ptr<const Texture> make_builtin_texture(const std::string& name) {
 
 std::shared_ptr<const Texture> load_texture_file(const std::filesystem::path& file, const std::string& name,
                                                  std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
+    std::string bytes;
+    switch (read_regular_file(file, FileKind::image, bytes, error)) {
+    case FileRead::ok: break;
+    case FileRead::missing:
         error = fmt::format("no texture named '{}' ({} not found)", name, file.string());
         return nullptr;
+    case FileRead::refused: return nullptr;
     }
     int w = 0, h = 0, channels = 0;
-    if (!stbi_info(file.c_str(), &w, &h, &channels) || w <= 0 || h <= 0) {
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w,
+                               &h, &channels) ||
+        w <= 0 || h <= 0) {
         error = fmt::format("{}: not a readable image ({})", file.string(), stbi_failure_reason());
         return nullptr;
     }

@@ -155,7 +155,7 @@ ScenarioParse load_scenario_file(const std::string& path) {
         return r;
     }
     std::string text, error;
-    if (!read_text_file(path, text, error)) {
+    if (!read_text_file(path, FileKind::scenario, text, error)) {
         r.error = error;
         return r;
     }

@@ -109,6 +109,8 @@ std::vector<GameObject*> objects_at(const Engine& e, const std::string& path) {
 // ---- StepRunner -----------------------------------------------------------------
 std::string StepRunner::frame() {
     if (e.device().quit_requested()) return "the game has quit; no more frames run";
+    // A stop signal (or the engine's own stop request) ends the run between frames.
+    if (e.stop_request().requested()) return "the run is stopping; no more frames run";
     if (limits.max_frames && frames_run >= *limits.max_frames)
         return fmt::format("the frame budget of {} frames (--frames) is spent", *limits.max_frames);
     e.step(sc.frame_time);

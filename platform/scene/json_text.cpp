@@ -74,8 +74,14 @@ bool parse_json_text(const std::string& text, const std::string& label, json& ou
     } catch (const Refused& r) {
         error = fmt::format("{}: {}: {}", label, walk.path(), r.what);
     } catch (const json::parse_error& e) {
-        // The library's own text ends with what it expected: keep that part.
-        const std::string what = e.what();
+        // The library's own text ends with what it expected: keep that part,
+        // but not the bytes it last read, which are the file's own contents
+        // (of whatever file a path pointed at) and may hold anything.
+        std::string what = e.what();
+        if (const auto read = what.find("; last read: '"); read != std::string::npos) {
+            const auto expected = what.rfind("'; expected ");
+            what.erase(read, expected != std::string::npos && expected >= read ? expected + 1 - read : std::string::npos);
+        }
         const auto dash = what.find(" - ");
         const std::string reason = dash == std::string::npos ? std::string() : ": " + what.substr(dash + 3);
         error = fmt::format("{}: syntax error at {}{}", label, where_in_text(text, e.byte > 0 ? e.byte - 1 : 0),

@@ -3,9 +3,7 @@
 #include "platform/scene/json_text.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -18,16 +16,13 @@ namespace engine {
 
 using nlohmann::json;
 
-bool read_text_file(const std::string& path, std::string& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open file";
-        return false;
+bool read_text_file(const std::string& path, FileKind kind, std::string& out, std::string& error) {
+    switch (read_regular_file(path, kind, out, error)) {
+    case FileRead::ok: return true;
+    case FileRead::missing: error = path + ": no such file"; return false;
+    case FileRead::refused: return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+    return false;
 }
 
 std::string where_in_text(const std::string& text, std::size_t offset) {

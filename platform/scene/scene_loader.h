@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/file_read.h"
+
 namespace engine {
 
 class Engine;
@@ -26,7 +28,9 @@ LoadResult load_scene_json(Engine& engine, const std::string& text, const std::s
 // A template: one object at the top level.
 LoadResult load_template_json(Engine& engine, const std::string& text, const std::string& label);
 
-bool read_text_file(const std::string& path, std::string& out, std::string& error);
+// The whole of a text file of a kind (platform/core/file_read.h: regular
+// files only, within the kind's size); false with `error` as one line.
+bool read_text_file(const std::string& path, FileKind kind, std::string& out, std::string& error);
 // "line L, column C" of a byte offset in `text`, for syntax errors.
 std::string where_in_text(const std::string& text, std::size_t offset);
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -23,6 +27,26 @@ std::string staying(const std::string& current) {
 SceneManager::SceneManager(Engine& engine) : engine_(engine) { read_index(); }
 SceneManager::~SceneManager() = default;
 
+// The index names scene files relative to itself, inside the assets folder:
+// no absolute path, no "..", and no link that leads out of the folder (the
+// index is data, and a scene loaded from it should never be a system file).
+bool SceneManager::inside_assets(const std::string& written, const fs::path& file) const {
+    const fs::path as_written(written);
+    if (as_written.is_absolute() || as_written.has_root_name() || as_written.has_root_directory()) return false;
+    for (const auto& part : as_written)
+        if (part == "..") return false;
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(engine_.assets().root(), ec);
+    if (ec) return false;
+    const fs::path resolved = fs::weakly_canonical(file, ec);
+    if (ec) return false;
+    // Component by component: "assets2/x" is not inside "assets".
+    auto r = root.begin(), f = resolved.begin();
+    for (; r != root.end() && !r->empty(); ++r, ++f)
+        if (f == resolved.end() || *f != *r) return false;
+    return true;
+}
+
 void SceneManager::read_index() {
     const fs::path file = engine_.assets().root() / "scenes" / "scenes.json";
     std::string text, error;
@@ -31,7 +55,7 @@ void SceneManager::read_index() {
         index_error_ = std::move(line);
         engine_.log().error(index_error_);
     };
-    if (!read_text_file(file.string(), text, error)) return refuse(error);
+    if (!read_text_file(file.string(), FileKind::scene_index, text, error)) return refuse(error);
     nlohmann::json doc;
     if (!parse_json_text(text, file.string(), doc, error)) return refuse(error);
     // Read whole or not at all: a half-read index would open the game on
@@ -49,7 +73,12 @@ void SceneManager::read_index() {
             for (const auto& [name, f] : value.items()) {
                 if (!f.is_string() || f.get_ref<const std::string&>().empty())
                     return refuse(fmt::format("{}: /scenes/{}: expects a file name", file.string(), name));
-                index[name] = file.parent_path() / f.get<std::string>();
+                const fs::path scene = file.parent_path() / f.get<std::string>();
+                if (!inside_assets(f.get<std::string>(), scene))
+                    return refuse(fmt::format("{}: /scenes/{}: names a file outside the assets folder (scene files "
+                                              "are named relative to the index, without '..')",
+                                              file.string(), name));
+                index[name] = scene;
             }
         } else {
             return refuse(fmt::format("{}: /{}: unknown key '{}'", file.string(), key, key));
@@ -95,9 +124,10 @@ bool SceneManager::load_now(const std::string& name_or_file, std::string* error_
     const bool by_file = file.empty();
     if (by_file) file = name_or_file;
     std::string text, error;
-    if ((by_file && (file.extension() != ".json" || !fs::exists(file))) ||
-        !read_text_file(file.string(), text, error)) {
-        error = by_file ? fmt::format("no scene named '{}' (and no such scene file)", name_or_file) : error;
+    std::error_code ec;
+    const bool no_such_file = by_file && (file.extension() != ".json" || !fs::exists(file, ec));
+    if (no_such_file || !read_text_file(file.string(), FileKind::scene, text, error)) {
+        if (no_such_file) error = fmt::format("no scene named '{}' (and no such scene file)", name_or_file);
         engine_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", name_or_file, error, staying(current_)));
         if (error_out) *error_out = error;
         return false;
@@ -141,7 +171,18 @@ bool SceneManager::switch_to(const std::string& scene_name, const std::vector<Ga
     engine_.log().info(fmt::format("Scene loaded: {}", scene_name));
     engine_.adopt(roots);
     engine_.notify_scene_loaded();
+    if (return_memory_) return_freed_memory();
     return true;
+}
+
+void return_freed_memory() {
+#ifdef __GLIBC__
+    // The old scene's objects, meshes and bodies are freed by now, but glibc
+    // keeps the pages: the next level reuses some and touches new ones, and
+    // the resident size creeps up level after level. Hand them back while
+    // the player is looking at a loading screen anyway.
+    malloc_trim(0);
+#endif
 }
 
 TemplateRef SceneManager::find_template(const std::string& name, std::string& error) {
@@ -170,7 +211,7 @@ TemplateRef SceneManager::find_template(const std::string& name, std::string& er
             error = fmt::format("no template named '{}' ({} not found)", name, file.string());
             return {};
         }
-        if (!read_text_file(file.string(), text, error)) return {};
+        if (!read_text_file(file.string(), FileKind::template_file, text, error)) return {};
         label = file.string();
     }
     templates_loading_.push_back(name);

@@ -20,6 +20,10 @@ namespace engine {
 class Engine;
 class GameObject;
 
+// Returns memory the heap holds free to the system (glibc's malloc_trim;
+// nothing elsewhere). Slow-ish (a walk of the heap): for scene changes.
+void return_freed_memory();
+
 class SceneManager {
 public:
     explicit SceneManager(Engine& engine);
@@ -71,9 +75,14 @@ public:
     // request (logged as such; not a failed load).
     bool last_load_stopped() const { return last_stopped_; }
 
+    // After each scene change, memory the old scene freed goes back to the
+    // system (on by default; benchmarks compare with it off).
+    void set_return_memory_after_unload(bool on) { return_memory_ = on; }
+
 private:
     bool switch_to(const std::string& scene_name, const std::vector<GameObject*>& roots);
     void read_index();
+    bool inside_assets(const std::string& written, const std::filesystem::path& file) const;
 
     Engine& engine_;
     std::optional<std::string> pending_;
@@ -81,6 +90,7 @@ private:
     std::uint64_t load_count_ = 0;
     int failed_loads_ = 0;
     bool last_stopped_ = false;
+    bool return_memory_ = true;
     std::string first_;
     std::string index_error_;
     std::map<std::string, std::filesystem::path> index_;

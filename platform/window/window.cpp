@@ -1,5 +1,6 @@
 #include "platform/window/window.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -98,6 +99,18 @@ float stick(SDL_GameController* c, SDL_GameControllerAxis a) {
 
 } // namespace
 
+DrawSize fit_draw_size(int width, int height, int max_side) {
+    max_side = std::max(max_side, 1);
+    const int w = std::max(width, 1), h = std::max(height, 1);
+    if (w <= max_side && h <= max_side) return {w, h, false};
+    // Scaled in double: the product of two ints' worth of pixels would not fit an int.
+    const double scale = static_cast<double>(max_side) / static_cast<double>(std::max(w, h));
+    const auto side = [&](int s) {
+        return std::clamp(static_cast<int>(std::floor(static_cast<double>(s) * scale)), 1, max_side);
+    };
+    return {side(w), side(h), true};
+}
+
 bool display_available() {
     return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("SDL_VIDEODRIVER");
 }
@@ -133,9 +146,61 @@ struct Window::Impl {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
     }
 
-    void drawable(int& w, int& h) const {
+    // The largest side drawn at: max_window_side, or less where the driver's
+    // images or viewports are smaller.
+    int max_side = max_window_side;
+    // The last window size found too big, so each resize says so once.
+    int capped_w = 0, capped_h = 0;
+    mutable int drawn_capped_w = 0, drawn_capped_h = 0;
+
+    // The window's drawable pixels as they are.
+    void window_pixels(int& w, int& h) const {
         SDL_GL_GetDrawableSize(window, &w, &h);
         if (w <= 0 || h <= 0) SDL_GetWindowSize(window, &w, &h);
+    }
+
+    // The size drawing, render targets and screenshots use: the window's
+    // pixels, capped (a window resized while running can be any size).
+    void drawable(int& w, int& h) const {
+        window_pixels(w, h);
+        const DrawSize fit = fit_draw_size(w, h, max_side);
+        if (fit.capped && (w != drawn_capped_w || h != drawn_capped_h)) {
+            drawn_capped_w = w;
+            drawn_capped_h = h;
+            engine.log().warning(fmt::format("window: {}x{} pixels is more than can be drawn; drawing at {}x{}", w, h,
+                                             fit.width, fit.height));
+        }
+        w = fit.width;
+        h = fit.height;
+    }
+
+    // A window resized past the cap is taken back to it before anything is
+    // drawn into it: the driver's own images for the window are as big as
+    // the window, and its rasteriser fails past the cap. True when the
+    // window is within the cap and can be drawn into.
+    bool cap_window_size() {
+        // Window events so far, without taking them from the queue: the
+        // window's size is the one the desktop has just given it.
+        SDL_PumpEvents();
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        int dw = 0, dh = 0;
+        window_pixels(dw, dh);
+        // On a high-density screen a screen unit is more than one pixel: the cap is on pixels.
+        const auto cap = [](int units, int pixels) {
+            const double per_unit = units > 0 && pixels > units ? static_cast<double>(pixels) / units : 1.0;
+            return std::max(1, static_cast<int>(static_cast<double>(max_window_side) / per_unit));
+        };
+        const int w = std::min(ww, cap(ww, dw)), h = std::min(wh, cap(wh, dh));
+        if (w == ww && h == wh) return true;
+        if (ww != capped_w || wh != capped_h) {
+            capped_w = ww;
+            capped_h = wh;
+            engine.log().warning(
+                fmt::format("window: resized to {}x{}, more than can be drawn; taken back to {}x{}", ww, wh, w, h));
+        }
+        SDL_SetWindowSize(window, w, h);
+        return false;
     }
 
     // Window coordinates (top-left origin, screen units) to input pixels
@@ -143,7 +208,7 @@ struct Window::Impl {
     vec2 to_pixels(float x, float y) const {
         int ww = 1, wh = 1, dw = 1, dh = 1;
         SDL_GetWindowSize(window, &ww, &wh);
-        drawable(dw, dh);
+        window_pixels(dw, dh);
         const float sx = static_cast<float>(dw) / static_cast<float>(std::max(ww, 1));
         const float sy = static_cast<float>(dh) / static_cast<float>(std::max(wh, 1));
         return {x * sx, static_cast<float>(dh) - y * sy};
@@ -243,7 +308,7 @@ struct Window::Impl {
         case SDL_FINGERUP: {
             if (!focused) break;
             int dw = 1, dh = 1;
-            drawable(dw, dh);
+            window_pixels(dw, dh);
             const vec2 p{ev.tfinger.x * static_cast<float>(dw), (1.f - ev.tfinger.y) * static_cast<float>(dh)};
             const bool down = ev.type != SDL_FINGERUP;
             in.set_touch(static_cast<std::int64_t>(ev.tfinger.fingerId), p, down);
@@ -363,6 +428,14 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
     }
     // Vsync is a wish: some drivers (offscreen) have none.
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    // A desktop that honours it never offers a bigger window; one that does not is capped on resize.
+    SDL_SetWindowMaximumSize(impl->window, max_window_side, max_window_side);
+    GLint limits[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits[0]);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &limits[1]);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, &limits[2]);
+    for (GLint l : limits)
+        if (l > 0) impl->max_side = std::min(impl->max_side, static_cast<int>(l));
     impl->renderer = std::make_unique<GlRenderer>(engine);
     engine.log().info(fmt::format("window: {}x{} on {} ({})", options.width, options.height,
                                   SDL_GetCurrentVideoDriver(),
@@ -377,6 +450,11 @@ Window::~Window() {
 }
 
 void Window::draw() {
+    if (!impl_->cap_window_size()) {
+        // Not drawn this frame: the window is on its way back under the cap.
+        impl_->pump();
+        return;
+    }
     int w = 0, h = 0;
     impl_->drawable(w, h);
     impl_->renderer->draw_frame(w, h);

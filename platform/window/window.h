@@ -28,6 +28,22 @@ struct WindowOptions {
     std::string title = "fps";
 };
 
+// The largest side, in pixels, that the game draws at: --window's limit and
+// the cap on a window resized while running. Past it a GL rasteriser's
+// coordinates run out and the images would take gigabytes.
+inline constexpr int max_window_side = 16384;
+
+struct DrawSize {
+    int width = 1;
+    int height = 1;
+    bool capped = false; // smaller than asked
+};
+
+// The size to draw a `width` x `height` drawable at: each side at most
+// `max_side` (scaled down together, so the picture keeps its shape), and at
+// least 1.
+DrawSize fit_draw_size(int width, int height, int max_side = max_window_side);
+
 // True when there is a screen to open a window on (an X11 or Wayland
 // display, or an SDL video driver chosen by hand).
 bool display_available();

@@ -1,7 +1,9 @@
 // Device services: the tick clock, saved time stamps and opening addresses.
 #include <gtest/gtest.h>
 
+
 #include "platform/core/core_probe.h"
+#include "platform/core/text_controls.h"
 #include "platform/device/device.h"
 
 namespace {
@@ -66,17 +68,28 @@ TEST(Device, OpenUrlRefusesNonWebSchemesAndRecordsTheRest) {
     const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "ftp://host/x", "xdg-open",
                              "https://a.example/ x", "https://a.example/\nrm -rf", "", "--help", "HTTPS//x",
                              "https://a.example/\vx", "https://a.example/\fx", "https://a.example/\x1b[2Jx",
-                             "https://a.example/\x7fx", "https://a.example/\tx"};
+                             "https://a.example/\x7fx", "https://a.example/\tx",
+                             // Unicode controls: C1 (NEL, CSI), line and paragraph separators, bidi
+                             // override, embedding, isolate and mark; and bytes that are no UTF-8 at all.
+                             "https://a.example/\u0085x", "https://a.example/\u009b2Jx", "https://a.example/\u2028x",
+                             "https://a.example/\u2029x", "https://a.example/\u202egpj.exe", "https://a.example/\u202ax",
+                             "https://a.example/\u2066x", "https://a.example/\u200fx", "https://a.example/\x9b" "2Jx",
+                             "https://a.example/\xc0\xafx", "https://a.example/\xed\xa0\x80x", "https://a.example/\xe2\x80"};
     for (const char* url : refused) EXPECT_FALSE(e.device().open_url(url)) << url;
     EXPECT_TRUE(e.device().opened_urls().empty());
     EXPECT_TRUE(e.log().contains("open address refused"));
     // The refusals reach the log with their control characters shown, not sent.
-    for (const std::string& line : e.log().lines())
+    for (const std::string& line : e.log().lines()) {
         for (char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t') << line;
+        EXPECT_EQ(engine::find_hidden_control(line), line.find('\t')) << line;
+    }
     EXPECT_TRUE(e.log().contains("https://a.example/\\x1b[2Jx"));
+    EXPECT_TRUE(e.log().contains("https://a.example/\\u{202e}gpj.exe"));
+    EXPECT_TRUE(e.log().contains("https://a.example/\\x9b2Jx"));
 
     // Shell syntax is just part of the address: it goes to the opener as one argument.
     const char* taken[] = {"https://example.com/game?a=1&b=2", "http://example.com/$(reboot);`id`|x",
+                           "https://example.com/caf\u00e9/\u65e5\u672c", // plain letters of any script
                            "market://details?id=com.example.game", "itms-apps://itunes.example.com/app/id1"};
     for (const char* url : taken) EXPECT_TRUE(e.device().open_url(url)) << url;
     EXPECT_EQ(e.device().opened_urls(), (std::vector<std::string>(std::begin(taken), std::end(taken))));

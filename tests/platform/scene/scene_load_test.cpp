@@ -407,6 +407,9 @@ TEST(SceneIndex, ABrokenIndexIsOneLineAndReadsAsNone) {
         {R"({"first": "A", "scenes": {"A": "a.json", "B": 2}})", "/scenes/B: expects a file name"},
         {R"({"first": "A", "scenes": {"A": ""}})", "/scenes/A: expects a file name"},
         {R"({"frist": "A", "scenes": {"A": "a.json"}})", "/frist: unknown key 'frist'"},
+        {R"({"first": "A", "scenes": {"A": "/etc/passwd"}})", "/scenes/A: names a file outside the assets folder"},
+        {R"({"first": "A", "scenes": {"A": "../../outside.json"}})", "/scenes/A: names a file outside the assets"},
+        {R"({"first": "A", "scenes": {"A": "a.json", "B": "x/../../scenes/b.json"}})", "/scenes/B: names a file outside"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -422,6 +425,47 @@ TEST(SceneIndex, ABrokenIndexIsOneLineAndReadsAsNone) {
                   1);
         EXPECT_EQ(f.e.scenes().first_scene(), "");
         EXPECT_TRUE(f.e.scenes().scene_names().empty());
+    }
+}
+
+// A link in the scenes folder that leads out of the assets is refused as an
+// absolute path is; one that stays inside is followed.
+TEST(SceneIndex, ALinkOutOfTheAssetsFolderIsRefused) {
+    TempDir outside;
+    outside.write("secret.json", R"({"name": "Secret", "objects": []})");
+    TempDir dir;
+    dir.write("scenes/scenes.json", R"({"first": "A", "scenes": {"A": "a.json", "B": "b.json"}})");
+    dir.write("scenes/real.json", R"({"name": "Real", "objects": []})");
+    std::filesystem::create_symlink(outside.path() / "secret.json", dir.path() / "scenes" / "a.json");
+    std::filesystem::create_symlink("real.json", dir.path() / "scenes" / "b.json");
+    {
+        EngineFixture f{dir.path()};
+        EXPECT_NE(f.e.scenes().index_error().find("/scenes/A: names a file outside the assets folder"),
+                  std::string::npos)
+            << f.e.scenes().index_error();
+    }
+    std::filesystem::remove(dir.path() / "scenes" / "a.json");
+    std::filesystem::create_symlink("real.json", dir.path() / "scenes" / "a.json");
+    EngineFixture f{dir.path()};
+    EXPECT_EQ(f.e.scenes().index_error(), "");
+    EXPECT_TRUE(f.e.scenes().load_now("B"));
+}
+
+// What a file holds never reaches an error line: a scene file that is some
+// other text (a system file, a secret) is named with the place, not quoted.
+TEST(SceneIndex, ASyntaxErrorNamesThePlaceWithoutQuotingTheFile) {
+    TempDir dir;
+    dir.write("scenes/scenes.json", R"({"first": "A", "scenes": {"A": "a.json", "B": "b.json"}})");
+    dir.write("scenes/a.json", "\"root:x:0:0:hunter2:/root:/bin/bash\nnext line\n");
+    dir.write("scenes/b.json", R"({"objects": [ {"name": "x"} ] "hunter2" })");
+    EngineFixture f{dir.path()};
+    for (const char* scene : {"A", "B"}) {
+        SCOPED_TRACE(scene);
+        std::string error;
+        EXPECT_FALSE(f.e.scenes().load_now(scene, &error));
+        EXPECT_NE(error.find("syntax error at line 1"), std::string::npos) << error;
+        EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+        EXPECT_EQ(error.find("root:"), std::string::npos) << error;
     }
 }
 
