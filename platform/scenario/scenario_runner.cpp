@@ -235,6 +235,8 @@ private:
         // Button taps: down in the frame just run, up in the next.
         for (InputButton b : tap_releases_) e_.input().set_button(b, false);
         tap_releases_.clear();
+        for (PadButton b : pad_releases_) e_.input().set_pad_button(b, false);
+        pad_releases_.clear();
         return {};
     }
 
@@ -334,6 +336,7 @@ private:
         case StepKind::release: {
             const bool held = s.kind == StepKind::hold;
             if (s.input.button) in.set_button(*s.input.button, held);
+            else if (s.input.pad) in.set_pad_button(*s.input.pad, held);
             else in.set_key(*s.input.key, held);
             return {};
         }
@@ -341,6 +344,9 @@ private:
             if (s.input.button) {
                 in.set_button(*s.input.button, true);
                 tap_releases_.push_back(*s.input.button);
+            } else if (s.input.pad) {
+                in.set_pad_button(*s.input.pad, true);
+                pad_releases_.push_back(*s.input.pad);
             } else {
                 in.tap_key(*s.input.key);
             }
@@ -621,6 +627,7 @@ private:
     ScenarioLimits limits_;
     std::int64_t frames_run_ = 0;
     std::vector<InputButton> tap_releases_;
+    std::vector<PadButton> pad_releases_;
     vec2 pointer_{0.f};
     // Touch steps' fingers (1 to 10) where they are down; the first finger
     // down moves and holds the pointer, as a finger on the window's screen does.

@@ -252,6 +252,13 @@ std::vector<Button*> UiSystem::focusable_buttons() const {
 }
 
 void UiSystem::update_focus() {
+    work_focus();
+    // The recorder follows the focus a key player sees: "focus Canvas/Pause/Resume".
+    if (Button* f = focused_button(); f && f != recorded_focus_.get()) record("focus " + f->game_object().path());
+    recorded_focus_ = focused_button();
+}
+
+void UiSystem::work_focus() {
     Input& in = engine_.input();
     const vec2 p = in.pointer_position();
     const bool pointer_used = p != last_pointer_ || in.pointer_down() || !in.touches().empty();

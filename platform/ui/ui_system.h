@@ -31,6 +31,7 @@
 //     button, shown focus or not. A key or button used so is not seen by the
 //     game (Escape does not also pause, A does not also jump).
 //   - a mouse move, a press or a touch hides the focus again.
+// The recorder lists each button the focus shows on: "focus Canvas/Pause/Resume".
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -134,6 +135,7 @@ private:
     void record(std::string line);
     void route_pointer();
     void update_focus();
+    void work_focus();
     // Fills elements_ (back to front) and focusable_ (see focusable_buttons);
     // returns the topmost element with an active UiBack, or null.
     GameObject* gather_focusable() const;
@@ -147,6 +149,7 @@ private:
     Press press_;
     Ref<Button> focus_;
     bool focus_shown_ = false;
+    Ref<Button> recorded_focus_;
     vec2 last_pointer_{0.f};
     // Reused every frame the focus is worked out, so showing it allocates nothing.
     mutable std::vector<GameObject*> elements_;
