@@ -82,8 +82,10 @@ def call(target, component, operation, argument=None):
     return b
 
 
-def panel(name, title, children, active=False, color=(0.05, 0.06, 0.08, 0.88)):
-    return obj(name, [W / 2, H / 2, 0], active=active, components=[rect(W, H), image(list(color))],
+def panel(name, title, children, active=False, color=(0.05, 0.06, 0.08, 0.88), back=None):
+    """A full-screen panel; `back` names its button that Escape or pad B presses."""
+    extra = [{"type": "UiBack", "button": "Canvas/%s/%s" % (name, back)}] if back else []
+    return obj(name, [W / 2, H / 2, 0], active=active, components=[rect(W, H), image(list(color))] + extra,
                children=[label("Title", [0, 180, 0], title, 800, 80, 48)] + children)
 
 
@@ -262,15 +264,16 @@ def canvas():
                                                   "referenceHeight": H}], children=[
         hud(),
         panel("Pause", "Paused", [button("Resume", [0, 60, 0], "Resume", [gm("btn_resume")]),
-                                  button("Settings", [0, -10, 0], "Settings", [gm("SettingOn")])] + back_row(-80)),
+                                  button("Settings", [0, -10, 0], "Settings", [gm("SettingOn")])] + back_row(-80),
+              back="Resume"),
         panel("Settings", "Settings", [
             button("SoundOn", [-130, 60, 0], "Sound on", [gm("SoundOn")]),
             button("SoundOff", [130, 60, 0], "Sound off", [gm("SoundOff")]),
             button("Customize", [0, -10, 0], "Controls", [gm("CustomizationOn")]),
-            button("Back", [0, -80, 0], "Back", [gm("SetingBack")])]),
+            button("Back", [0, -80, 0], "Back", [gm("SetingBack")])], back="Back"),
         panel("Customization", "Control layout", [
             label("Note", [0, 40, 0], "Drag the on-screen controls to where you want them.", 900, 50, 26),
-            button("Save", [0, -80, 0], "Save", [gm("CustomizationSave")])]),
+            button("Save", [0, -80, 0], "Save", [gm("CustomizationSave")])], back="Save"),
         panel("LevelComplete", "", [
             label("levelcom", [0, 100, 0], "LEVEL COMPLETE", 800, 80, 56, (0.6, 1, 0.6)),
             label("gamecom", [0, 100, 0], "ALL LEVELS DONE!", 800, 80, 56, (1, 0.9, 0.4), active=False),
@@ -280,20 +283,20 @@ def canvas():
             button("Skip", [250, -80, 0], "Skip level", [gm("LevelSkip")])], color=(0.2, 0.03, 0.03, 0.9)),
         panel("BulletsZero", "Out of ammunition", [
             button("WatchForAmmo", [0, 40, 0], "Watch video: 250", [gm("GiveAmmoAfterAdd"), gm("IncreaseAmmo")], 300),
-            button("Resume", [0, -40, 0], "Play on", [gm("ResumeToPlay")], 300)]),
+            button("Resume", [0, -40, 0], "Play on", [gm("ResumeToPlay")], 300)], back="Resume"),
         panel("HealthPanel", "Low health!", [
             button("UseKit", [0, 60, 0], "Use a health kit", [call("Player", "FpsPlayer", "UseHealthKit")], 300),
             button("Video", [0, -10, 0], "Watch video", [call("Player", "FpsPlayer", "WatchVideoHealth")], 300),
             button("Resume", [0, -80, 0], "Fight on", [call("Player", "FpsPlayer", "HealthPanelResume")], 300)],
-              color=(0.25, 0.05, 0.05, 0.85)),
+              color=(0.25, 0.05, 0.05, 0.85), back="Resume"),
         panel("Mission", "Briefing", [
             label("Text", [0, 60, 0], "Counting levels: take out every enemy. Survival levels: last out the "
                   "countdown.", 1100, 50, 26),
             label("More", [0, 10, 0], "Deathmatch: survive the countdown; the fallen come back.", 1100, 50, 26),
-            button("Close", [0, -80, 0], "Close", [call("Manager", "MissionUI", "btnCloseBriefing")])]),
+            button("Close", [0, -80, 0], "Close", [call("Manager", "MissionUI", "btnCloseBriefing")])], back="Close"),
         panel("AdsNotAvailable", "Adverts are not available", [
             label("Why", [0, 40, 0], "No internet connection.", 800, 50, 26),
-            button("Ok", [0, -80, 0], "OK", [gm("AdsNotAvai")])], color=(0.1, 0.1, 0.1, 0.92)),
+            button("Ok", [0, -80, 0], "OK", [gm("AdsNotAvai")])], color=(0.1, 0.1, 0.1, 0.92), back="Ok"),
     ])
 
 

@@ -119,6 +119,11 @@ def button(name, text, x, y, w, h, color, calls, size=24, active=True, interacta
     return o
 
 
+def back(path):
+    """Escape or pad B on a panel presses the button at `path`, its own way back."""
+    return {"type": "UiBack", "button": "Canvas/" + path}
+
+
 def panel_title(text, y=640):
     return label("Title", text, 0, y - 360, 900, 60, size=40, color=GOLD)
 
@@ -318,7 +323,7 @@ def mission_screen():
                              {"object": "Number", "component": "Text", "fields": {"text": str(n)}}]})
         panels.append(group(name, 0, 0, grid, active=(i == 0)))
     start = start_mission()
-    return box("MissionsPanel", 640, 360, W, H, DARK, active=False, children=[
+    return box("MissionsPanel", 640, 360, W, H, DARK, active=False, components=[back("MissionsPanel/Back")], children=[
         panel_title("SELECT MISSION")] + tabs + panels + [
         button("Arena", "DEATHMATCH ARENA", -450 + len(TABLE["modes"]) * 250 + 80, 200, 260, 56, GREEN,
                [CLICK, sel("TDMMode")], size=18),
@@ -336,7 +341,8 @@ def start_mission():
         if mode["info_panels"]:
             infos.append(group("Info%d" % n, 0, 0, [
                 label("Text", row["info"], 0, 30, 600, 80, size=24, color=WHITE)], active=False))
-    return box("StartMission", 0, 0, W, H, SHADE, active=False, components=[{"type": "Animator"}], children=[
+    return box("StartMission", 0, 0, W, H, SHADE, active=False,
+               components=[{"type": "Animator"}, back("MissionsPanel/StartMission/Card/Back")], children=[
         box("Card", 0, 0, 720, 460, PANEL, children=[group("Missions", 0, 0, missions), group("Infos", 0, 0, infos),
                          label("Reward", "Each kill pays 100 to 199 coins", 0, -40, 600, 36, size=20, color=DIM),
                          button("Start", "START", 120, -160, 220, 70, ORANGE,
@@ -381,7 +387,8 @@ def shop_panel():
             box("Icon", 0, 60, 90, 90, WHITE, sprite="chest", raycast=False),
             label("What", "MORE COINS", 0, -20, 200, 40, size=22),
             button("How", "HOW?", 0, -90, 180, 56, GREEN, [CLICK, ui("OnClickBuyCoinsBtn")])]),
-        box("CoinOffer", 0, 0, 640, 380, PANEL, active=False, children=[
+        box("CoinOffer", 0, 0, 640, 380, PANEL, active=False, components=[back("ShopPanel/CoinPanel/CoinOffer/Cross")],
+            children=[
             label("Title", "EARNING COINS", 0, 140, 600, 50, size=34, color=GOLD),
             label("Text", "Every kill in a mission pays 100 to 199 coins.\nA video pays 1000 coins every 4 hours.\n"
                   "The daily chest gives 100 coins, a health kit and a grenade.", 0, 10, 580, 180, size=22),
@@ -404,7 +411,7 @@ def shop_panel():
         pack_card("Pack400", "bullets", "400 BULLETS", 10000, 130, "Bullets_400"),
         free_card("BulletsPanel", "bullets", "+1 BULLET", "BulletTimer", "ButtonClick3", "WatchAddforBullets",
                   "OnClickBuyBullets", None, 390)], active=False)
-    return box("ShopPanel", 640, 360, W, H, DARK, active=False, children=[
+    return box("ShopPanel", 640, 360, W, H, DARK, active=False, components=[back("ShopPanel/Close")], children=[
         panel_title("SHOP"), *tab_buttons, coin, health, grenades, bullets,
         button("Close", "BACK", -540, -310, 160, 56, GREY, [CLICK, ui("ShopBacktoMainMenuPan")])])
 
@@ -440,7 +447,8 @@ def inventory_panel():
             kids.append(box("Owned", 0, -150, 240, 64, [0.1, 0.35, 0.15, 1], children=[
                 label("Label", "EQUIPPED", 0, 0, 240, 64, size=24)]))
         infos.append(box(info, 180, -10, 700, 480, CARD, children=kids, active=(i == 0)))
-    return box("InventoryPanel", 640, 360, W, H, DARK, active=False, children=[
+    return box("InventoryPanel", 640, 360, W, H, DARK, active=False, components=[back("InventoryPanel/Back")],
+               children=[
         panel_title("WEAPONS"), *rows, *infos,
         button("Back", "BACK", -540, -310, 160, 56, GREY, [CLICK, ui("BacktoMainMenuPan")])])
 
@@ -454,7 +462,8 @@ def select_team_panel():
         if n:
             hole["active"] = False
         stage["children"].append(hole)
-    return box("SelectTeamPanel", 640, 360, W, H, [0, 0, 0, 0], active=False, children=[
+    return box("SelectTeamPanel", 640, 360, W, H, [0, 0, 0, 0], active=False,
+               components=[back("SelectTeamPanel/Back")], children=[
         panel_title("CHOOSE YOUR SOLDIER"),
         label("Names", " - ".join(names), 0, -230, 900, 40, size=22, color=DIM),
         button("Previous", "<", -330, 0, 90, 90, BLUE, [CLICK, ui("BackwardCharacterCheck", 1)], size=44),
@@ -475,7 +484,8 @@ def daily_bonus_panel():
                    components=[{"type": kind, "MsToWait": wait,
                                 "ChestTimer": "Canvas/DaiyBonusPanel/%sCard/%s/Label" % (name, name)}]),
             label("Note", note, 0, -182, 280, 30, size=16, color=DIM)])
-    return box("DaiyBonusPanel", 640, 360, W, H, DARK, active=False, children=[
+    return box("DaiyBonusPanel", 640, 360, W, H, DARK, active=False, components=[back("DaiyBonusPanel/Back")],
+               children=[
         panel_title("DAILY BONUS"),
         chest_card("DailyChest", "DAILY CHEST", "DailyReward", 86400000, -180, "once a day"),
         chest_card("BonusChest", "WELCOME GIFT", "DailyReward1", 5000, 180, "once per visit"),
@@ -486,7 +496,8 @@ def settings_panel():
     def quality(name, text, op, x, marker, on):
         return button(name, text, x, 100, 200, 60, BLUE, [CLICK, call("SetQualityLevel", op)], children=[
             box(marker, 0, -42, 160, 8, GOLD, raycast=False, active=on)])
-    return box("settingPanel", 640, 360, 820, 560, PANEL, active=False, children=[
+    return box("settingPanel", 640, 360, 820, 560, PANEL, active=False, components=[back("settingPanel/Back")],
+               children=[
         label("Title", "SETTINGS", 0, 230, 600, 60, size=40, color=GOLD),
         label("QualityTitle", "GRAPHICS", 0, 165, 600, 36, size=24, color=DIM),
         quality("Low", "LOW", "LowQ", -220, "onl", False),
@@ -527,11 +538,12 @@ def customization_panel():
         button("Save", "SAVE", 0, -300, 200, 60, GREEN, [ui("CustomizationSave")]),
         button("ResetLayout", "RESET LAYOUT", -240, -305, 220, 50, GREY, [CLICK, reset], size=20),
         button("Snap", "SNAP: OFF", 240, -305, 220, 50, GREY, [CLICK, snap], size=20)],
-        components=[{"type": "LayoutReset"}])
+        components=[{"type": "LayoutReset"}, back("customizationPanel/Save")])
 
 
 def info_panel():
-    return box("iInfoPanel", 640, 360, 900, 560, PANEL, active=False, children=[
+    return box("iInfoPanel", 640, 360, 900, 560, PANEL, active=False, components=[back("iInfoPanel/Close")],
+               children=[
         label("Title", "HOW TO PLAY", 0, 230, 600, 60, size=40, color=GOLD),
         label("Text", "Move with the left stick, aim by dragging on the right.\nFire, reload, jump, crouch and throw "
               "grenades with the buttons.\nKills pay coins: spend them in the shop on weapons,\nhealth kits, grenades "
@@ -540,7 +552,7 @@ def info_panel():
 
 
 def yes_no(name, title, text, yes, no, color):
-    return box(name, 640, 360, 640, 360, PANEL, active=False, children=[
+    return box(name, 640, 360, 640, 360, PANEL, active=False, components=[back(name + "/No")], children=[
         label("Title", title, 0, 120, 600, 60, size=36, color=GOLD),
         label("Text", text, 0, 30, 580, 80, size=22),
         button("Yes", "YES", -120, -110, 200, 64, color, yes),

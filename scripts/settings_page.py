@@ -120,6 +120,8 @@ def add_page(scene, canvas, manager, settings_panel):
     page_obj, fields = page(manager)
     find(scene["objects"], canvas).setdefault("children", []).append(page_obj)
     prefix = canvas + "/"
+    # Escape or pad B leaves the page as its BACK button does.
+    page_obj["components"].append({"type": "UiBack", "button": prefix + PAGE + "/Back"})
     component = {"type": "PlayerSettingsPage", "page": prefix + PAGE, "returnPanel": settings_panel}
     for key, value in fields.items():
         component[key] = [prefix + v for v in value] if isinstance(value, list) else prefix + value

@@ -168,6 +168,7 @@ void Input::set_key(KeyCode k, bool held) {
     const std::size_t i = index(k);
     const bool was = raw_held_[i];
     raw_held_[i] = held;
+    if (held && !was && !capture_) raw_next_down_[i] = true;
     if (held && !was && capture_) {
         raw_swallowed_[i] = true;
         capture_keys_.push_back(k);
@@ -186,6 +187,7 @@ void Input::set_pad_button(PadButton b, bool held) {
     const auto i = static_cast<std::size_t>(n);
     if (pad_held_[i] == held) return;
     pad_held_[i] = held;
+    if (held && !capture_) pad_next_down_[i] = true;
     if (held && capture_) {
         pad_swallowed_[i] = true;
         capture_pads_.push_back(b);
@@ -223,6 +225,7 @@ void Input::tap_key(KeyCode k) {
         capture_keys_.push_back(k);
         return;
     }
+    raw_next_down_[index(k)] = true;
     const KeyCode logical = key_map_[index(k)];
     if (logical == KeyCode::None) return;
     next_held_[index(logical)] = true;
@@ -268,6 +271,10 @@ void Input::begin_frame() {
             tapped_[i] = false;
         }
     }
+    raw_down_ = raw_next_down_;
+    raw_next_down_.fill(false);
+    pad_down_ = pad_next_down_;
+    pad_next_down_.fill(false);
     frame_delta_ = pending_delta_ * look_.mouse + pending_pad_delta_ * look_.pad;
     pending_delta_ = vec2{0.f};
     pending_pad_delta_ = vec2{0.f};
@@ -322,6 +329,23 @@ void Input::swallow_until_released(KeyCode raw) {
     down_[l] = held_[l] && !previous_held_[l];
 }
 
+void Input::swallow_pad_until_released(PadButton b) {
+    const int n = static_cast<int>(b);
+    if (n < 0 || n >= pad_button_count) return;
+    const auto i = static_cast<std::size_t>(n);
+    const KeyCode logical = pad_map_[i];
+    if (pad_held_[i] && !pad_swallowed_[i]) {
+        pad_swallowed_[i] = true;
+        refresh(logical);
+    }
+    if (logical == KeyCode::None) return;
+    const std::size_t l = index(logical);
+    if (!down_[l] || next_held_[l]) return;
+    device_held_[l] = false;
+    held_[l] = control_held_[l];
+    down_[l] = held_[l] && !previous_held_[l];
+}
+
 void Input::set_pointer_now(vec2 position, bool held) {
     pointer_ = next_pointer_ = position;
     pointer_held_ = next_pointer_held_ = held;
@@ -331,6 +355,8 @@ void Input::release_all() {
     next_held_.fill(false);
     raw_held_.fill(false);
     raw_swallowed_.fill(false);
+    raw_next_down_.fill(false);
+    pad_next_down_.fill(false);
     pad_held_.fill(false);
     pad_swallowed_.fill(false);
     capture_keys_.clear();

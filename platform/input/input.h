@@ -50,6 +50,14 @@ public:
     bool key(KeyCode k) const { return held_[index(k)]; }
     bool key_down(KeyCode k) const { return down_[index(k)]; }
     bool key_up(KeyCode k) const { return up_[index(k)]; }
+    // Went down this frame on the device itself, before the bindings and
+    // unseen by a rebinding capture: menus read the arrow keys, Return and
+    // Escape this way, whatever the player bound them to.
+    bool raw_key_down(KeyCode k) const { return raw_down_[index(k)]; }
+    bool pad_down(PadButton b) const {
+        const int i = static_cast<int>(b);
+        return i >= 0 && i < pad_button_count && pad_down_[static_cast<std::size_t>(i)];
+    }
 
     // Fire1: left mouse or left control; Fire2: right mouse or left alt;
     // Fire3: middle mouse or left shift; Jump: space.
@@ -130,6 +138,9 @@ public:
     // panel): from now until `raw` is released the game does not see it, in
     // this frame too (a click quicker than a frame as well).
     void swallow_until_released(KeyCode raw);
+    // The same for a pad button (menus take A and B; the game would read
+    // them as Jump and Use).
+    void swallow_pad_until_released(PadButton b);
     // Moves the pointer within the current frame, without press or release
     // edges: synthetic gestures (scenario drags) that handlers read back
     // through pointer_position() at once. The next frame latches as usual.
@@ -160,6 +171,9 @@ private:
     // (unseen until released), and what each stands for.
     std::array<bool, key_code_count> raw_held_{}, raw_swallowed_{};
     std::array<bool, pad_button_count> pad_held_{}, pad_swallowed_{};
+    // Device presses since the last latch, and the latched ones (raw_key_down, pad_down).
+    std::array<bool, key_code_count> raw_next_down_{}, raw_down_{};
+    std::array<bool, pad_button_count> pad_next_down_{}, pad_down_{};
     std::array<KeyCode, key_code_count> key_map_{};
     std::array<KeyCode, pad_button_count> pad_map_{};
     KeyBindings bindings_;

@@ -263,6 +263,15 @@ struct GlUiPainter::Impl {
         quad(tex, r.min.x, r.min.y, r.max().x, r.max().y, u0, v0, u1, v1, c);
     }
 
+    void ring(const ScreenRect& r, float t) {
+        constexpr vec4 gold{1.f, 0.82f, 0.2f, 1.f};
+        const float x0 = r.min.x - t, y0 = r.min.y - t, x1 = r.max().x + t, y1 = r.max().y + t;
+        quad(white, x0, y0, x1, r.min.y, 0.f, 0.f, 1.f, 1.f, gold);
+        quad(white, x0, r.max().y, x1, y1, 0.f, 0.f, 1.f, 1.f, gold);
+        quad(white, x0, r.min.y, r.min.x, r.max().y, 0.f, 0.f, 1.f, 1.f, gold);
+        quad(white, r.max().x, r.min.y, x1, r.max().y, 0.f, 0.f, 1.f, 1.f, gold);
+    }
+
     void label(const Text& t, const ScreenRect& r, float scale) {
         if (t.text.empty() || t.color.w <= 0.f) return;
         const int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(t.fontSize) * scale)));
@@ -287,6 +296,7 @@ struct GlUiPainter::Impl {
         const Input& in = engine.input();
         Button* pressed = ui->pressed_button();
         Button* hovered = engine.cursor_captured() ? nullptr : ui->button_at(in.pointer_position());
+        Button* focused = ui->focused_button();
         for (GameObject* o : ui->elements_back_to_front()) {
             const RectTransform* rt = o->get_component<RectTransform>();
             if (!rt) continue;
@@ -295,10 +305,12 @@ struct GlUiPainter::Impl {
                 vec4 tint(1.f);
                 if (const Button* b = o->get_component<Button>(); b && b->is_active_and_enabled())
                     tint = b->tint(b == pressed ? Button::State::pressed
-                                   : b == hovered ? Button::State::highlighted
-                                                  : Button::State::normal);
+                                   : b == hovered || b == focused ? Button::State::highlighted
+                                                                  : Button::State::normal);
                 image(*img, r, tint);
             }
+            // A key or pad player sees where the focus is: a ring round the button.
+            if (focused && &focused->game_object() == o) ring(r, std::max(3.f, std::round(4.f * o->lossy_scale().y)));
             if (const Text* t = o->get_component<Text>(); t && t->is_active_and_enabled())
                 label(*t, r, o->lossy_scale().y);
         }

@@ -36,6 +36,7 @@ struct InputTarget {
     std::string name;
     std::optional<KeyCode> key;
     std::optional<InputButton> button;
+    std::optional<PadButton> pad; // "pad a", "pad start": a gamepad button
 };
 
 // One step. Which members mean something depends on its type (see the

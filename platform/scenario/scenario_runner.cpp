@@ -118,6 +118,8 @@ std::string StepRunner::frame() {
     // Button taps: down in the frame just run, up in the next.
     for (InputButton b : tap_releases) e.input().set_button(b, false);
     tap_releases.clear();
+    for (PadButton b : pad_releases) e.input().set_pad_button(b, false);
+    pad_releases.clear();
     return {};
 }
 

@@ -163,6 +163,11 @@ InputTarget read_input(const json& v, const std::string& path) {
     InputTarget t;
     t.name = read_string(v, path, "a key (\"w\", \"space\", \"left shift\") or a button (\"Fire1\")");
     if ((t.button = input_button_from_name(t.name))) return t;
+    if (t.name.starts_with("pad ")) {
+        if (!(t.pad = pad_button_from_name(t.name.substr(4))))
+            scenario_fail(path, fmt::format("unknown pad button '{}'", t.name));
+        return t;
+    }
     t.key = key_code_from_name(t.name);
     if (!t.key || *t.key == KeyCode::None) scenario_fail(path, fmt::format("unknown key or button '{}'", t.name));
     return t;

@@ -205,6 +205,7 @@ public:
 
     std::int64_t frames_run = 0;
     std::vector<InputButton> tap_releases;
+    std::vector<PadButton> pad_releases;
     vec2 pointer{0.f};
     // Touch steps' fingers (1 to 10) where they are down; the first finger
     // down moves and holds the pointer, as a finger on the window's screen does.

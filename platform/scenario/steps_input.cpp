@@ -64,6 +64,7 @@ struct KeyStateStep final : StepType {
     void parse(StepReader& r, Step& s) const override { s.input = read_input(r.value, r.main_path); }
     std::string run(StepRunner& r, const Step& s) const override {
         if (s.input.button) r.e.input().set_button(*s.input.button, Held);
+        else if (s.input.pad) r.e.input().set_pad_button(*s.input.pad, Held);
         else r.e.input().set_key(*s.input.key, Held);
         return {};
     }
@@ -73,12 +74,15 @@ const StepRegistration<KeyStateStep<false>> release_step;
 
 struct PressStep final : StepType {
     PressStep() : StepType("press", Role::action, {{R"md(`{"press": "space"}`)md",
-                    R"md(tap: down in the next frame, up in the one after (keys and named buttons))md"}}) {}
+                    R"md(tap: down in the next frame, up in the one after (keys and named buttons; a gamepad button as `"pad "` and its name: `"pad a"`, `"pad start"`, `"pad dpad down"`, `"pad left stick up"`, also for `hold` and `release`))md"}}) {}
     void parse(StepReader& r, Step& s) const override { s.input = read_input(r.value, r.main_path); }
     std::string run(StepRunner& r, const Step& s) const override {
         if (s.input.button) {
             r.e.input().set_button(*s.input.button, true);
             r.tap_releases.push_back(*s.input.button);
+        } else if (s.input.pad) {
+            r.e.input().set_pad_button(*s.input.pad, true);
+            r.pad_releases.push_back(*s.input.pad);
         } else {
             r.e.input().tap_key(*s.input.key);
         }

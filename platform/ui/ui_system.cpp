@@ -12,6 +12,8 @@
 #include "platform/ui/drag_handler.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/spatial_navigation.h"
+#include "platform/ui/ui_back.h"
 
 namespace engine {
 
@@ -118,23 +120,31 @@ void UiSystem::record(std::string line) {
 }
 
 // ---- hit testing ------------------------------------------------------------------
-std::vector<GameObject*> UiSystem::elements_back_to_front() const {
-    std::vector<Canvas*> order = canvases_;
+namespace {
+void fill_elements(const std::vector<Canvas*>& canvases, std::vector<Canvas*>& order, std::vector<GameObject*>& out) {
+    order = canvases;
     std::stable_sort(order.begin(), order.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    std::vector<GameObject*> out;
+    out.clear();
     for (Canvas* c : order) collect(c->game_object(), c->game_object(), out);
+}
+
+// The topmost element of `elements` (back to front) catching the pointer at `p`.
+GameObject* top_at(const std::vector<GameObject*>& elements, vec2 p) {
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+        if (catches_pointer(**it) && active_rect(**it)->contains_screen_point(p)) return *it;
+    return nullptr;
+}
+} // namespace
+
+std::vector<GameObject*> UiSystem::elements_back_to_front() const {
+    std::vector<Canvas*> order;
+    std::vector<GameObject*> out;
+    fill_elements(canvases_, order, out);
     return out;
 }
 
-GameObject* UiSystem::element_at(vec2 screen) const {
-    const auto elements = elements_back_to_front();
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        GameObject* o = *it;
-        if (catches_pointer(*o) && active_rect(*o)->contains_screen_point(screen)) return o;
-    }
-    return nullptr;
-}
+GameObject* UiSystem::element_at(vec2 screen) const { return top_at(elements_back_to_front(), screen); }
 
 Button* UiSystem::button_at(vec2 screen) const {
     GameObject* hit = element_at(screen);
@@ -145,6 +155,11 @@ Button* UiSystem::button_at(vec2 screen) const {
 void UiSystem::begin_frame() {
     // Canvases made or shown since the last drawing fit before anything hits them.
     if (screen_) apply_canvas_scaler(*this, *screen_);
+    route_pointer();
+    update_focus();
+}
+
+void UiSystem::route_pointer() {
     Input& in = engine_.input();
     const vec2 p = in.pointer_position();
     if (engine_.cursor_captured()) {
@@ -206,6 +221,111 @@ void UiSystem::end_press(vec2 p) {
     if (!done.can_click || !b || button_at(p) != b) return;
     const std::string path = b->game_object().path();
     if (b->click()) record("click " + path);
+}
+
+// ---- focus ---------------------------------------------------------------------------
+GameObject* UiSystem::gather_focusable() const {
+    fill_elements(canvases_, order_, elements_);
+    GameObject* back = nullptr;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < elements_.size(); ++i)
+        if (const auto* b = elements_[i]->get_component<UiBack>(); b && b->is_active_and_enabled()) {
+            back = elements_[i];
+            from = i;
+        }
+    focusable_.clear();
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+        GameObject* o = elements_[i];
+        // From the topmost panel with a way back: it, its buttons and what lies over it.
+        if (back && i < from) continue;
+        auto* b = o->get_component<Button>();
+        if (!b || !b->is_active_and_enabled() || !b->interactable) continue;
+        GameObject* top = top_at(elements_, active_rect(*o)->screen_rect().center());
+        if (top && button_for(*top) == b) focusable_.push_back(b);
+    }
+    return back;
+}
+
+std::vector<Button*> UiSystem::focusable_buttons() const {
+    gather_focusable();
+    return focusable_;
+}
+
+void UiSystem::update_focus() {
+    work_focus();
+    // The recorder follows the focus a key player sees: "focus Canvas/Pause/Resume".
+    if (Button* f = focused_button(); f && f != recorded_focus_.get()) record("focus " + f->game_object().path());
+    recorded_focus_ = focused_button();
+}
+
+void UiSystem::work_focus() {
+    Input& in = engine_.input();
+    const vec2 p = in.pointer_position();
+    const bool pointer_used = p != last_pointer_ || in.pointer_down() || !in.touches().empty();
+    last_pointer_ = p;
+    if (engine_.cursor_captured()) {
+        // The keys are the player's while a level runs.
+        focus_shown_ = false;
+        return;
+    }
+    if (pointer_used) focus_shown_ = false;
+
+    std::optional<NavDirection> move;
+    if (in.raw_key_down(KeyCode::UpArrow) || in.pad_down(PadButton::DpadUp) || in.pad_down(PadButton::LeftStickUp))
+        move = NavDirection::up;
+    else if (in.raw_key_down(KeyCode::DownArrow) || in.pad_down(PadButton::DpadDown) ||
+             in.pad_down(PadButton::LeftStickDown))
+        move = NavDirection::down;
+    else if (in.raw_key_down(KeyCode::LeftArrow) || in.pad_down(PadButton::DpadLeft) ||
+             in.pad_down(PadButton::LeftStickLeft))
+        move = NavDirection::left;
+    else if (in.raw_key_down(KeyCode::RightArrow) || in.pad_down(PadButton::DpadRight) ||
+             in.pad_down(PadButton::LeftStickRight))
+        move = NavDirection::right;
+    const bool enter = in.raw_key_down(KeyCode::Return), pad_a = in.pad_down(PadButton::A);
+    const bool escape = in.raw_key_down(KeyCode::Escape), pad_b = in.pad_down(PadButton::B);
+    if (!move && !enter && !pad_a && !escape && !pad_b && !focus_shown_) return;
+
+    GameObject* back = gather_focusable();
+    // A focus that has gone (its panel closed, another opened) lands on the
+    // first button that can be pressed now.
+    const bool valid = focus_ && std::find(focusable_.begin(), focusable_.end(), focus_.get()) != focusable_.end();
+    if (!valid) focus_ = focusable_.empty() ? nullptr : focusable_.front();
+    if (escape || pad_b) {
+        GameObject* target = back ? back->get_component<UiBack>()->button.get() : nullptr;
+        // A way back that is covered (an advert over the panel) leaves the
+        // key to the game, which knows what Escape means there.
+        std::string why_not;
+        if (target && click_object(*target, why_not)) {
+            if (escape) in.swallow_until_released(KeyCode::Escape);
+            if (pad_b) in.swallow_pad_until_released(PadButton::B);
+        }
+        return; // the next frame finds the panel that is left
+    }
+    if (!focus_) {
+        focus_shown_ = false;
+        return;
+    }
+    if (enter || pad_a) {
+        if (enter) in.swallow_until_released(KeyCode::Return);
+        if (pad_a) in.swallow_pad_until_released(PadButton::A);
+        // The first press shows where the focus is; the next one presses.
+        if (focus_shown_ && valid) {
+            std::string why_not;
+            if (!click_object(focus_->game_object(), why_not)) engine_.log().warning("focus: " + why_not);
+        }
+        focus_shown_ = true;
+        return;
+    }
+    if (move) {
+        if (focus_shown_ && valid) {
+            rects_.clear();
+            for (Button* b : focusable_) rects_.push_back(active_rect(b->game_object())->screen_rect());
+            const ScreenRect from = active_rect(focus_->game_object())->screen_rect();
+            if (auto next = nearest_in_direction(from, rects_, *move)) focus_ = focusable_[*next];
+        }
+        focus_shown_ = true;
+    }
 }
 
 // ---- synthetic gestures --------------------------------------------------------------

@@ -19,6 +19,19 @@
 //
 // The "ui" recorder lists what happened: "click Canvas/Shop/Buy",
 // "drag Canvas/Controls/Fire to (300,200)".
+//
+// Keys and pads (after the pointer, while the mouse is not held for looking):
+//   - the arrow keys, the D-pad and the left stick move the focus between
+//     the buttons that can be pressed: active, interactable, under an active
+//     canvas, not covered at their centre, and on or above the topmost panel
+//     that has a UiBack (see spatial_navigation.h for the direction rule).
+//     The first such press only shows the focus, on the first button.
+//   - Return or pad A presses the focused button through click_object (the
+//     recorder logs its click); Escape or pad B presses the topmost UiBack's
+//     button, shown focus or not. A key or button used so is not seen by the
+//     game (Escape does not also pause, A does not also jump).
+//   - a mouse move, a press or a touch hides the focus again.
+// The recorder lists each button the focus shows on: "focus Canvas/Pause/Resume".
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -30,6 +43,7 @@
 #include "platform/core/system.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_scaler.h"
+#include "platform/ui/rect_transform.h"
 
 namespace engine {
 
@@ -74,6 +88,13 @@ public:
     // pointer has not turned it into a drag), or null: drawn pressed.
     Button* pressed_button() const { return press_.active && press_.can_click ? press_.button.get() : nullptr; }
 
+    // ---- focus (keys and pads) -------------------------------------------------
+    // The focused button while the focus shows, or null (mouse and touch
+    // players never see it).
+    Button* focused_button() const { return focus_shown_ ? focus_.get() : nullptr; }
+    // The buttons the focus can go to now, back to front.
+    std::vector<Button*> focusable_buttons() const;
+
     // ---- synthetic gestures (scenarios, tests) --------------------------------
     // A press and release at the centre of `o`'s rectangle, through the same
     // hit testing, acted at once. False, with `why_not`, when `o` is inactive,
@@ -117,6 +138,12 @@ private:
     void move_press(vec2 p);
     void end_press(vec2 p);
     void record(std::string line);
+    void route_pointer();
+    void update_focus();
+    void work_focus();
+    // Fills elements_ (back to front) and focusable_ (see focusable_buttons);
+    // returns the topmost element with an active UiBack, or null.
+    GameObject* gather_focusable() const;
     // Checks shared by the synthetic gestures: `o` active, with a rectangle
     // under an active canvas; fills `centre`.
     bool reachable(GameObject& o, vec2& centre, std::string& why_not) const;
@@ -125,6 +152,15 @@ private:
     std::vector<Canvas*> canvases_;
     std::optional<vec2> screen_;
     Press press_;
+    Ref<Button> focus_;
+    bool focus_shown_ = false;
+    Ref<Button> recorded_focus_;
+    vec2 last_pointer_{0.f};
+    // Reused every frame the focus is worked out, so showing it allocates nothing.
+    mutable std::vector<GameObject*> elements_;
+    mutable std::vector<Canvas*> order_;
+    mutable std::vector<Button*> focusable_;
+    mutable std::vector<ScreenRect> rects_;
     RecordedLines lines_{max_recorded_lines};
 };
 

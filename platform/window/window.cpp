@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <SDL.h>
@@ -93,6 +95,90 @@ constexpr PadButtonName pad_buttons[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DpadRight},
 };
 
+// ---- the developer's virtual pad ------------------------------------------------------
+// FPS_VIRTUAL_PAD="wait 30, down, a, stick down, start" attaches an SDL
+// virtual gamepad and plays that sequence on it, one step after another: a
+// button or direction is held for a few frames and let go, "wait N" lets N
+// frames pass. Its presses come back through SDL's own gamepad events, as a
+// real pad's do, so the window tests can play the game by pad alone.
+// Names: a b x y back start, up down left right (the D-pad), "stick up",
+// "stick down", "stick left", "stick right" (the left stick pushed fully).
+struct VirtualPadStep {
+    int wait = 0;                      // frames to wait (a "wait" step)
+    int button = -1;                   // SDL_GameControllerButton
+    int axis = -1;                     // SDL_GameControllerAxis
+    Sint16 value = 0;                  // the axis pushed this far
+};
+
+std::optional<VirtualPadStep> virtual_pad_step(std::string_view word) {
+    struct Named {
+        std::string_view name;
+        int button, axis;
+        Sint16 value;
+    };
+    static constexpr Named names[] = {
+        {"a", SDL_CONTROLLER_BUTTON_A, -1, 0},
+        {"b", SDL_CONTROLLER_BUTTON_B, -1, 0},
+        {"x", SDL_CONTROLLER_BUTTON_X, -1, 0},
+        {"y", SDL_CONTROLLER_BUTTON_Y, -1, 0},
+        {"back", SDL_CONTROLLER_BUTTON_BACK, -1, 0},
+        {"start", SDL_CONTROLLER_BUTTON_START, -1, 0},
+        {"up", SDL_CONTROLLER_BUTTON_DPAD_UP, -1, 0},
+        {"down", SDL_CONTROLLER_BUTTON_DPAD_DOWN, -1, 0},
+        {"left", SDL_CONTROLLER_BUTTON_DPAD_LEFT, -1, 0},
+        {"right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, -1, 0},
+        {"stick up", -1, SDL_CONTROLLER_AXIS_LEFTY, -32767},
+        {"stick down", -1, SDL_CONTROLLER_AXIS_LEFTY, 32767},
+        {"stick left", -1, SDL_CONTROLLER_AXIS_LEFTX, -32767},
+        {"stick right", -1, SDL_CONTROLLER_AXIS_LEFTX, 32767},
+    };
+    VirtualPadStep s;
+    if (word.starts_with("wait ")) {
+        int n = 0;
+        const std::string_view digits = word.substr(5);
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (ec != std::errc() || end != digits.data() + digits.size() || n < 0) return std::nullopt;
+        s.wait = n;
+        return s;
+    }
+    for (const Named& n : names)
+        if (n.name == word) {
+            s.button = n.button;
+            s.axis = n.axis;
+            s.value = n.value;
+            return s;
+        }
+    return std::nullopt;
+}
+
+std::string_view trimmed(std::string_view w) {
+    while (!w.empty() && w.front() == ' ') w.remove_prefix(1);
+    while (!w.empty() && w.back() == ' ') w.remove_suffix(1);
+    return w;
+}
+
+// The steps of a FPS_VIRTUAL_PAD text, or none with `error` naming the bad word.
+std::optional<std::vector<VirtualPadStep>> virtual_pad_script(std::string_view text, std::string& error) {
+    std::vector<VirtualPadStep> steps;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view word = trimmed(text.substr(0, comma));
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        if (word.empty()) continue;
+        const auto step = virtual_pad_step(word);
+        if (!step) {
+            error = fmt::format("FPS_VIRTUAL_PAD: unknown step '{}' (a pad button, up/down/left/right, "
+                                "\"stick down\" or \"wait N\")", word);
+            return std::nullopt;
+        }
+        steps.push_back(*step);
+    }
+    return steps;
+}
+
+// A button is held this many frames, then let go for as many.
+constexpr int virtual_press_frames = 3;
+
 float stick(SDL_GameController* c, SDL_GameControllerAxis a) {
     return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.f;
 }
@@ -134,11 +220,23 @@ struct Window::Impl {
     Uint64 last_draw = 0;
     Uint64 frame_cap_ticks = 0; // performance-counter ticks per frame; 0: no cap
     Uint64 next_frame_at = 0;
+    // FPS_VIRTUAL_PAD: the attached virtual pad and where its sequence is.
+    SDL_Joystick* virtual_pad = nullptr;
+    std::vector<VirtualPadStep> virtual_steps;
+    std::size_t virtual_next = 0;
+    int virtual_frames = 0; // frames left in the step playing
+    bool virtual_held = false;
 
     explicit Impl(Engine& e) : engine(e) {}
 
     ~Impl() {
         inspector.reset();
+        if (virtual_pad) {
+            const SDL_JoystickID id = SDL_JoystickInstanceID(virtual_pad);
+            SDL_JoystickClose(virtual_pad);
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        }
         for (SDL_GameController* c : pads) SDL_GameControllerClose(c);
         renderer.reset();
         if (context) SDL_GL_DeleteContext(context);
@@ -371,10 +469,60 @@ struct Window::Impl {
         if (look != vec2{0.f}) engine.input().add_pad_look(look * (stick_look_per_second * dt));
     }
 
+    void attach_virtual_pad(const char* script) {
+        std::string error;
+        auto steps = virtual_pad_script(script, error);
+        if (!steps) {
+            engine.log().error(error);
+            return;
+        }
+        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                    SDL_CONTROLLER_BUTTON_MAX, 0);
+        virtual_pad = index < 0 ? nullptr : SDL_JoystickOpen(index);
+        if (!virtual_pad) {
+            engine.log().error(fmt::format("FPS_VIRTUAL_PAD: no virtual gamepad: {}", SDL_GetError()));
+            return;
+        }
+        // The triggers rest fully released, as a real pad's do.
+        SDL_JoystickSetVirtualAxis(virtual_pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+        SDL_JoystickSetVirtualAxis(virtual_pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+        virtual_steps = std::move(*steps);
+        engine.log().info(fmt::format("virtual pad: {} steps", virtual_steps.size()));
+    }
+
+    // One frame of the virtual pad's sequence; SDL sees it at the next event poll.
+    void play_virtual_pad() {
+        if (!virtual_pad) return;
+        if (virtual_frames > 0) {
+            --virtual_frames;
+            return;
+        }
+        if (virtual_held) {
+            const VirtualPadStep& s = virtual_steps[virtual_next - 1];
+            if (s.button >= 0) SDL_JoystickSetVirtualButton(virtual_pad, s.button, 0);
+            if (s.axis >= 0) SDL_JoystickSetVirtualAxis(virtual_pad, s.axis, 0);
+            virtual_held = false;
+            virtual_frames = virtual_press_frames;
+            return;
+        }
+        if (virtual_next >= virtual_steps.size()) return;
+        const VirtualPadStep& s = virtual_steps[virtual_next++];
+        if (s.button < 0 && s.axis < 0) {
+            virtual_frames = s.wait;
+            return;
+        }
+        engine.log().info(fmt::format("virtual pad: step {}", virtual_next));
+        if (s.button >= 0) SDL_JoystickSetVirtualButton(virtual_pad, s.button, 1);
+        if (s.axis >= 0) SDL_JoystickSetVirtualAxis(virtual_pad, s.axis, s.value);
+        virtual_held = true;
+        virtual_frames = virtual_press_frames;
+    }
+
     void pump() {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle(ev);
         if (!pads.empty()) read_pads();
+        play_virtual_pad();
         // The game's cursor wishes, applied between frames.
         const Input& in = engine.input();
         const bool want_relative = engine.cursor_captured() && focused && !inspector_open();
@@ -440,6 +588,8 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
     engine.log().info(fmt::format("window: {}x{} on {} ({})", options.width, options.height,
                                   SDL_GetCurrentVideoDriver(),
                                   reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+    // A developer's and the window tests' stand-in for a real pad; players never set it.
+    if (const char* script = std::getenv("FPS_VIRTUAL_PAD"); script && *script) impl->attach_virtual_pad(script);
     std::unique_ptr<Window> w(new Window(std::move(impl)));
     if (auto* rs = engine.system<RenderSystem>()) rs->set_backend(w.get());
     return w;
