@@ -314,30 +314,27 @@ void Input::begin_frame() {
 
 void Input::swallow_until_released(KeyCode raw) {
     const std::size_t i = index(raw);
-    const KeyCode logical = key_map_[i];
     if (raw_held_[i] && !raw_swallowed_[i]) {
         raw_swallowed_[i] = true;
-        refresh(logical);
+        refresh(key_map_[i]);
     }
-    // This frame latched the press already (a quick click too): take it
-    // back, unless another device key still holds it.
-    if (logical == KeyCode::None) return;
-    const std::size_t l = index(logical);
-    if (!down_[l] || next_held_[l]) return;
-    device_held_[l] = false;
-    held_[l] = control_held_[l];
-    down_[l] = held_[l] && !previous_held_[l];
+    take_back_press(key_map_[i]);
 }
 
 void Input::swallow_pad_until_released(PadButton b) {
     const int n = static_cast<int>(b);
     if (n < 0 || n >= pad_button_count) return;
     const auto i = static_cast<std::size_t>(n);
-    const KeyCode logical = pad_map_[i];
     if (pad_held_[i] && !pad_swallowed_[i]) {
         pad_swallowed_[i] = true;
-        refresh(logical);
+        refresh(pad_map_[i]);
     }
+    take_back_press(pad_map_[i]);
+}
+
+void Input::take_back_press(KeyCode logical) {
+    // This frame latched the press already (a quick click too): take it
+    // back, unless another device key still holds it.
     if (logical == KeyCode::None) return;
     const std::size_t l = index(logical);
     if (!down_[l] || next_held_[l]) return;

@@ -157,6 +157,8 @@ private:
     // Holds `k` when any device key or pad button standing for it is held.
     void refresh(KeyCode k);
     void rebuild_maps();
+    // Undoes this frame's press edge of `logical` once its device key is swallowed.
+    void take_back_press(KeyCode logical);
 
     std::array<bool, key_code_count> held_{}, down_{}, up_{}, next_held_{}, tapped_{};
     // What the devices hold this frame, what controls hold, and the merged
