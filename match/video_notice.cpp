@@ -12,7 +12,10 @@
 #include "platform/ui/text.h"
 
 void VideoNotice::Watch() {
-    if (!device().internet_reachable()) return;
+    if (!device().internet_reachable()) {
+        if (!offline.empty()) say(offline);
+        return;
+    }
     if (engine::ad_service(engine()).video_showing()) {
         watching_ = true;
         return;
@@ -48,6 +51,7 @@ void VideoNotice::say(const std::string& what) {
 ENGINE_COMPONENT(VideoNotice, "VideoNotice") {
     t.field("notice", &VideoNotice::notice);
     t.field("noticeText", &VideoNotice::noticeText);
+    t.field("offline", &VideoNotice::offline);
     t.field("notReady", &VideoNotice::notReady);
     t.field("closedEarly", &VideoNotice::closedEarly);
     t.field("watched", &VideoNotice::watched);

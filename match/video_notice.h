@@ -4,8 +4,8 @@
 // "Skip level", the low-health panel's video). Bound on the same button after
 // the operation that asks for the video: if no video came up while online, it
 // says none is ready; once the video is gone it says whether it was closed
-// early or watched. Offline the button's own notice speaks, so this one stays
-// quiet. The notice hides again after `seconds` of real time, as the panels
+// early or watched. Offline it says `offline`, unless that is empty because
+// the button's own notice speaks then ("Skip level" shows AdsNotAvailable). The notice hides again after `seconds` of real time, as the panels
 // under it usually hold the game at a scale of 0.
 #include <string>
 
@@ -22,6 +22,7 @@ public:
     // Fields, in scene order.
     engine::Ref<engine::GameObject> notice;
     engine::Ref<engine::Text> noticeText;
+    std::string offline;     // no connection; empty: say nothing
     std::string notReady;    // no video was ready to show
     std::string closedEarly; // the player closed it before its end
     std::string watched;     // it played to its end

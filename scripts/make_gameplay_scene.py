@@ -317,10 +317,10 @@ def canvas():
 
 # What a video asked for on an end or health panel comes to, since its completion grants nothing there.
 VIDEO_NOTICES = {
-    "GameOver": {"notReady": "No video is ready yet: try again in a moment.",
+    "GameOver": {"offline": "", "notReady": "No video is ready yet: try again in a moment.",
                  "closedEarly": "The video was closed early: the level is not skipped.",
                  "watched": "A video does not skip the level: replay it or go to the main menu."},
-    "HealthPanel": {"notReady": "No video is ready yet: try again in a moment.",
+    "HealthPanel": {"offline": "No internet connection: no video to watch.", "notReady": "No video is ready yet: try again in a moment.",
                     "closedEarly": "The video was closed early: it gives nothing.",
                     "watched": "A video gives no health: use a kit or fight on."},
 }

@@ -338,7 +338,7 @@ def starting_sign(name, title, text):
     """The sign over the mission screen while a level loads after its button's wait (the deathmatch button waits
     2 s, START 3 s): it says the press was taken, and it catches the pointer, so no other level or BACK can be
     chosen in the meantime."""
-    return box(name, 0, 0, W, H, SHADE, active=False, children=[
+    return box(name, 0, 0, W, H, [0, 0, 0, 0.85], active=False, children=[
         label("Title", title, 0, 40, 900, 70, size=52, color=GOLD),
         label("Text", text, 0, -20, 1000, 40, size=24),
         label("Wait", "Starting...", 0, -70, 600, 36, size=22, color=DIM)])
