@@ -141,6 +141,20 @@ def mode_levels(table, mode_name):
     return sorted((r for r in table["levels"] if r["mode"] == mode_name), key=lambda r: r["number"])
 
 
+def objective_text(row):
+    """The short goal shown at a level's start (the HUD's banner and line, the menu's mission card), made from
+    the row's kind and numbers so it can never say something else than what ends the level."""
+    o = row["objective"]
+    if row["kind"] == "count":
+        return f"Kill {o['enemies']} {'enemy' if o['enemies'] == 1 else 'enemies'}"
+    if row["kind"] == "waves":
+        return f"Survive the waves: kill {o['enemies']}"
+    if row["kind"] == "survive":
+        return f"Survive {o['seconds']} s"
+    return f"Deathmatch: survive {o['seconds']} s"
+
+
+
 def mode_of(table, row):
     """The mode a row belongs to; None for the arena."""
     return next((m for m in table["modes"] if m["name"] == row.get("mode")), None)

@@ -164,6 +164,14 @@ def level(spec):
                           "Zombie": "DeathmatchNpc" if spec["kind"] == "arena" else "Zombie",
                           "SpawnPoints": [f"{root}/SpawnPoints/Point {i + 1}" for i in range(waves)],
                           "tzZombieCount": waves, "wait_before_spawn_zombie": objective_of["waves"]["every"]})
+    # What ends the level, told at its start: a banner, then a line that stays (texts from the table).
+    objective.append({"type": "LevelObjective", "title": f"LEVEL {n} - {mode['title'] if mode else 'DEATHMATCH'}",
+                      "objective": level_table.objective_text(spec), "briefing": spec["briefing"],
+                      "banner": "Canvas/GamePlay/ObjectiveBanner",
+                      "bannerTitle": "Canvas/GamePlay/ObjectiveBanner/Title",
+                      "bannerText": "Canvas/GamePlay/ObjectiveBanner/Text",
+                      "objectiveLine": "Canvas/GamePlay/Objective", "briefingText": "Canvas/Mission/Text",
+                      "bannerSeconds": 4})
     children.append(obj("Objective", components=objective))
     return obj(f"Level {n}", active=False, children=children)
 
@@ -246,6 +254,12 @@ def hud():
             label("Count", [40, 0, 0], "-", 150, 44, 26)]),
         label("EnemiesLeft", [W / 2, H - 80, 0], "", 300, 50, 34, (1, 0.9, 0.9)),
         label("Countdown", [W / 2, H - 130, 0], "", 300, 50, 34, (0.9, 0.95, 1)),
+        # The level's goal (LevelObjective): a banner at the start, then this line under the counters.
+        label("Objective", [W / 2, H - 172, 0], "", 600, 30, 22, (1, 0.9, 0.55), active=False),
+        obj("ObjectiveBanner", [W / 2, H / 2 + 100, 0], active=False,
+            components=[rect(760, 120), image([0, 0, 0, 0.55], False)], children=[
+                label("Title", [0, 30, 0], "", 740, 36, 24, (1, 0.82, 0.2)),
+                label("Text", [0, -18, 0], "", 740, 56, 44)]),
         button("Pause", [W - 80, H - 150, 0], "II", [gm("btn_pause")], 80, 56),
         button("Briefing", [W - 80, H - 215, 0], "?", [call("Manager", "MissionUI", "btnOpenBriefing")], 80, 56),
         button("HealthKit", [W - 130, 200, 0], "Health kit", [call("Player", "FpsPlayer", "UseHealthKit")], 180, 56),
@@ -280,24 +294,52 @@ def canvas():
             button("Next", [250, -80, 0], "Next", [gm("btn_Next")])] + back_row(-80),
               color=(0.04, 0.12, 0.06, 0.9)),
         panel("GameOver", "GAME OVER", back_row(-80) + [
-            button("Skip", [250, -80, 0], "Skip level", [gm("LevelSkip")])], color=(0.2, 0.03, 0.03, 0.9)),
+            button("Skip", [250, -80, 0], "Skip level",
+                   [gm("LevelSkip"), call("Canvas/GameOver", "VideoNotice", "Watch")]),
+            video_notice_label()], color=(0.2, 0.03, 0.03, 0.9)),
         panel("BulletsZero", "Out of ammunition", [
             button("WatchForAmmo", [0, 40, 0], "Watch video: 250", [gm("GiveAmmoAfterAdd"), gm("IncreaseAmmo")], 300),
             button("Resume", [0, -40, 0], "Play on", [gm("ResumeToPlay")], 300)], back="Resume"),
         panel("HealthPanel", "Low health!", [
             button("UseKit", [0, 60, 0], "Use a health kit", [call("Player", "FpsPlayer", "UseHealthKit")], 300),
-            button("Video", [0, -10, 0], "Watch video", [call("Player", "FpsPlayer", "WatchVideoHealth")], 300),
-            button("Resume", [0, -80, 0], "Fight on", [call("Player", "FpsPlayer", "HealthPanelResume")], 300)],
-              color=(0.25, 0.05, 0.05, 0.85), back="Resume"),
+            button("Video", [0, -10, 0], "Watch video", [call("Player", "FpsPlayer", "WatchVideoHealth"),
+                                                          call("Canvas/HealthPanel", "VideoNotice", "Watch")], 300),
+            button("Resume", [0, -80, 0], "Fight on", [call("Player", "FpsPlayer", "HealthPanelResume")], 300),
+            video_notice_label()], color=(0.25, 0.05, 0.05, 0.85), back="Resume"),
         panel("Mission", "Briefing", [
-            label("Text", [0, 60, 0], "Counting levels: take out every enemy. Survival levels: last out the "
-                  "countdown.", 1100, 50, 26),
-            label("More", [0, 10, 0], "Deathmatch: survive the countdown; the fallen come back.", 1100, 50, 26),
+            # Text: the level's own briefing, put there by its LevelObjective.
+            label("Text", [0, 60, 0], "", 1100, 50, 30),
+            label("More", [0, 10, 0], "Counting levels: take out every enemy. Survival levels: last out the "
+                  "countdown.", 1100, 50, 24, (0.8, 0.85, 0.9)),
             button("Close", [0, -80, 0], "Close", [call("Manager", "MissionUI", "btnCloseBriefing")])], back="Close"),
         panel("AdsNotAvailable", "Adverts are not available", [
             label("Why", [0, 40, 0], "No internet connection.", 800, 50, 26),
             button("Ok", [0, -80, 0], "OK", [gm("AdsNotAvai")])], color=(0.1, 0.1, 0.1, 0.92), back="Ok"),
     ])
+
+
+# What a video asked for on an end or health panel comes to, since its completion grants nothing there.
+VIDEO_NOTICES = {
+    "GameOver": {"offline": "", "notReady": "No video is ready yet: try again in a moment.",
+                 "closedEarly": "The video was closed early: the level is not skipped.",
+                 "watched": "A video does not skip the level: replay it or go to the main menu."},
+    "HealthPanel": {"offline": "No internet connection: no video to watch.", "notReady": "No video is ready yet: try again in a moment.",
+                    "closedEarly": "The video was closed early: it gives nothing.",
+                    "watched": "A video gives no health: use a kit or fight on."},
+}
+
+
+def video_notice_label():
+    return label("VideoNotice", [0, -160, 0], "", 1000, 40, 24, (1, 0.9, 0.5), active=False)
+
+
+def add_video_notices(sc):
+    ui = next(o for o in sc["objects"] if o["name"] == "Canvas")
+    for name, texts in VIDEO_NOTICES.items():
+        child(ui, name).setdefault("components", []).append(
+            dict({"type": "VideoNotice", "notice": f"Canvas/{name}/VideoNotice",
+                  "noticeText": f"Canvas/{name}/VideoNotice"}, **texts, seconds=4))
+    return sc
 
 
 def missions():
@@ -523,8 +565,8 @@ def add_settings_page(sc):
 
 
 if __name__ == "__main__":
-    text_out = json.dumps(add_settings_page(add_controls_hint(add_items(add_voice_lines(add_touch_controls(
-        add_layout_controls(scene())))))), indent=1)
+    text_out = json.dumps(add_video_notices(add_settings_page(add_controls_hint(add_items(add_voice_lines(add_touch_controls(
+        add_layout_controls(scene()))))))), indent=1)
     level_table.check_or_write([(OUT, text_out + "\n")], sys.argv, ASSETS)
     if "--check" not in sys.argv:
         print(f"wrote {OUT} ({len(LEVELS)} levels)")

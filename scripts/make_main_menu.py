@@ -292,7 +292,13 @@ def main_panel():
              ("NoAds", "NO ADS", [CLICK, ui("No_Ads_Panel")]), ("Rate", "RATE US", [ui("btn_rate_Now")]),
              ("MoreFun", "MORE GAMES", [ui("btn_More_Fun")]), ("Exit", "EXIT", [CLICK, ui("ExitPan")])]
     for i, (name, text, calls) in enumerate(small):
-        buttons.append(button(name, text, 560 + i * 122, 40, 114, 48, GREY, calls, size=16))
+        extra = []
+        if name == "MoreFun":  # it opens no address: a short note says so, instead of nothing at all
+            calls = calls + [call("ButtonNotice", "Show", target="Canvas/MainmenuPanel/MoreFun")]
+            extra = [{"type": "ButtonNotice", "notice": "Canvas/MainmenuPanel/MoreFunNotice", "seconds": 3}]
+        buttons.append(button(name, text, 560 + i * 122, 40, 114, 48, GREY, calls, size=16, components=extra))
+    buttons.append(box("MoreFunNotice", 560 + 4 * 122, 100, 360, 50, PANEL, active=False, raycast=False, children=[
+        label("Text", "No other games to show yet.", 0, 0, 340, 40, size=18)]))
     stage = {"name": "Stage", "position": [-640, -360, 0], "children": [
         soldier("MainMenuCharacter%d" % (n + 1), n, [1.6, 0, 0], active=(n == 0), yaw=200) for n in range(5)]}
     return group("MainmenuPanel", 640, 360, [
@@ -326,9 +332,21 @@ def mission_screen():
     return box("MissionsPanel", 640, 360, W, H, DARK, active=False, components=[back("MissionsPanel/Back")], children=[
         panel_title("SELECT MISSION")] + tabs + panels + [
         button("Arena", "DEATHMATCH ARENA", -450 + len(TABLE["modes"]) * 250 + 80, 200, 260, 56, GREEN,
-               [CLICK, sel("TDMMode")], size=18),
+               [CLICK, sel("TDMMode"), call("ButtonNotice", "Show", target="Canvas/MissionsPanel/Arena")], size=18,
+               components=[{"type": "ButtonNotice", "notice": "Canvas/MissionsPanel/DeathmatchSign"}]),
         button("Back", "BACK", -540, -310, 160, 56, GREY, [CLICK, sel("btn_back")]),
-        start])
+        start, starting_sign("DeathmatchSign", "DEATHMATCH", "Starting the arena: survive %d s; the fallen come back."
+                             % TABLE["arena"]["objective"]["seconds"])])
+
+
+def starting_sign(name, title, text):
+    """The sign over the mission screen while a level loads after its button's wait (the deathmatch button waits
+    2 s, START 3 s): it says the press was taken, and it catches the pointer, so no other level or BACK can be
+    chosen in the meantime."""
+    return box(name, 0, 0, W, H, [0, 0, 0, 0.85], active=False, children=[
+        label("Title", title, 0, 40, 900, 70, size=52, color=GOLD),
+        label("Text", text, 0, -20, 1000, 40, size=24),
+        label("Wait", "Starting...", 0, -70, 600, 36, size=22, color=DIM)])
 
 
 def start_mission():
@@ -337,17 +355,23 @@ def start_mission():
         n, mode = row["number"], level_table.mode_of(TABLE, row)
         missions.append(group("Mission%d" % n, 0, 0, [
             label("Name", "MISSION %d" % n, 0, 150, 600, 60, size=44, color=GOLD),
-            label("Mode", mode["title"], 0, 100, 600, 36, size=22, color=DIM)], active=False))
+            label("Mode", mode["title"], 0, 104, 600, 36, size=22, color=DIM),
+            # What ends the level, made from its kind and numbers, as the level's HUD says it.
+            label("Goal", level_table.objective_text(row), 0, 60, 600, 40, size=30, color=WHITE)], active=False))
         if mode["info_panels"]:
             infos.append(group("Info%d" % n, 0, 0, [
-                label("Text", row["info"], 0, 30, 600, 80, size=24, color=WHITE)], active=False))
+                label("Text", row["info"], 0, 10, 640, 60, size=22, color=WHITE)], active=False))
     return box("StartMission", 0, 0, W, H, SHADE, active=False,
                components=[{"type": "Animator"}, back("MissionsPanel/StartMission/Card/Back")], children=[
         box("Card", 0, 0, 720, 460, PANEL, children=[group("Missions", 0, 0, missions), group("Infos", 0, 0, infos),
                          label("Reward", "Each kill pays 100 to 199 coins", 0, -40, 600, 36, size=20, color=DIM),
                          button("Start", "START", 120, -160, 220, 70, ORANGE,
-                                [CLICK, sel("startDialog"), sel("playbutton")], size=30),
-                         button("Back", "BACK", -140, -160, 180, 70, GREY, [CLICK, sel("btn_back")])])])
+                                [CLICK, sel("startDialog"), sel("playbutton"),
+                                 call("ButtonNotice", "Show", target="Canvas/MissionsPanel/StartMission/Card/Start")],
+                                size=30, components=[{"type": "ButtonNotice",
+                                                      "notice": "Canvas/MissionsPanel/StartMission/Starting"}]),
+                         button("Back", "BACK", -140, -160, 180, 70, GREY, [CLICK, sel("btn_back")])]),
+        starting_sign("Starting", "GET READY", "The mission starts in a moment.")])
 
 
 # BuyButton.ItemType, by number: what each pack button sells.

@@ -4,8 +4,8 @@
 On a copy of the assets folder: add level 26 to the third mode in levels.json,
 see --check report both scenes out of step, generate them again, then play the
 copy headless: the level's button is on the mode's panel and opens by its
-reached-level mark, choosing it loads it, its objective is set up from the row,
-and the next-level button writes the mode's flag and the level's mark.
+reached-level mark, choosing it loads it, its objective is set up from the row
+and shown at its start, its briefing passes the briefing test, and the next-level button writes the mode's flag and the level's mark.
 
     add_a_level.py FPS_BINARY
 """
@@ -23,7 +23,7 @@ NEW_LEVEL = {
     "number": 26, "mode": "CombatField", "kind": "waves",
     "objective": {"enemies": 3, "waves": {"first": 2, "every": 7}},
     "enemies": {"shooters": 2, "zombies": 1},
-    "briefing": "Level 26: take out all 3 enemies at the quarry.",
+    "briefing": "Level 26: take out all 3 enemies at the quarry while the dead keep coming.",
     "layout": {"half": 18, "cover": 6, "seed": 2026},
     "mark": True,
 }
@@ -49,6 +49,8 @@ SCENARIO = {
         {"click": PANEL + "/Level26"},
         {"frames": 1},
         {"expect_active": "Canvas/MissionsPanel/StartMission/Card/Missions/Mission26", "self": True},
+        {"expect_field": "Canvas/MissionsPanel/StartMission/Card/Missions/Mission26/Goal", "component": "Text",
+         "field": "text", "equals": "Survive the waves: kill 3"},
         {"expect_pref": "level", "equals": 26},
         {"click": "Canvas/MissionsPanel/StartMission/Card/Start"},
         {"seconds": 3.2},
@@ -61,6 +63,12 @@ SCENARIO = {
         {"expect_field": "Levels/Level 26/Objective", "component": "EnemyLeft", "field": "myenemiesleft",
          "equals": 3},
         {"expect_field": "Canvas/GamePlay/EnemiesLeft", "component": "Text", "field": "text", "equals": "3/3"},
+        {"print": "it says so as it starts, and its briefing is its own"},
+        {"expect_field": "Canvas/GamePlay/ObjectiveBanner/Title", "component": "Text", "field": "text",
+         "equals": "LEVEL 26 - COMBAT FIELD"},
+        {"expect_field": "Canvas/GamePlay/ObjectiveBanner/Text", "component": "Text", "field": "text",
+         "equals": "Survive the waves: kill 3"},
+        {"expect_field": "Canvas/Mission/Text", "component": "Text", "field": "text", "equals": NEW_LEVEL["briefing"]},
         {"expect_field": "Levels/Level 26/Objective", "component": "ZombiesManager", "field": "CountEnemiesGenerate",
          "equals": 2},
         {"expect_field": "Levels/Level 26/Objective", "component": "ZombiesManager",
@@ -102,6 +110,9 @@ def main():
                 sys.exit(f"FAILED: {script} --check said {r.stderr.strip()!r}")
             run(sys.executable, SCRIPTS / script, "--assets", assets)
             run(sys.executable, SCRIPTS / script, "--assets", assets, "--check")
+
+        # Its briefing names what ends it, as every row's must.
+        run(sys.executable, Path(__file__).parent / "level_briefings.py", "--assets", assets)
 
         scenario = Path(tmp) / "add_a_level.json"
         scenario.write_text(json.dumps(SCENARIO, indent=1))
