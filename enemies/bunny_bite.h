@@ -1,0 +1,19 @@
+#pragma once
+// The killer bunny's bite, as pure rules. A bunny that attacks (its target
+// inside hit_range) bites once every `bite_interval` seconds of game time it
+// stays attacking; the clock starts from 0 each time an attack begins, so a
+// player who backs off as a bunny arrives is not bitten, and a bunny kept at
+// arm's length never bites at all.
+
+struct BiteStep {
+    float clock = 0.f; // seconds of the attack carried to the next frame
+    int bites = 0;     // bites due this frame
+};
+
+// Advances an attack clock by `seconds`; each whole interval in it is a bite.
+// An interval that is not above 0 (a scene that left it out) never bites.
+BiteStep bite_step(float clock, float seconds, float interval);
+
+// Health after `bites` bites of `damage` each: it stops at 0 (the HUD never
+// shows less, and 0 is dead) and never wraps round.
+int bitten_health(int health, int damage, int bites);
