@@ -4,6 +4,17 @@
 // stays attacking; the clock starts from 0 each time an attack begins, so a
 // player who backs off as a bunny arrives is not bitten, and a bunny kept at
 // arm's length never bites at all.
+//
+// The arena's bunnies (assets/templates/Killer_Bunny.json) bite for 3 every
+// 2 s, 1.5 health a second each. Reach is measured from the bunny's feet to
+// the player's middle, so only a thin ring round him is in reach and about
+// three bunnies bite at once however many crowd in: a player who stands
+// still loses about 4.5 a second once they have come and is dead 25-35 s
+// into the arena (measured, seeds 1-6). A player who fights meets the six
+// bunnies one or two at a time and then one new bunny every 20 s; each one
+// that reaches him costs a bite or two before it falls (and stepping back
+// restarts its clock), so his 100 health lasts some dozens of bunnies:
+// minutes of play.
 
 struct BiteStep {
     float clock = 0.f; // seconds of the attack carried to the next frame

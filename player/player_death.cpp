@@ -24,6 +24,9 @@ void player_death::on_frame() {
     }
     if (health > 0) return;
     died = true;
+    // The last bite lands in a frame hook, after this frame's steps: the HUD
+    // shows it now, since no step runs in stopped time.
+    player->update_texts();
     flash_left_ = 0.f;
     if (hurt_flash) hurt_flash->set_active(false);
     death_panel->set_active(true);
