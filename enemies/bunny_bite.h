@@ -13,8 +13,9 @@
 // into the arena (measured, seeds 1-6). A player who fights meets the six
 // bunnies one or two at a time and then one new bunny every 20 s; each one
 // that reaches him costs a bite or two before it falls (and stepping back
-// restarts its clock), so his 100 health lasts some dozens of bunnies:
-// minutes of play.
+// restarts its clock), so his 100 health lasts minutes: a rough fighter
+// (aim up to 2 degrees off, opening fire at 3 to 8 m) was alive after 5
+// minutes in 14 of 15 runs.
 
 struct BiteStep {
     float clock = 0.f; // seconds of the attack carried to the next frame
