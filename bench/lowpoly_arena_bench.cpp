@@ -17,7 +17,9 @@
 // The hunt does not settle either: the bunnies close in on the player, who
 // stands still, and crowd round him. The physics world makes room for that
 // crowd once the arena is in (see make_contact_room), so frames do not take
-// memory while it forms. Two windows are measured, each against the baseline's
+// memory while it forms. The crowd bites him; he is given health for far
+// longer than the run, so the bites (and the HUD text they change) are
+// measured and no death panel stops the game halfway. Two windows are measured, each against the baseline's
 // same frames and under the same targets: the hunt, from 6 s to 36 s, and the
 // crowd round the player once it has formed, from 60 s to 90 s.
 // A trace of what a frame allocates: BENCH_ALLOC_TRACE=N (see alloc_counter.h).
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "effects/destory_simple.h"
@@ -108,6 +111,7 @@ struct Arena {
         for (GameObject* p : props_root->children())
             if (auto* can = p->get_component<petrol_can>()) can->Straight_start = false;
         if (!game_logic) player->get_component<polygon_fps_controller>()->set_enabled(false);
+        player->get_component<polygon_fps_controller>()->player_health = std::numeric_limits<int>::max();
         e.step(frame_seconds); // start-ups
         if (game_logic)
             for (GameObject* m : monsters->children()) m->get_component<killer_bunny>()->sound_next_ticks = 1 << 30;
@@ -118,6 +122,7 @@ struct Arena {
 struct Measured {
     bench::Frames hunt, crowd;
     int bunnies = 0, props = 0, chasing = 0;
+    long long health_lost = 0; // to bites, over the whole run
 };
 Measured game_result, base_result;
 
@@ -141,6 +146,8 @@ void run(benchmark::State& state, bool game_logic, Measured& out) {
     }
     out.bunnies = arena.bunnies;
     out.props = arena.props;
+    out.health_lost = std::numeric_limits<int>::max() -
+                      static_cast<long long>(arena.e.find("Player")->get_component<polygon_fps_controller>()->player_health);
     for (GameObject* m : arena.e.find("Monsters")->children())
         if (auto* k = m->get_component<killer_bunny>(); k && !k->Target_list.empty()) ++out.chasing;
     state.counters["allocs_per_frame"] = out.hunt.allocations_per_frame();
@@ -164,6 +171,7 @@ int main(int argc, char** argv) {
     }
     std::printf("arena, %d bunnies (%d hunting at the end), %d props, %d frames a window\n", game_result.bunnies,
                 game_result.chasing, game_result.props, game_result.hunt.count());
+    std::printf("the player lost %lld health to bites\n", game_result.health_lost);
     bool ok = true;
     const auto window = [&](const char* name, const bench::Frames& game_frames, const bench::Frames& base_frames) {
         const double game = bench::median(game_frames.cpu_us), base = bench::median(base_frames.cpu_us);

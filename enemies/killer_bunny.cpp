@@ -6,6 +6,7 @@
 #include "effects/find_destory_able_props.h"
 #include "effects/targets_for_bunny.h"
 #include "effects/timer_destroy.h"
+#include "enemies/bunny_bite.h"
 #include "enemies/bunny_receive_dmg.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
@@ -15,6 +16,7 @@
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_renderer.h"
+#include "player/polygon_fps_controller.h"
 
 void killer_bunny::on_start() {
     // Both registries are part of any scene monsters live in; without them the
@@ -93,7 +95,9 @@ void killer_bunny::on_frame() {
         set_param(corp_id_, 2);
         set_param(legs_id_, 0);
         in_walk = false;
+        if (bite_damage > 0) bite(target);
     } else {
+        bite_clock = 0.f; // out of reach: the next attack starts its clock afresh
         agent->set_destination(target.position());
         agent->speed = walk_speed;
         in_walk = true;
@@ -103,6 +107,15 @@ void killer_bunny::on_frame() {
             corp_walk_animation_r = start_sequence(corp_walk_animation());
         }
     }
+}
+
+void killer_bunny::bite(engine::GameObject& target) {
+    const BiteStep step = bite_step(bite_clock, time().frame_time(), bite_interval);
+    bite_clock = step.clock;
+    if (step.bites == 0) return;
+    // Only the player has health to lose; other targets are chased, not hurt.
+    if (auto* player = target.get_component<polygon_fps_controller>())
+        player->player_health = bitten_health(player->player_health, bite_damage, step.bites);
 }
 
 engine::Sequence killer_bunny::corp_walk_animation() {
@@ -209,6 +222,9 @@ ENGINE_COMPONENT(killer_bunny, "killer_bunny") {
     t.field("fire_burning", &killer_bunny::fire_burning);
     t.field("main_skin", &killer_bunny::main_skin);
     t.field("burning_skin", &killer_bunny::burning_skin);
+    t.field("bite_damage", &killer_bunny::bite_damage);
+    t.field("bite_interval", &killer_bunny::bite_interval);
+    t.field("bite_clock", &killer_bunny::bite_clock);
     // Bindings pass one number; a bound hit is never a headshot.
     t.operation("receive_dmg", &killer_bunny::receive_dmg_bound);
     t.operation("dead", &killer_bunny::dead);

@@ -8,6 +8,9 @@
 // Health exactly 0 is alive but stalled: every frame step stops all of the
 // monster's timed sequences (no target refresh, no burning), while chasing
 // and attacking go on toward the last known target.
+//
+// An attacking bunny bites: a target that is the low-poly player loses
+// bite_damage of its player_health every bite_interval seconds.
 #include <string>
 #include <vector>
 
@@ -52,6 +55,12 @@ public:
     engine::Ref<engine::GameObject> fire_burning;
     engine::Ref<engine::GameObject> main_skin;
     engine::AssetRef<engine::Texture> burning_skin;
+    // The bite (enemies/bunny_bite.h): damage to a player target every
+    // bite_interval seconds of an attack; 0 damage bites nothing. The clock
+    // holds the seconds of the attack under way.
+    int bite_damage = 0;
+    float bite_interval = 0.f;
+    float bite_clock = 0.f;
 
     void on_start() override;
     void on_frame() override;
@@ -69,6 +78,7 @@ public:
 
 private:
     void set_param(int id, int value);
+    void bite(engine::GameObject& target);
     void refresh_targets();
 
     // Animator parameter ids, resolved at start-up.

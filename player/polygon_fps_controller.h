@@ -123,13 +123,15 @@ public:
     void check_weapon_drop();
     // Mouse look with the recoil kick of the last shot (player/aimming.cpp).
     void aimming();
+    // Brings the head-up texts up to date (done every physics step); the
+    // death panel calls it too, as no step runs once it has stopped time.
+    void update_texts();
 
 private:
     void take_rifle();
     void take_axe();
     void take_pistol();
     void restart_animator();
-    void update_texts();
     void apply_field_of_view();
 
     StanceEffect effect_;

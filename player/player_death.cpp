@@ -1,0 +1,44 @@
+#include "player/player_death.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "player/polygon_fps_controller.h"
+
+void player_death::on_start() {
+    last_health_ = player->player_health;
+    if (hurt_flash) hurt_flash->set_active(false);
+}
+
+void player_death::on_frame() {
+    if (died) return;
+    const int health = player->player_health;
+    if (health < last_health_ && hurt_flash) {
+        hurt_flash->set_active(true);
+        flash_left_ = flash_seconds;
+    }
+    last_health_ = health;
+    if (flash_left_ > 0.f) {
+        // Real time: the veil is for the eye and must not hang on under a pause.
+        flash_left_ -= time().unscaled_frame_time();
+        if (flash_left_ <= 0.f && hurt_flash) hurt_flash->set_active(false);
+    }
+    if (health > 0) return;
+    died = true;
+    // The last bite lands in a frame hook, after this frame's steps: the HUD
+    // shows it now, since no step runs in stopped time.
+    player->update_texts();
+    flash_left_ = 0.f;
+    if (hurt_flash) hurt_flash->set_active(false);
+    death_panel->set_active(true);
+    time().set_time_scale(0.f);
+    input().set_cursor_visible(true);
+    log().info("Player died");
+}
+
+ENGINE_COMPONENT(player_death, "player_death") {
+    t.field("player", &player_death::player);
+    t.field("hurt_flash", &player_death::hurt_flash);
+    t.field("flash_seconds", &player_death::flash_seconds);
+    t.field("death_panel", &player_death::death_panel);
+    t.field("died", &player_death::died);
+}
