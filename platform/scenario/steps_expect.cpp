@@ -396,7 +396,11 @@ json typed_pref(const std::optional<PrefValue>& v) {
 std::string show_typed_pref(const json& v) {
     if (v.is_null()) return "absent";
     if (!v.is_object() || v.size() != 1) return v.dump();
-    const auto& [type, value] = *v.items().begin();
+    // Through the object's own iterator: a structured binding to the items()
+    // proxy's value would outlive the temporary proxy it points into.
+    const auto first = v.begin();
+    const std::string& type = first.key();
+    const json& value = first.value();
     if (type == "string") return fmt::format("string {}", value.dump());
     if (type == "float" && value.is_number()) return fmt::format("float {:g}", value.get<double>());
     return fmt::format("{} {}", type, value.dump());
