@@ -479,7 +479,10 @@ def add_touch_controls(sc):
 
 # ---- voice lines ------------------------------------------------------------------------------------------
 # Level 1's radio lines: (clip, seconds after the previous line; the first counts from the level's start).
-LEVEL1_VOICE = [("voice_2", 2.0), ("voice_4", 5.0), ("voice_5", 4.0)]
+# PlayVoice's chain always runs through all seven lines, so all seven are set (a missing one would stop
+# the chain with a missing-reference line); the last four come while the fight goes on.
+LEVEL1_VOICE = [("voice_2", 2.0), ("voice_4", 5.0), ("voice_5", 4.0), ("voice_6", 8.0), ("voice_3", 10.0),
+                ("voice_7", 12.0), ("voice_5", 14.0)]
 
 
 def add_voice_lines(sc):
