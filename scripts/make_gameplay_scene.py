@@ -14,6 +14,7 @@ import sys
 from pathlib import Path
 
 import level_table
+import play_controls
 import settings_page
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -215,6 +216,12 @@ def player():
 
 
 # ---- the panels ----------------------------------------------------------------------------------
+def control_button(name, control, caption, bindings, color=(0.15, 0.35, 0.6, 0.95)):
+    """A play panel button that is one of the on-screen controls: at its place and size in the shared table."""
+    x, y, w, h = play_controls.PLACE[control]
+    return button(name, [x, y, 0], caption, bindings, w, h, color)
+
+
 def hud():
     def counter(name, position, caption, color):
         return obj(name, position, components=[rect(200, 44), image(list(color), False)], children=[
@@ -247,11 +254,10 @@ def hud():
         button("Pause", [W - 80, H - 150, 0], "II", [gm("btn_pause")], 80, 56),
         button("Briefing", [W - 80, H - 215, 0], "?", [call("Manager", "MissionUI", "btnOpenBriefing")], 80, 56),
         button("HealthKit", [W - 130, 200, 0], "Health kit", [call("Player", "FpsPlayer", "UseHealthKit")], 180, 56),
-        button("ThrowGrenade", [W - 130, 270, 0], "Grenade", [call("Player", "FpsPlayer", "ThrowGrenade")], 180, 56),
-        button("SwitchWeapon", [W - 130, 340, 0], "Weapon", [call("Player", "FpsPlayer", "NextWeapon")], 180, 56),
-        button("Fire", [W - 130, 110, 0], "FIRE", [call("Player", "FpsPlayer", "Fire")], 180, 90,
-               (0.6, 0.15, 0.1, 0.9)),
-        button("Jump", [130, 110, 0], "Jump", [call("Player", "FpsPlayer", "Jump")], 160, 70),
+        control_button("ThrowGrenade", "Gernade", "Grenade", [call("Player", "FpsPlayer", "ThrowGrenade")]),
+        control_button("SwitchWeapon", "GunChange", "Weapon", [call("Player", "FpsPlayer", "NextWeapon")]),
+        control_button("Fire", "Fire", "FIRE", [call("Player", "FpsPlayer", "Fire")], (0.6, 0.15, 0.1, 0.9)),
+        control_button("Jump", "Jump", "Jump", [call("Player", "FpsPlayer", "Jump")]),
     ] + popups + [head])
 
 
@@ -330,16 +336,11 @@ def scene():
 
 
 # ---- on-screen controls and their saved layout ---------------------------------------------------
-# name, caption, place on a 1280 x 720 screen, size, player operation (None: no touch handler yet; the
-# keyboard plays it). Fire, Jump, GunChange and Gernade are the play panel's own buttons.
-PLAY_CONTROLS = [
-    ("Fire", "FIRE", W - 130, 110, 90, "Fire"), ("Zoom", "AIM", W - 310, 110, 90, None),
-    ("GunChange", "SWAP", W - 130, 340, 56, "NextWeapon"), ("GunPickup", "TAKE", W - 310, 300, 70, None),
-    ("GunDrop", "DROP", W - 310, 380, 70, None), ("Jump", "JUMP", 130, 110, 70, "Jump"),
-    ("Movement", "MOVE", 200, 260, 200, None), ("Reload", "R", W - 310, 210, 70, None),
-    ("Run", "RUN", 330, 110, 70, None), ("Crouch", "C", 430, 110, 70, None),
-    ("Gernade", "G", W - 130, 270, 56, "ThrowGrenade"),
-]
+# The controls, their places and sizes: scripts/play_controls.py (the main menu's editor uses the same table).
+# The player operation of each (None: no touch handler yet; the keyboard plays it). Fire, Jump, GunChange
+# and Gernade are the play panel's own buttons.
+PLAY_CONTROLS = play_controls.CONTROLS
+PLAY_OPS = {"Fire": "Fire", "GunChange": "NextWeapon", "Jump": "Jump", "Gernade": "ThrowGrenade"}
 # Controls the play panel already has under another name.
 PLAY_BUTTON_NAMES = {"GunChange": "SwitchWeapon", "Gernade": "ThrowGrenade"}
 
@@ -354,16 +355,17 @@ def add_layout_controls(sc):
     ui = next(o for o in sc["objects"] if o["name"] == "Canvas")
     play, custom = child(ui, "GamePlay"), child(ui, "Customization")
     names = {c["name"] for c in play["children"]}
-    for name, caption, x, y, size, op in PLAY_CONTROLS:
+    for name, caption, x, y, w, h in PLAY_CONTROLS:
         own = PLAY_BUTTON_NAMES.get(name, name)
         if own not in names:
+            op = PLAY_OPS.get(name)
             bindings = [call("Player", "FpsPlayer", op)] if op else []
-            play["children"].append(button(own, [x, y, 0], caption, bindings, size, size, (0.15, 0.35, 0.6, 0.6)))
+            play["children"].append(button(own, [x, y, 0], caption, bindings, w, h, (0.15, 0.35, 0.6, 0.6)))
         control = child(play, own)
         control["components"].append({"type": name + "_Drop", name: f"Canvas/GamePlay/{own}"})
         custom["children"].append(obj(name, [x - W / 2, y - H / 2, 0], components=[
-            rect(size, size), image([1, 1, 1, 0.25]), {"type": name + "_Drag", name: f"Canvas/Customization/{name}"}],
-            children=[label("Label", [0, 0, 0], caption, size, size, 18)]))
+            rect(w, h), image([1, 1, 1, 0.25]), {"type": name + "_Drag", name: f"Canvas/Customization/{name}"}],
+            children=[label("Label", [0, 0, 0], caption, w, h, 18)]))
     # A grid under everything to line the controls up, and the button that puts them all back.
     custom["children"].insert(0, obj("Grid", [0, 0, 0], components=[
         {"type": "LayoutGrid", "snapLabel": "Canvas/Customization/Snap/Label"}]))
@@ -388,11 +390,11 @@ def add_controls_hint(sc):
     # takes its place, and comes back with it.
     play = child(next(o for o in sc["objects"] if o["name"] == "Canvas"), "GamePlay")
     controls, callouts = [], []
-    for name, _, _, _, size, _ in PLAY_CONTROLS:
+    for name, _, _, _, w, h in PLAY_CONTROLS:
         controls.append("Canvas/GamePlay/" + PLAY_BUTTON_NAMES.get(name, name))
-        caption = label("Caption", [0, size / 2 + 16, 0], HINT_CAPTIONS[name], 200, 28, 20, (1, 0.9, 0.5))
+        caption = label("Caption", [0, h / 2 + 16, 0], HINT_CAPTIONS[name], 200, 28, 20, (1, 0.9, 0.5))
         caption["components"][0]["keepOnScreen"] = True  # above a control at the top edge too
-        callouts.append(obj(name, [0, 0, 0], components=[rect(size, size), image([1, 0.82, 0.2, 0.3], False)],
+        callouts.append(obj(name, [0, 0, 0], components=[rect(w, h), image([1, 0.82, 0.2, 0.3], False)],
                             children=[caption]))
     # Four layout sizes across, so it shades a screen of any shape.
     play["children"].append(obj("ControlsHint", [W / 2, H / 2, 0], components=[

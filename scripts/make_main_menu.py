@@ -16,6 +16,7 @@ import zlib
 from pathlib import Path
 
 import level_table
+import play_controls
 import settings_page
 
 ROOT = str(level_table.assets_dir(sys.argv, Path(__file__).resolve().parent.parent / "assets"))
@@ -499,20 +500,16 @@ def settings_panel():
         button("Back", "BACK", 0, -230, 200, 60, GREY, [ui("SetingBack")])])
 
 
-CONTROLS = [  # name, label, position on a 1280 x 720 screen, size
-    ("Movement", "MOVE", 170, 170, 220), ("Fire", "FIRE", 1130, 200, 130), ("Zoom", "AIM", 1000, 330, 90),
-    ("Jump", "JUMP", 1180, 350, 90), ("Reload", "R", 1010, 120, 80), ("Run", "RUN", 380, 120, 80),
-    ("Crouch", "C", 1180, 470, 80), ("Gernade", "G", 880, 120, 80), ("GunChange", "SWAP", 1180, 590, 80),
-    ("GunPickup", "TAKE", 640, 200, 80), ("GunDrop", "DROP", 760, 200, 80),
-]
+# The controls at their places and sizes in play (scripts/play_controls.py, shared with the level's editor).
+CONTROLS = play_controls.CONTROLS
 
 
 def customization_panel():
     controls = []
-    for name, text, x, y, size in CONTROLS:
+    for name, text, x, y, w, h in CONTROLS:
         path = "Canvas/customizationPanel/%s" % name
-        controls.append(box(name, x - 640, y - 360, size, size, [1, 1, 1, 0.25], children=[
-            label("Label", text, 0, 0, size, size, size=18)], components=[
+        controls.append(box(name, x - 640, y - 360, w, h, [1, 1, 1, 0.25], children=[
+            label("Label", text, 0, 0, w, h, size=18)], components=[
             {"type": name + "_Drag", name: path}]))
     # The grid lines up the controls; it reaches every edge of the screen and lies under everything.
     grid = {"name": "Grid", "position": [0, 0, 0], "components": [
@@ -521,12 +518,13 @@ def customization_panel():
     reset = call("LayoutReset", "ResetLayout", target="Canvas/customizationPanel")
     return box("customizationPanel", 640, 360, W, H, [0.05, 0.08, 0.12, 1], active=False, children=[
         grid,
-        label("Title", "DRAG THE CONTROLS", -40, 90, 600, 50, size=32, color=GOLD),
-        label("Hint", "put each one where your thumbs rest, then save", -40, 50, 600, 30, size=18, color=DIM),
+        label("Title", "DRAG THE CONTROLS", 0, 180, 600, 50, size=32, color=GOLD),
+        label("Hint", "put each one where your thumbs rest, then save", 0, 140, 600, 30, size=18, color=DIM),
         *controls,
-        button("Save", "SAVE", 0, -300, 200, 60, GREEN, [ui("CustomizationSave")]),
-        button("ResetLayout", "RESET LAYOUT", -240, -305, 220, 50, GREY, [CLICK, reset], size=20),
-        button("Snap", "SNAP: OFF", 240, -305, 220, 50, GREY, [CLICK, snap], size=20)],
+        # In the middle column, clear of every control, as on the level's editor.
+        button("Save", "SAVE", 0, -80, 200, 56, GREEN, [ui("CustomizationSave")]),
+        button("ResetLayout", "RESET LAYOUT", 0, -150, 220, 50, GREY, [CLICK, reset], size=20),
+        button("Snap", "SNAP: OFF", 0, -220, 220, 50, GREY, [CLICK, snap], size=20)],
         components=[{"type": "LayoutReset"}])
 
 
