@@ -83,8 +83,14 @@ def call(target, component, operation, argument=None):
     return b
 
 
-def panel(name, title, children, active=False, color=(0.05, 0.06, 0.08, 0.88)):
-    return obj(name, [W / 2, H / 2, 0], active=active, components=[rect(W, H), image(list(color))],
+def panel(name, title, children, active=False, color=(0.05, 0.06, 0.08, 0.88), covers=False):
+    """A full-screen panel: four layout sizes across, so it shades and blocks a window of any shape. A panel
+    that can open over another one (`covers`) is opaque: the one below, still shown, is hidden behind it
+    (the canvas draws later siblings on top and gives them the pointer first) and is there again when
+    this one closes."""
+    if covers:
+        color = tuple(color[:3]) + (1.0,)
+    return obj(name, [W / 2, H / 2, 0], active=active, components=[rect(4 * W, 4 * H), image(list(color))],
                children=[label("Title", [0, 180, 0], title, 800, 80, 48)] + children)
 
 
@@ -273,17 +279,17 @@ def canvas():
             button("SoundOn", [-130, 60, 0], "Sound on", [gm("SoundOn")]),
             button("SoundOff", [130, 60, 0], "Sound off", [gm("SoundOff")]),
             button("Customize", [0, -10, 0], "Controls", [gm("CustomizationOn")]),
-            button("Back", [0, -80, 0], "Back", [gm("SetingBack")])]),
+            button("Back", [0, -80, 0], "Back", [gm("SetingBack")])], covers=True),
         panel("Customization", "Control layout", [
             label("Note", [0, 40, 0], "Drag the on-screen controls to where you want them.", 900, 50, 26),
-            button("Save", [0, -80, 0], "Save", [gm("CustomizationSave")])]),
+            button("Save", [0, -80, 0], "Save", [gm("CustomizationSave")])], covers=True),
         panel("LevelComplete", "", [
             label("levelcom", [0, 100, 0], "LEVEL COMPLETE", 800, 80, 56, (0.6, 1, 0.6)),
             label("gamecom", [0, 100, 0], "ALL LEVELS DONE!", 800, 80, 56, (1, 0.9, 0.4), active=False),
             button("Next", [250, -80, 0], "Next", [gm("btn_Next")])] + back_row(-80),
-              color=(0.04, 0.12, 0.06, 0.9)),
+              color=(0.04, 0.12, 0.06, 0.9), covers=True),
         panel("GameOver", "GAME OVER", back_row(-80) + [
-            button("Skip", [250, -80, 0], "Skip level", [gm("LevelSkip")])], color=(0.2, 0.03, 0.03, 0.9)),
+            button("Skip", [250, -80, 0], "Skip level", [gm("LevelSkip")])], color=(0.2, 0.03, 0.03, 0.9), covers=True),
         panel("BulletsZero", "Out of ammunition", [
             button("WatchForAmmo", [0, 40, 0], "Watch video: 250", [gm("GiveAmmoAfterAdd"), gm("IncreaseAmmo")], 300),
             button("Resume", [0, -40, 0], "Play on", [gm("ResumeToPlay")], 300)]),
@@ -299,7 +305,7 @@ def canvas():
             button("Close", [0, -80, 0], "Close", [call("Manager", "MissionUI", "btnCloseBriefing")])]),
         panel("AdsNotAvailable", "Adverts are not available", [
             label("Why", [0, 40, 0], "No internet connection.", 800, 50, 26),
-            button("Ok", [0, -80, 0], "OK", [gm("AdsNotAvai")])], color=(0.1, 0.1, 0.1, 0.92)),
+            button("Ok", [0, -80, 0], "OK", [gm("AdsNotAvai")])], color=(0.1, 0.1, 0.1, 0.92), covers=True),
     ])
 
 

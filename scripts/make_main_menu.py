@@ -120,6 +120,15 @@ def button(name, text, x, y, w, h, color, calls, size=24, active=True, interacta
     return o
 
 
+def dialog(name, x, y, w, h, color, children=(), active=True):
+    """A dialog card over a full-screen shade: the shade is the dialog's own element (four layout sizes
+    across, so it covers a window of any shape) and takes every press outside the card, so the panel
+    below shows dimmed and nothing on it can be pressed while the dialog is open. The card is its first
+    child; the dialog's own children keep their places (offsets from the centre)."""
+    card = box("Card", 0, 0, w, h, color)
+    return box(name, x, y, 4 * W, 4 * H, SHADE, children=[card] + list(children), active=active)
+
+
 def panel_title(text, y=640):
     return label("Title", text, 0, y - 360, 900, 60, size=40, color=GOLD)
 
@@ -487,7 +496,7 @@ def settings_panel():
     def quality(name, text, op, x, marker, on):
         return button(name, text, x, 100, 200, 60, BLUE, [CLICK, call("SetQualityLevel", op)], children=[
             box(marker, 0, -42, 160, 8, GOLD, raycast=False, active=on)])
-    return box("settingPanel", 640, 360, 820, 560, PANEL, active=False, children=[
+    return dialog("settingPanel", 640, 360, 820, 560, PANEL, active=False, children=[
         label("Title", "SETTINGS", 0, 230, 600, 60, size=40, color=GOLD),
         label("QualityTitle", "GRAPHICS", 0, 165, 600, 36, size=24, color=DIM),
         quality("Low", "LOW", "LowQ", -220, "onl", False),
@@ -516,7 +525,7 @@ def customization_panel():
         {"type": "LayoutGrid", "snapLabel": "Canvas/customizationPanel/Snap/Label"}]}
     snap = call("LayoutGrid", "ToggleSnap", target="Canvas/customizationPanel/Grid")
     reset = call("LayoutReset", "ResetLayout", target="Canvas/customizationPanel")
-    return box("customizationPanel", 640, 360, W, H, [0.05, 0.08, 0.12, 1], active=False, children=[
+    return box("customizationPanel", 640, 360, 4 * W, 4 * H, [0.05, 0.08, 0.12, 1], active=False, children=[
         grid,
         label("Title", "DRAG THE CONTROLS", 0, 180, 600, 50, size=32, color=GOLD),
         label("Hint", "put each one where your thumbs rest, then save", 0, 140, 600, 30, size=18, color=DIM),
@@ -529,7 +538,7 @@ def customization_panel():
 
 
 def info_panel():
-    return box("iInfoPanel", 640, 360, 900, 560, PANEL, active=False, children=[
+    return dialog("iInfoPanel", 640, 360, 900, 560, PANEL, active=False, children=[
         label("Title", "HOW TO PLAY", 0, 230, 600, 60, size=40, color=GOLD),
         label("Text", "Move with the left stick, aim by dragging on the right.\nFire, reload, jump, crouch and throw "
               "grenades with the buttons.\nKills pay coins: spend them in the shop on weapons,\nhealth kits, grenades "
@@ -538,7 +547,7 @@ def info_panel():
 
 
 def yes_no(name, title, text, yes, no, color):
-    return box(name, 640, 360, 640, 360, PANEL, active=False, children=[
+    return dialog(name, 640, 360, 640, 360, PANEL, active=False, children=[
         label("Title", title, 0, 120, 600, 60, size=36, color=GOLD),
         label("Text", text, 0, 30, 580, 80, size=22),
         button("Yes", "YES", -120, -110, 200, 64, color, yes),
@@ -551,7 +560,7 @@ def notices():
              ("ThousandCoinsGets", "+1000 COINS", "Thanks for watching!"),
              ("OneHealthGets", "+1 HEALTH KIT", "Thanks for watching!"),
              ("OneGrenadeGets", "+1 GRENADE", "Thanks for watching!")]
-    out = [box(name, 640, 380, 560, 260, PANEL, active=False, children=[
+    out = [dialog(name, 640, 380, 560, 260, PANEL, active=False, children=[
         label("Title", title, 0, 60, 520, 60, size=36, color=GOLD), label("Text", text, 0, 0, 520, 40, size=22)])
         for name, title, text in items]
     out.append(button("Backbt", "OK", 640, 290, 200, 60, GREEN, [CLICK, ui("backOffromPanel")], active=False))
