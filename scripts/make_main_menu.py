@@ -537,13 +537,32 @@ def customization_panel():
         components=[{"type": "LayoutReset"}])
 
 
+# The keys follow the README's controls table; "Look & keys" rebinds them.
+HOW_TO_PLAY = [
+    ("KEYBOARD AND MOUSE", "W A S D move, the mouse looks (the game holds it while a level runs), left button fires,\n"
+     "right button aims. Space jumps, Shift runs, C crouches, R reloads, G throws a grenade,\n"
+     "H uses a health kit, 1-6 draw your weapons (Q steps through them), E uses or picks up,\n"
+     "F takes a weapon, T drops it. Esc pauses and resumes."),
+    ("GAMEPAD", "Left stick moves, right stick looks, right trigger fires, left trigger aims, A jumps,\n"
+     "X reloads, B uses, right shoulder throws a grenade, left shoulder picks up a weapon,\n"
+     "Back drops it, Start pauses and resumes."),
+    ("TOUCH", "The MOVE pad walks, drag on the right half to look, tap FIRE, JUMP and the other buttons."),
+    ("PROGRESS", "Kills pay coins: spend them in the shop on weapons, health kits, grenades and bullets.\n"
+     "Finish a mission to open the next one."),
+]
+
+
 def info_panel():
-    return dialog("iInfoPanel", 640, 360, 900, 560, PANEL, active=False, children=[
-        label("Title", "HOW TO PLAY", 0, 230, 600, 60, size=40, color=GOLD),
-        label("Text", "Move with the left stick, aim by dragging on the right.\nFire, reload, jump, crouch and throw "
-              "grenades with the buttons.\nKills pay coins: spend them in the shop on weapons,\nhealth kits, grenades "
-              "and bullets.\nFinish a mission to open the next one.", 0, 20, 840, 300, size=22),
-        button("Close", "CLOSE", 0, -230, 200, 60, GREY, [CLICK, ui("iInfoPanOff")])])
+    rows, y = [], 175
+    for i, (head, text) in enumerate(HOW_TO_PLAY):
+        lines = text.count("\n") + 1
+        rows.append(label("Head%d" % (i + 1), head, 0, y, 1000, 26, size=18, color=GOLD))
+        y -= 13 + lines * 12
+        rows.append(label("Text" if i == 0 else "Text%d" % (i + 1), text, 0, y, 1000, lines * 24, size=17))
+        y -= lines * 12 + 20
+    return dialog("iInfoPanel", 640, 360, 1060, 600, PANEL, active=False, children=[
+        label("Title", "HOW TO PLAY", 0, 250, 600, 60, size=40, color=GOLD)] + rows + [
+        button("Close", "CLOSE", 0, -255, 200, 60, GREY, [CLICK, ui("iInfoPanOff")])])
 
 
 def yes_no(name, title, text, yes, no, color):
