@@ -298,13 +298,30 @@ def main_panel():
              ("MoreFun", "MORE GAMES", [ui("btn_More_Fun")]), ("Exit", "EXIT", [CLICK, ui("ExitPan")])]
     for i, (name, text, calls) in enumerate(small):
         buttons.append(button(name, text, 560 + i * 122, 40, 114, 48, GREY, calls, size=16))
-    stage = {"name": "Stage", "position": [-640, -360, 0], "children": [
-        soldier("MainMenuCharacter%d" % (n + 1), n, [1.6, 0, 0], active=(n == 0), yaw=200) for n in range(5)]}
     return group("MainmenuPanel", 640, 360, [
         box("Column", 190 - 640, 0, 380, H, [0, 0, 0, 0.35], raycast=False),
         label("GameTitle", "LAST OUTPOST", 300 - 640, 230, 520, 70, size=50, color=GOLD, align=3),
         label("Tagline", "hold the line against the horde", 300 - 640, 186, 520, 30, size=20, color=DIM, align=3),
-        stage] + [dict(b, position=[b["position"][0] - 640, b["position"][1] - 360, 0]) for b in buttons])
+        ] + [dict(b, position=[b["position"][0] - 640, b["position"][1] - 360, 0]) for b in buttons])
+
+
+# The 3D figures of the main menu and of the soldier carousel stand in the world, not on the canvas (the canvas
+# scaler would move and scale them with the layout: at 960x720 the soldier was carried out of view); each
+# stage comes and goes with its panel (ActiveWith on the World object).
+def menu_stage():
+    return {"name": "MenuStage", "children": [
+        soldier("MainMenuCharacter%d" % (n + 1), n, [1.6, 0, 0], active=(n == 0), yaw=200) for n in range(5)]}
+
+
+def team_stage():
+    stage = {"name": "TeamStage", "active": False, "children": []}
+    for n in range(5):
+        stage["children"].append(soldier("Character%d" % (n + 1), n, [0, 0, 0], active=(n == 0)))
+        hole = part("GreenHole%d" % (n + 1), "sphere", [0, 0.01, 0], [1.4, 0.02, 1.4], "menu_green_hole")
+        if n:
+            hole["active"] = False
+        stage["children"].append(hole)
+    return stage
 
 
 def mission_screen():
@@ -457,21 +474,13 @@ def inventory_panel():
 
 def select_team_panel():
     names = ["RANGER", "SCOUT", "TROOPER", "RAIDER", "SHADOW"]
-    stage = {"name": "Stage", "position": [-640, -360, 0], "children": []}
-    for n in range(5):
-        stage["children"].append(soldier("Character%d" % (n + 1), n, [0, 0, 0], active=(n == 0)))
-        hole = part("GreenHole%d" % (n + 1), "sphere", [0, 0.01, 0], [1.4, 0.02, 1.4], "menu_green_hole")
-        if n:
-            hole["active"] = False
-        stage["children"].append(hole)
     return box("SelectTeamPanel", 640, 360, W, H, [0, 0, 0, 0], active=False, children=[
         panel_title("CHOOSE YOUR SOLDIER"),
         label("Names", " - ".join(names), 0, -230, 900, 40, size=22, color=DIM),
         button("Previous", "<", -330, 0, 90, 90, BLUE, [CLICK, ui("BackwardCharacterCheck", 1)], size=44),
         button("Next", ">", 330, 0, 90, 90, BLUE, [CLICK, ui("ForwareCharacterCheck", 1)], size=44),
         button("Select", "SELECT", 0, -290, 240, 64, ORANGE, [CLICK, ui("CharacterSelect")], size=28),
-        button("Back", "BACK", -540, -310, 160, 56, GREY, [CLICK, ui("BacktoMainMenuPan")]),
-        stage])
+        button("Back", "BACK", -540, -310, 160, 56, GREY, [CLICK, ui("BacktoMainMenuPan")])])
 
 
 def daily_bonus_panel():
@@ -608,9 +617,9 @@ def menu_fields():
     f["Play"] = "Canvas/MainmenuPanel/Play"
     f["Music"] = "MenuMusic"
     for n in range(1, 6):
-        f["GreenHole%d" % n] = "Canvas/SelectTeamPanel/Stage/GreenHole%d" % n
-        f["Character%d" % n] = "Canvas/SelectTeamPanel/Stage/Character%d" % n
-        f["MainMenuCharacter%d" % n] = "Canvas/MainmenuPanel/Stage/MainMenuCharacter%d" % n
+        f["GreenHole%d" % n] = "TeamStage/GreenHole%d" % n
+        f["Character%d" % n] = "TeamStage/Character%d" % n
+        f["MainMenuCharacter%d" % n] = "MenuStage/MainMenuCharacter%d" % n
     f["Watch3DoBjectsCamera"] = "MenuCamera"
     f["smoke"] = "Smoke"
     return f
@@ -641,7 +650,8 @@ def scene():
         part("CrateB", "cube", [3.4, 1.5, 2.7], [0.9, 0.9, 0.9], "menu_crate", [0, -10, 0]),
         part("CrateC", "cube", [-3.5, 0.5, 5], [1, 1, 1], "menu_crate", [0, 40, 0]),
         part("Barrier", "cube", [0.5, 0.4, 6], [4, 0.8, 0.4], "menu_wall"),
-    ]}
+    ], "components": [{"type": "ActiveWith", "target": "MenuStage", "panel": "Canvas/MainmenuPanel"},
+                      {"type": "ActiveWith", "target": "TeamStage", "panel": "Canvas/SelectTeamPanel"}]}
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "referenceWidth": W, "referenceHeight": H}],
               "children": [main_panel(), mission_screen(), shop_panel(), inventory_panel(), select_team_panel(),
                            daily_bonus_panel(), settings_panel(), customization_panel(), info_panel(),
@@ -657,7 +667,7 @@ def scene():
             {"type": "AudioSource", "clip": "music_loop", "loop": True, "volume": 0.4, "playOnAwake": True}]},
         {"name": "MenuCamera", "tag": "MainCamera", "position": [0, 1.5, -5], "rotation": [6, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 50}, {"type": "AudioListener"}]},
-        world,
+        world, menu_stage(), team_stage(),
         {"name": "Smoke", "position": [0, 0.1, 3], "components": [
             {"type": "ParticleSystem", "looping": True, "startLifetime": 6, "startSpeed": 0.25, "startSize": 1.6,
              "startColor": [0.6, 0.62, 0.65, 0.18], "maxParticles": 40, "emissionRate": 5,
