@@ -267,12 +267,26 @@ def hud():
     ] + popups + [head])
 
 
+# Where each HUD piece stays on a window of another shape than the layout: (anchorX, anchorY) of the screen.
+HUD_ANCHORS = {"Health": (0, 1), "HealthKits": (0, 1), "Grenades": (0, 1), "Coins": (1, 1), "Ammo": (1, 1),
+               "Pause": (1, 1), "Briefing": (1, 1), "EnemiesLeft": (0.5, 1), "Countdown": (0.5, 1),
+               "HealthKit": (1, 0)}
+
+
+def anchor_hud(play):
+    for o in play["children"]:
+        if o["name"] in HUD_ANCHORS:
+            r = next(c for c in o["components"] if c["type"] == "RectTransform")
+            r["anchorX"], r["anchorY"] = HUD_ANCHORS[o["name"]]
+    return play
+
+
 def canvas():
     back_row = lambda y: [button("MainMenu", [-250, y, 0], "Main menu", [gm("btn_MainMenu")]),
                           button("Replay", [0, y, 0], "Replay", [gm("btn_Replay")])]
     return obj("Canvas", [0, 0, 0], components=[{"type": "Canvas", "sortingOrder": 10, "referenceWidth": W,
                                                   "referenceHeight": H}], children=[
-        hud(),
+        anchor_hud(hud()),
         panel("Pause", "Paused", [button("Resume", [0, 60, 0], "Resume", [gm("btn_resume")]),
                                   button("Settings", [0, -10, 0], "Settings", [gm("SettingOn")])] + back_row(-80)),
         panel("Settings", "Settings", [

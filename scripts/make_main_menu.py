@@ -272,14 +272,25 @@ def soldier(name, index, pos, active=True, yaw=180):
 
 
 # ---- the panels ----------------------------------------------------------------------
+def anchored(o, ax, ay):
+    """Keeps `o` at its distance from the screen point (ax, ay) (fractions of the width and height) on a
+    window of another shape than the layout, so the menu's corners stay in the window's corners."""
+    for ov in o.get("overrides", []):
+        if ov["component"] == "RectTransform" and "object" not in ov:
+            ov["fields"].update({"anchorX": ax, "anchorY": ay})
+            return o
+    next(c for c in o["components"] if c["type"] == "RectTransform").update({"anchorX": ax, "anchorY": ay})
+    return o
+
+
 def top_bar():
     def count(name, sprite, x, text_name):
         return box(name, x, 0, 130, 44, [0, 0, 0, 0.55], raycast=False, children=[
             box("Icon", -44, 0, 36, 36, WHITE, sprite=sprite, raycast=False),
             label(text_name, "0", 18, 0, 84, 40, size=22, color=WHITE, align=3)])
-    return group("TopBar", 0, 688, [
+    return group("TopBar", 0, 688, [anchored(c, 1, 1) for c in (
         count("Coins", "coin", 880, "TotalCoins"), count("Health", "medkit", 1020, "TotalHealth"),
-        count("Grenades", "grenade", 1160, "TotalGrenades")])
+        count("Grenades", "grenade", 1160, "TotalGrenades"))])
 
 
 def main_panel():
@@ -296,12 +307,16 @@ def main_panel():
     small = [("Settings", "SETTINGS", [CLICK, ui("SettingOn")]), ("Info", "HOW TO PLAY", [CLICK, ui("iInfoPanOn")]),
              ("NoAds", "NO ADS", [CLICK, ui("No_Ads_Panel")]), ("Rate", "RATE US", [ui("btn_rate_Now")]),
              ("MoreFun", "MORE GAMES", [ui("btn_More_Fun")]), ("Exit", "EXIT", [CLICK, ui("ExitPan")])]
+    for b in buttons:
+        anchored(b, 0, 0.5)  # the column keeps to the left edge
     for i, (name, text, calls) in enumerate(small):
-        buttons.append(button(name, text, 560 + i * 122, 40, 114, 48, GREY, calls, size=16))
+        buttons.append(anchored(button(name, text, 560 + i * 122, 40, 114, 48, GREY, calls, size=16), 1, 0))
     return group("MainmenuPanel", 640, 360, [
-        box("Column", 190 - 640, 0, 380, H, [0, 0, 0, 0.35], raycast=False),
-        label("GameTitle", "LAST OUTPOST", 300 - 640, 230, 520, 70, size=50, color=GOLD, align=3),
-        label("Tagline", "hold the line against the horde", 300 - 640, 186, 520, 30, size=20, color=DIM, align=3),
+        # Four layout heights tall: the column reaches the top and bottom of a window of any shape.
+        anchored(box("Column", 190 - 640, 0, 380, 4 * H, [0, 0, 0, 0.35], raycast=False), 0, 0.5),
+        anchored(label("GameTitle", "LAST OUTPOST", 300 - 640, 230, 520, 70, size=50, color=GOLD, align=3), 0, 0.5),
+        anchored(label("Tagline", "hold the line against the horde", 300 - 640, 186, 520, 30, size=20, color=DIM,
+                       align=3), 0, 0.5),
         ] + [dict(b, position=[b["position"][0] - 640, b["position"][1] - 360, 0]) for b in buttons])
 
 
