@@ -295,7 +295,7 @@ def canvas():
             button("Customize", [0, -10, 0], "Controls", [gm("CustomizationOn")]),
             button("Back", [0, -80, 0], "Back", [gm("SetingBack")])], covers=True),
         panel("Customization", "Control layout", [
-            label("Note", [0, 40, 0], "Drag the on-screen controls to where you want them.", 900, 50, 26),
+            label("Note", [0, 110, 0], "Drag the on-screen controls to where you want them.", 900, 50, 26),
             button("Save", [0, -80, 0], "Save", [gm("CustomizationSave")])], covers=True),
         panel("LevelComplete", "", [
             label("levelcom", [0, 100, 0], "LEVEL COMPLETE", 800, 80, 56, (0.6, 1, 0.6)),
