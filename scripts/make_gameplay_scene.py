@@ -14,6 +14,7 @@ import sys
 from pathlib import Path
 
 import level_table
+import play_controls
 import settings_page
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -82,10 +83,15 @@ def call(target, component, operation, argument=None):
     return b
 
 
-def panel(name, title, children, active=False, color=(0.05, 0.06, 0.08, 0.88), back=None):
-    """A full-screen panel; `back` names its button that Escape or pad B presses."""
+def panel(name, title, children, active=False, color=(0.05, 0.06, 0.08, 0.88), back=None, covers=False):
+    """A full-screen panel: four layout sizes across, so it shades and blocks a window of any shape. A panel
+    that can open over another one (`covers`) is opaque: the one below, still shown, is hidden behind it
+    (the canvas draws later siblings on top and gives them the pointer first) and is there again when
+    this one closes. `back` names its button that Escape or pad B presses."""
+    if covers:
+        color = tuple(color[:3]) + (1.0,)
     extra = [{"type": "UiBack", "button": "Canvas/%s/%s" % (name, back)}] if back else []
-    return obj(name, [W / 2, H / 2, 0], active=active, components=[rect(W, H), image(list(color))] + extra,
+    return obj(name, [W / 2, H / 2, 0], active=active, components=[rect(4 * W, 4 * H), image(list(color))] + extra,
                children=[label("Title", [0, 180, 0], title, 800, 80, 48)] + children)
 
 
@@ -225,6 +231,12 @@ def player():
 
 
 # ---- the panels ----------------------------------------------------------------------------------
+def control_button(name, control, caption, bindings, color=(0.15, 0.35, 0.6, 0.95)):
+    """A play panel button that is one of the on-screen controls: at its place and size in the shared table."""
+    x, y, w, h = play_controls.PLACE[control]
+    return button(name, [x, y, 0], caption, bindings, w, h, color)
+
+
 def hud():
     def counter(name, position, caption, color):
         return obj(name, position, components=[rect(200, 44), image(list(color), False)], children=[
@@ -263,12 +275,25 @@ def hud():
         button("Pause", [W - 80, H - 150, 0], "II", [gm("btn_pause")], 80, 56),
         button("Briefing", [W - 80, H - 215, 0], "?", [call("Manager", "MissionUI", "btnOpenBriefing")], 80, 56),
         button("HealthKit", [W - 130, 200, 0], "Health kit", [call("Player", "FpsPlayer", "UseHealthKit")], 180, 56),
-        button("ThrowGrenade", [W - 130, 270, 0], "Grenade", [call("Player", "FpsPlayer", "ThrowGrenade")], 180, 56),
-        button("SwitchWeapon", [W - 130, 340, 0], "Weapon", [call("Player", "FpsPlayer", "NextWeapon")], 180, 56),
-        button("Fire", [W - 130, 110, 0], "FIRE", [call("Player", "FpsPlayer", "Fire")], 180, 90,
-               (0.6, 0.15, 0.1, 0.9)),
-        button("Jump", [130, 110, 0], "Jump", [call("Player", "FpsPlayer", "Jump")], 160, 70),
+        control_button("ThrowGrenade", "Gernade", "Grenade", [call("Player", "FpsPlayer", "ThrowGrenade")]),
+        control_button("SwitchWeapon", "GunChange", "Weapon", [call("Player", "FpsPlayer", "NextWeapon")]),
+        control_button("Fire", "Fire", "FIRE", [call("Player", "FpsPlayer", "Fire")], (0.6, 0.15, 0.1, 0.9)),
+        control_button("Jump", "Jump", "Jump", [call("Player", "FpsPlayer", "Jump")]),
     ] + popups + [head])
+
+
+# Where each HUD piece stays on a window of another shape than the layout: (anchorX, anchorY) of the screen.
+HUD_ANCHORS = {"Health": (0, 1), "HealthKits": (0, 1), "Grenades": (0, 1), "Coins": (1, 1), "Ammo": (1, 1),
+               "Pause": (1, 1), "Briefing": (1, 1), "EnemiesLeft": (0.5, 1), "Countdown": (0.5, 1),
+               "HealthKit": (1, 0)}
+
+
+def anchor_hud(play):
+    for o in play["children"]:
+        if o["name"] in HUD_ANCHORS:
+            r = next(c for c in o["components"] if c["type"] == "RectTransform")
+            r["anchorX"], r["anchorY"] = HUD_ANCHORS[o["name"]]
+    return play
 
 
 def canvas():
@@ -276,7 +301,7 @@ def canvas():
                           button("Replay", [0, y, 0], "Replay", [gm("btn_Replay")])]
     return obj("Canvas", [0, 0, 0], components=[{"type": "Canvas", "sortingOrder": 10, "referenceWidth": W,
                                                   "referenceHeight": H}], children=[
-        hud(),
+        anchor_hud(hud()),
         panel("Pause", "Paused", [button("Resume", [0, 60, 0], "Resume", [gm("btn_resume")]),
                                   button("Settings", [0, -10, 0], "Settings", [gm("SettingOn")])] + back_row(-80),
               back="Resume"),
@@ -284,19 +309,19 @@ def canvas():
             button("SoundOn", [-130, 60, 0], "Sound on", [gm("SoundOn")]),
             button("SoundOff", [130, 60, 0], "Sound off", [gm("SoundOff")]),
             button("Customize", [0, -10, 0], "Controls", [gm("CustomizationOn")]),
-            button("Back", [0, -80, 0], "Back", [gm("SetingBack")])], back="Back"),
+            button("Back", [0, -80, 0], "Back", [gm("SetingBack")])], back="Back", covers=True),
         panel("Customization", "Control layout", [
-            label("Note", [0, 40, 0], "Drag the on-screen controls to where you want them.", 900, 50, 26),
-            button("Save", [0, -80, 0], "Save", [gm("CustomizationSave")])], back="Save"),
+            label("Note", [0, 110, 0], "Drag the on-screen controls to where you want them.", 900, 50, 26),
+            button("Save", [0, -80, 0], "Save", [gm("CustomizationSave")])], back="Save", covers=True),
         panel("LevelComplete", "", [
             label("levelcom", [0, 100, 0], "LEVEL COMPLETE", 800, 80, 56, (0.6, 1, 0.6)),
             label("gamecom", [0, 100, 0], "ALL LEVELS DONE!", 800, 80, 56, (1, 0.9, 0.4), active=False),
             button("Next", [250, -80, 0], "Next", [gm("btn_Next")])] + back_row(-80),
-              color=(0.04, 0.12, 0.06, 0.9)),
+              color=(0.04, 0.12, 0.06, 0.9), covers=True),
         panel("GameOver", "GAME OVER", back_row(-80) + [
             button("Skip", [250, -80, 0], "Skip level",
                    [gm("LevelSkip"), call("Canvas/GameOver", "VideoNotice", "Watch")]),
-            video_notice_label()], color=(0.2, 0.03, 0.03, 0.9)),
+            video_notice_label()], color=(0.2, 0.03, 0.03, 0.9), covers=True),
         panel("BulletsZero", "Out of ammunition", [
             button("WatchForAmmo", [0, 40, 0], "Watch video: 250", [gm("GiveAmmoAfterAdd"), gm("IncreaseAmmo")], 300),
             button("Resume", [0, -40, 0], "Play on", [gm("ResumeToPlay")], 300)], back="Resume"),
@@ -314,7 +339,7 @@ def canvas():
             button("Close", [0, -80, 0], "Close", [call("Manager", "MissionUI", "btnCloseBriefing")])], back="Close"),
         panel("AdsNotAvailable", "Adverts are not available", [
             label("Why", [0, 40, 0], "No internet connection.", 800, 50, 26),
-            button("Ok", [0, -80, 0], "OK", [gm("AdsNotAvai")])], color=(0.1, 0.1, 0.1, 0.92), back="Ok"),
+            button("Ok", [0, -80, 0], "OK", [gm("AdsNotAvai")])], color=(0.1, 0.1, 0.1, 0.92), back="Ok", covers=True),
     ])
 
 
@@ -375,16 +400,11 @@ def scene():
 
 
 # ---- on-screen controls and their saved layout ---------------------------------------------------
-# name, caption, place on a 1280 x 720 screen, size, player operation (None: no touch handler yet; the
-# keyboard plays it). Fire, Jump, GunChange and Gernade are the play panel's own buttons.
-PLAY_CONTROLS = [
-    ("Fire", "FIRE", W - 130, 110, 90, "Fire"), ("Zoom", "AIM", W - 310, 110, 90, None),
-    ("GunChange", "SWAP", W - 130, 340, 56, "NextWeapon"), ("GunPickup", "TAKE", W - 310, 300, 70, None),
-    ("GunDrop", "DROP", W - 310, 380, 70, None), ("Jump", "JUMP", 130, 110, 70, "Jump"),
-    ("Movement", "MOVE", 200, 260, 200, None), ("Reload", "R", W - 310, 210, 70, None),
-    ("Run", "RUN", 330, 110, 70, None), ("Crouch", "C", 430, 110, 70, None),
-    ("Gernade", "G", W - 130, 270, 56, "ThrowGrenade"),
-]
+# The controls, their places and sizes: scripts/play_controls.py (the main menu's editor uses the same table).
+# The player operation of each (None: no touch handler yet; the keyboard plays it). Fire, Jump, GunChange
+# and Gernade are the play panel's own buttons.
+PLAY_CONTROLS = play_controls.CONTROLS
+PLAY_OPS = {"Fire": "Fire", "GunChange": "NextWeapon", "Jump": "Jump", "Gernade": "ThrowGrenade"}
 # Controls the play panel already has under another name.
 PLAY_BUTTON_NAMES = {"GunChange": "SwitchWeapon", "Gernade": "ThrowGrenade"}
 
@@ -399,16 +419,17 @@ def add_layout_controls(sc):
     ui = next(o for o in sc["objects"] if o["name"] == "Canvas")
     play, custom = child(ui, "GamePlay"), child(ui, "Customization")
     names = {c["name"] for c in play["children"]}
-    for name, caption, x, y, size, op in PLAY_CONTROLS:
+    for name, caption, x, y, w, h in PLAY_CONTROLS:
         own = PLAY_BUTTON_NAMES.get(name, name)
         if own not in names:
+            op = PLAY_OPS.get(name)
             bindings = [call("Player", "FpsPlayer", op)] if op else []
-            play["children"].append(button(own, [x, y, 0], caption, bindings, size, size, (0.15, 0.35, 0.6, 0.6)))
+            play["children"].append(button(own, [x, y, 0], caption, bindings, w, h, (0.15, 0.35, 0.6, 0.6)))
         control = child(play, own)
         control["components"].append({"type": name + "_Drop", name: f"Canvas/GamePlay/{own}"})
         custom["children"].append(obj(name, [x - W / 2, y - H / 2, 0], components=[
-            rect(size, size), image([1, 1, 1, 0.25]), {"type": name + "_Drag", name: f"Canvas/Customization/{name}"}],
-            children=[label("Label", [0, 0, 0], caption, size, size, 18)]))
+            rect(w, h), image([1, 1, 1, 0.25]), {"type": name + "_Drag", name: f"Canvas/Customization/{name}"}],
+            children=[label("Label", [0, 0, 0], caption, w, h, 18)]))
     # A grid under everything to line the controls up, and the button that puts them all back.
     custom["children"].insert(0, obj("Grid", [0, 0, 0], components=[
         {"type": "LayoutGrid", "snapLabel": "Canvas/Customization/Snap/Label"}]))
@@ -433,11 +454,11 @@ def add_controls_hint(sc):
     # takes its place, and comes back with it.
     play = child(next(o for o in sc["objects"] if o["name"] == "Canvas"), "GamePlay")
     controls, callouts = [], []
-    for name, _, _, _, size, _ in PLAY_CONTROLS:
+    for name, _, _, _, w, h in PLAY_CONTROLS:
         controls.append("Canvas/GamePlay/" + PLAY_BUTTON_NAMES.get(name, name))
-        caption = label("Caption", [0, size / 2 + 16, 0], HINT_CAPTIONS[name], 200, 28, 20, (1, 0.9, 0.5))
+        caption = label("Caption", [0, h / 2 + 16, 0], HINT_CAPTIONS[name], 200, 28, 20, (1, 0.9, 0.5))
         caption["components"][0]["keepOnScreen"] = True  # above a control at the top edge too
-        callouts.append(obj(name, [0, 0, 0], components=[rect(size, size), image([1, 0.82, 0.2, 0.3], False)],
+        callouts.append(obj(name, [0, 0, 0], components=[rect(w, h), image([1, 0.82, 0.2, 0.3], False)],
                             children=[caption]))
     # Four layout sizes across, so it shades a screen of any shape.
     play["children"].append(obj("ControlsHint", [W / 2, H / 2, 0], components=[

@@ -16,6 +16,7 @@ import zlib
 from pathlib import Path
 
 import level_table
+import play_controls
 import settings_page
 
 ROOT = str(level_table.assets_dir(sys.argv, Path(__file__).resolve().parent.parent / "assets"))
@@ -122,6 +123,16 @@ def button(name, text, x, y, w, h, color, calls, size=24, active=True, interacta
 def back(path):
     """Escape or pad B on a panel presses the button at `path`, its own way back."""
     return {"type": "UiBack", "button": "Canvas/" + path}
+
+
+def dialog(name, x, y, w, h, color, children=(), active=True, components=()):
+    """A dialog card over a full-screen shade: the shade is the dialog's own element (four layout sizes
+    across, so it covers a window of any shape) and takes every press outside the card, so the panel
+    below shows dimmed and nothing on it can be pressed while the dialog is open. The card is its first
+    child; the dialog's own children keep their places (offsets from the centre)."""
+    card = box("Card", 0, 0, w, h, color)
+    return box(name, x, y, 4 * W, 4 * H, SHADE, children=[card] + list(children), active=active,
+               components=list(components))
 
 
 def panel_title(text, y=640):
@@ -267,14 +278,25 @@ def soldier(name, index, pos, active=True, yaw=180):
 
 
 # ---- the panels ----------------------------------------------------------------------
+def anchored(o, ax, ay):
+    """Keeps `o` at its distance from the screen point (ax, ay) (fractions of the width and height) on a
+    window of another shape than the layout, so the menu's corners stay in the window's corners."""
+    for ov in o.get("overrides", []):
+        if ov["component"] == "RectTransform" and "object" not in ov:
+            ov["fields"].update({"anchorX": ax, "anchorY": ay})
+            return o
+    next(c for c in o["components"] if c["type"] == "RectTransform").update({"anchorX": ax, "anchorY": ay})
+    return o
+
+
 def top_bar():
     def count(name, sprite, x, text_name):
         return box(name, x, 0, 130, 44, [0, 0, 0, 0.55], raycast=False, children=[
             box("Icon", -44, 0, 36, 36, WHITE, sprite=sprite, raycast=False),
             label(text_name, "0", 18, 0, 84, 40, size=22, color=WHITE, align=3)])
-    return group("TopBar", 0, 688, [
+    return group("TopBar", 0, 688, [anchored(c, 1, 1) for c in (
         count("Coins", "coin", 880, "TotalCoins"), count("Health", "medkit", 1020, "TotalHealth"),
-        count("Grenades", "grenade", 1160, "TotalGrenades")])
+        count("Grenades", "grenade", 1160, "TotalGrenades"))])
 
 
 def main_panel():
@@ -291,21 +313,43 @@ def main_panel():
     small = [("Settings", "SETTINGS", [CLICK, ui("SettingOn")]), ("Info", "HOW TO PLAY", [CLICK, ui("iInfoPanOn")]),
              ("NoAds", "NO ADS", [CLICK, ui("No_Ads_Panel")]), ("Rate", "RATE US", [ui("btn_rate_Now")]),
              ("MoreFun", "MORE GAMES", [ui("btn_More_Fun")]), ("Exit", "EXIT", [CLICK, ui("ExitPan")])]
+    for b in buttons:
+        anchored(b, 0, 0.5)  # the column keeps to the left edge
     for i, (name, text, calls) in enumerate(small):
         extra = []
         if name == "MoreFun":  # it opens no address: a short note says so, instead of nothing at all
             calls = calls + [call("ButtonNotice", "Show", target="Canvas/MainmenuPanel/MoreFun")]
             extra = [{"type": "ButtonNotice", "notice": "Canvas/MainmenuPanel/MoreFunNotice", "seconds": 3}]
-        buttons.append(button(name, text, 560 + i * 122, 40, 114, 48, GREY, calls, size=16, components=extra))
-    buttons.append(box("MoreFunNotice", 560 + 4 * 122, 100, 360, 50, PANEL, active=False, raycast=False, children=[
-        label("Text", "No other games to show yet.", 0, 0, 340, 40, size=18)]))
-    stage = {"name": "Stage", "position": [-640, -360, 0], "children": [
-        soldier("MainMenuCharacter%d" % (n + 1), n, [1.6, 0, 0], active=(n == 0), yaw=200) for n in range(5)]}
+        buttons.append(anchored(button(name, text, 560 + i * 122, 40, 114, 48, GREY, calls, size=16, components=extra),
+                                1, 0))
+    buttons.append(anchored(box("MoreFunNotice", 560 + 4 * 122, 100, 360, 50, PANEL, active=False, raycast=False,
+                                children=[label("Text", "No other games to show yet.", 0, 0, 340, 40, size=18)]), 1, 0))
     return group("MainmenuPanel", 640, 360, [
-        box("Column", 190 - 640, 0, 380, H, [0, 0, 0, 0.35], raycast=False),
-        label("GameTitle", "LAST OUTPOST", 300 - 640, 230, 520, 70, size=50, color=GOLD, align=3),
-        label("Tagline", "hold the line against the horde", 300 - 640, 186, 520, 30, size=20, color=DIM, align=3),
-        stage] + [dict(b, position=[b["position"][0] - 640, b["position"][1] - 360, 0]) for b in buttons])
+        # Four layout heights tall: the column reaches the top and bottom of a window of any shape.
+        anchored(box("Column", 190 - 640, 0, 380, 4 * H, [0, 0, 0, 0.35], raycast=False), 0, 0.5),
+        anchored(label("GameTitle", "LAST OUTPOST", 300 - 640, 230, 520, 70, size=50, color=GOLD, align=3), 0, 0.5),
+        anchored(label("Tagline", "hold the line against the horde", 300 - 640, 186, 520, 30, size=20, color=DIM,
+                       align=3), 0, 0.5),
+        ] + [dict(b, position=[b["position"][0] - 640, b["position"][1] - 360, 0]) for b in buttons])
+
+
+# The 3D figures of the main menu and of the soldier carousel stand in the world, not on the canvas (the canvas
+# scaler would move and scale them with the layout: at 960x720 the soldier was carried out of view); each
+# stage comes and goes with its panel (ActiveWith on the World object).
+def menu_stage():
+    return {"name": "MenuStage", "children": [
+        soldier("MainMenuCharacter%d" % (n + 1), n, [1.6, 0, 0], active=(n == 0), yaw=200) for n in range(5)]}
+
+
+def team_stage():
+    stage = {"name": "TeamStage", "active": False, "children": []}
+    for n in range(5):
+        stage["children"].append(soldier("Character%d" % (n + 1), n, [0, 0, 0], active=(n == 0)))
+        hole = part("GreenHole%d" % (n + 1), "sphere", [0, 0.01, 0], [1.4, 0.02, 1.4], "menu_green_hole")
+        if n:
+            hole["active"] = False
+        stage["children"].append(hole)
+    return stage
 
 
 def mission_screen():
@@ -479,13 +523,6 @@ def inventory_panel():
 
 def select_team_panel():
     names = ["RANGER", "SCOUT", "TROOPER", "RAIDER", "SHADOW"]
-    stage = {"name": "Stage", "position": [-640, -360, 0], "children": []}
-    for n in range(5):
-        stage["children"].append(soldier("Character%d" % (n + 1), n, [0, 0, 0], active=(n == 0)))
-        hole = part("GreenHole%d" % (n + 1), "sphere", [0, 0.01, 0], [1.4, 0.02, 1.4], "menu_green_hole")
-        if n:
-            hole["active"] = False
-        stage["children"].append(hole)
     return box("SelectTeamPanel", 640, 360, W, H, [0, 0, 0, 0], active=False,
                components=[back("SelectTeamPanel/Back")], children=[
         panel_title("CHOOSE YOUR SOLDIER"),
@@ -493,8 +530,7 @@ def select_team_panel():
         button("Previous", "<", -330, 0, 90, 90, BLUE, [CLICK, ui("BackwardCharacterCheck", 1)], size=44),
         button("Next", ">", 330, 0, 90, 90, BLUE, [CLICK, ui("ForwareCharacterCheck", 1)], size=44),
         button("Select", "SELECT", 0, -290, 240, 64, ORANGE, [CLICK, ui("CharacterSelect")], size=28),
-        button("Back", "BACK", -540, -310, 160, 56, GREY, [CLICK, ui("BacktoMainMenuPan")]),
-        stage])
+        button("Back", "BACK", -540, -310, 160, 56, GREY, [CLICK, ui("BacktoMainMenuPan")])])
 
 
 def daily_bonus_panel():
@@ -520,8 +556,8 @@ def settings_panel():
     def quality(name, text, op, x, marker, on):
         return button(name, text, x, 100, 200, 60, BLUE, [CLICK, call("SetQualityLevel", op)], children=[
             box(marker, 0, -42, 160, 8, GOLD, raycast=False, active=on)])
-    return box("settingPanel", 640, 360, 820, 560, PANEL, active=False, components=[back("settingPanel/Back")],
-               children=[
+    return dialog("settingPanel", 640, 360, 820, 560, PANEL, active=False, components=[back("settingPanel/Back")],
+                  children=[
         label("Title", "SETTINGS", 0, 230, 600, 60, size=40, color=GOLD),
         label("QualityTitle", "GRAPHICS", 0, 165, 600, 36, size=24, color=DIM),
         quality("Low", "LOW", "LowQ", -220, "onl", False),
@@ -534,49 +570,65 @@ def settings_panel():
         button("Back", "BACK", 0, -230, 200, 60, GREY, [ui("SetingBack")])])
 
 
-CONTROLS = [  # name, label, position on a 1280 x 720 screen, size
-    ("Movement", "MOVE", 170, 170, 220), ("Fire", "FIRE", 1130, 200, 130), ("Zoom", "AIM", 1000, 330, 90),
-    ("Jump", "JUMP", 1180, 350, 90), ("Reload", "R", 1010, 120, 80), ("Run", "RUN", 380, 120, 80),
-    ("Crouch", "C", 1180, 470, 80), ("Gernade", "G", 880, 120, 80), ("GunChange", "SWAP", 1180, 590, 80),
-    ("GunPickup", "TAKE", 640, 200, 80), ("GunDrop", "DROP", 760, 200, 80),
-]
+# The controls at their places and sizes in play (scripts/play_controls.py, shared with the level's editor).
+CONTROLS = play_controls.CONTROLS
 
 
 def customization_panel():
     controls = []
-    for name, text, x, y, size in CONTROLS:
+    for name, text, x, y, w, h in CONTROLS:
         path = "Canvas/customizationPanel/%s" % name
-        controls.append(box(name, x - 640, y - 360, size, size, [1, 1, 1, 0.25], children=[
-            label("Label", text, 0, 0, size, size, size=18)], components=[
+        controls.append(box(name, x - 640, y - 360, w, h, [1, 1, 1, 0.25], children=[
+            label("Label", text, 0, 0, w, h, size=18)], components=[
             {"type": name + "_Drag", name: path}]))
     # The grid lines up the controls; it reaches every edge of the screen and lies under everything.
     grid = {"name": "Grid", "position": [0, 0, 0], "components": [
         {"type": "LayoutGrid", "snapLabel": "Canvas/customizationPanel/Snap/Label"}]}
     snap = call("LayoutGrid", "ToggleSnap", target="Canvas/customizationPanel/Grid")
     reset = call("LayoutReset", "ResetLayout", target="Canvas/customizationPanel")
-    return box("customizationPanel", 640, 360, W, H, [0.05, 0.08, 0.12, 1], active=False, children=[
+    return box("customizationPanel", 640, 360, 4 * W, 4 * H, [0.05, 0.08, 0.12, 1], active=False, children=[
         grid,
-        label("Title", "DRAG THE CONTROLS", -40, 90, 600, 50, size=32, color=GOLD),
-        label("Hint", "put each one where your thumbs rest, then save", -40, 50, 600, 30, size=18, color=DIM),
+        label("Title", "DRAG THE CONTROLS", 0, 180, 600, 50, size=32, color=GOLD),
+        label("Hint", "put each one where your thumbs rest, then save", 0, 140, 600, 30, size=18, color=DIM),
         *controls,
-        button("Save", "SAVE", 0, -300, 200, 60, GREEN, [ui("CustomizationSave")]),
-        button("ResetLayout", "RESET LAYOUT", -240, -305, 220, 50, GREY, [CLICK, reset], size=20),
-        button("Snap", "SNAP: OFF", 240, -305, 220, 50, GREY, [CLICK, snap], size=20)],
+        # In the middle column, clear of every control, as on the level's editor.
+        button("Save", "SAVE", 0, -80, 200, 56, GREEN, [ui("CustomizationSave")]),
+        button("ResetLayout", "RESET LAYOUT", 0, -150, 220, 50, GREY, [CLICK, reset], size=20),
+        button("Snap", "SNAP: OFF", 0, -220, 220, 50, GREY, [CLICK, snap], size=20)],
         components=[{"type": "LayoutReset"}, back("customizationPanel/Save")])
 
 
+# The keys follow the README's controls table; "Look & keys" rebinds them.
+HOW_TO_PLAY = [
+    ("KEYBOARD AND MOUSE", "W A S D move, the mouse looks (the game holds it while a level runs), left button fires,\n"
+     "right button aims. Space jumps, Shift runs, C crouches, R reloads, G throws a grenade,\n"
+     "H uses a health kit, 1-6 draw your weapons (Q steps through them), E uses or picks up,\n"
+     "F takes a weapon, T drops it. Esc pauses and resumes."),
+    ("GAMEPAD", "Left stick moves, right stick looks, right trigger fires, left trigger aims, A jumps,\n"
+     "X reloads, B uses, right shoulder throws a grenade, left shoulder picks up a weapon,\n"
+     "Back drops it, Start pauses and resumes."),
+    ("TOUCH", "The MOVE pad walks, drag on the right half to look, tap FIRE, JUMP and the other buttons."),
+    ("PROGRESS", "Kills pay coins: spend them in the shop on weapons, health kits, grenades and bullets.\n"
+     "Finish a mission to open the next one."),
+]
+
+
 def info_panel():
-    return box("iInfoPanel", 640, 360, 900, 560, PANEL, active=False, components=[back("iInfoPanel/Close")],
-               children=[
-        label("Title", "HOW TO PLAY", 0, 230, 600, 60, size=40, color=GOLD),
-        label("Text", "Move with the left stick, aim by dragging on the right.\nFire, reload, jump, crouch and throw "
-              "grenades with the buttons.\nKills pay coins: spend them in the shop on weapons,\nhealth kits, grenades "
-              "and bullets.\nFinish a mission to open the next one.", 0, 20, 840, 300, size=22),
-        button("Close", "CLOSE", 0, -230, 200, 60, GREY, [CLICK, ui("iInfoPanOff")])])
+    rows, y = [], 175
+    for i, (head, text) in enumerate(HOW_TO_PLAY):
+        lines = text.count("\n") + 1
+        rows.append(label("Head%d" % (i + 1), head, 0, y, 1000, 26, size=18, color=GOLD))
+        y -= 13 + lines * 12
+        rows.append(label("Text" if i == 0 else "Text%d" % (i + 1), text, 0, y, 1000, lines * 24, size=17))
+        y -= lines * 12 + 20
+    return dialog("iInfoPanel", 640, 360, 1060, 600, PANEL, active=False, components=[back("iInfoPanel/Close")],
+                  children=[
+        label("Title", "HOW TO PLAY", 0, 250, 600, 60, size=40, color=GOLD)] + rows + [
+        button("Close", "CLOSE", 0, -255, 200, 60, GREY, [CLICK, ui("iInfoPanOff")])])
 
 
 def yes_no(name, title, text, yes, no, color):
-    return box(name, 640, 360, 640, 360, PANEL, active=False, components=[back(name + "/No")], children=[
+    return dialog(name, 640, 360, 640, 360, PANEL, active=False, components=[back(name + "/No")], children=[
         label("Title", title, 0, 120, 600, 60, size=36, color=GOLD),
         label("Text", text, 0, 30, 580, 80, size=22),
         button("Yes", "YES", -120, -110, 200, 64, color, yes),
@@ -589,7 +641,7 @@ def notices():
              ("ThousandCoinsGets", "+1000 COINS", "Thanks for watching!"),
              ("OneHealthGets", "+1 HEALTH KIT", "Thanks for watching!"),
              ("OneGrenadeGets", "+1 GRENADE", "Thanks for watching!")]
-    out = [box(name, 640, 380, 560, 260, PANEL, active=False, children=[
+    out = [dialog(name, 640, 380, 560, 260, PANEL, active=False, children=[
         label("Title", title, 0, 60, 520, 60, size=36, color=GOLD), label("Text", text, 0, 0, 520, 40, size=22)])
         for name, title, text in items]
     out.append(button("Backbt", "OK", 640, 290, 200, 60, GREEN, [CLICK, ui("backOffromPanel")], active=False))
@@ -618,9 +670,9 @@ def menu_fields():
     f["Play"] = "Canvas/MainmenuPanel/Play"
     f["Music"] = "MenuMusic"
     for n in range(1, 6):
-        f["GreenHole%d" % n] = "Canvas/SelectTeamPanel/Stage/GreenHole%d" % n
-        f["Character%d" % n] = "Canvas/SelectTeamPanel/Stage/Character%d" % n
-        f["MainMenuCharacter%d" % n] = "Canvas/MainmenuPanel/Stage/MainMenuCharacter%d" % n
+        f["GreenHole%d" % n] = "TeamStage/GreenHole%d" % n
+        f["Character%d" % n] = "TeamStage/Character%d" % n
+        f["MainMenuCharacter%d" % n] = "MenuStage/MainMenuCharacter%d" % n
     f["Watch3DoBjectsCamera"] = "MenuCamera"
     f["smoke"] = "Smoke"
     return f
@@ -651,7 +703,8 @@ def scene():
         part("CrateB", "cube", [3.4, 1.5, 2.7], [0.9, 0.9, 0.9], "menu_crate", [0, -10, 0]),
         part("CrateC", "cube", [-3.5, 0.5, 5], [1, 1, 1], "menu_crate", [0, 40, 0]),
         part("Barrier", "cube", [0.5, 0.4, 6], [4, 0.8, 0.4], "menu_wall"),
-    ]}
+    ], "components": [{"type": "ActiveWith", "target": "MenuStage", "panel": "Canvas/MainmenuPanel"},
+                      {"type": "ActiveWith", "target": "TeamStage", "panel": "Canvas/SelectTeamPanel"}]}
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "referenceWidth": W, "referenceHeight": H}],
               "children": [main_panel(), mission_screen(), shop_panel(), inventory_panel(), select_team_panel(),
                            daily_bonus_panel(), settings_panel(), customization_panel(), info_panel(),
@@ -667,7 +720,7 @@ def scene():
             {"type": "AudioSource", "clip": "music_loop", "loop": True, "volume": 0.4, "playOnAwake": True}]},
         {"name": "MenuCamera", "tag": "MainCamera", "position": [0, 1.5, -5], "rotation": [6, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 50}, {"type": "AudioListener"}]},
-        world,
+        world, menu_stage(), team_stage(),
         {"name": "Smoke", "position": [0, 0.1, 3], "components": [
             {"type": "ParticleSystem", "looping": True, "startLifetime": 6, "startSpeed": 0.25, "startSize": 1.6,
              "startColor": [0.6, 0.62, 0.65, 0.18], "maxParticles": 40, "emissionRate": 5,

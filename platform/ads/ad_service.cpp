@@ -201,6 +201,7 @@ void AdService::ensure_panels() {
                                  {layout_width * 0.5f, layout_height - banner_height * 0.5f, 0.f}, banner_width,
                                  banner_height, {0.15f, 0.15f, 0.2f, 1.f});
     banner.get_component<Image>()->raycastTarget = false;
+    banner.get_component<RectTransform>()->anchorY = 1.f; // at the top of a window of any shape
     label(engine_, banner, "Advert", 18, banner_width, banner_height);
     banner_ = banner;
 

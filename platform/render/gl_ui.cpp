@@ -91,6 +91,7 @@ struct GlUiPainter::Impl {
     bool font_error_logged = false;
     bool ttf_ready = false;
     std::map<int, TTF_Font*> fonts;
+    std::map<int, TTF_Font*> edge_fonts; // the same sizes drawn with an outline
     struct TextEntry {
         GLuint texture = 0;
         int w = 0, h = 0;
@@ -157,8 +158,9 @@ struct GlUiPainter::Impl {
 
     ~Impl() {
         for (auto& [k, t] : texts) glDeleteTextures(1, &t.texture);
-        for (auto& [k, f] : fonts)
-            if (f) TTF_CloseFont(f);
+        for (auto* m : {&fonts, &edge_fonts})
+            for (auto& [k, f] : *m)
+                if (f) TTF_CloseFont(f);
         if (ttf_ready) TTF_Quit();
         glDeleteTextures(1, &white);
         glDeleteBuffers(1, &vbo);
@@ -182,6 +184,44 @@ struct GlUiPainter::Impl {
         return f;
     }
 
+    // Every text carries a dark outline, baked into its picture, so light
+    // text stays readable over a light scene (a white HUD over white
+    // bunnies) at no cost per frame. Its width in pixels for a font size.
+    static int outline_of(int px) { return std::max(1, px / 14); }
+
+    TTF_Font* edge_font(int px) {
+        if (font_path.empty()) return nullptr;
+        px = std::clamp(px, 4, 512);
+        auto it = edge_fonts.find(px);
+        if (it != edge_fonts.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont(font_path.c_str(), px);
+        if (f) {
+            TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+            TTF_SetFontOutline(f, outline_of(px));
+        }
+        edge_fonts.emplace(px, f);
+        return f;
+    }
+
+    // The text in white ink over its dark outline (the vertex colour tints
+    // the ink; the outline stays dark), or the plain text when the outline
+    // cannot be drawn.
+    static SDL_Surface* outlined(TTF_Font* f, TTF_Font* edge, const std::string& s, int wrap, int ring) {
+        const SDL_Color white_ink{255, 255, 255, 255}, dark{0, 0, 0, 200};
+        SDL_Surface* fill = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), white_ink, static_cast<Uint32>(std::max(wrap, 0)));
+        if (!fill || !edge) return fill;
+        SDL_Surface* rim = TTF_RenderUTF8_Blended_Wrapped(edge, s.c_str(), dark,
+                                                          static_cast<Uint32>(wrap > 0 ? wrap + 2 * ring : 0));
+        SDL_Surface* out = rim ? SDL_ConvertSurfaceFormat(rim, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        if (rim) SDL_FreeSurface(rim);
+        if (!out) return fill;
+        SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
+        SDL_Rect at{ring, ring, fill->w, fill->h};
+        SDL_BlitSurface(fill, nullptr, out, &at);
+        SDL_FreeSurface(fill);
+        return out;
+    }
+
     // `align`: 0 left, 1 centre, 2 right, for the lines of wrapped text.
     const TextEntry* text(const std::string& s, int px, int wrap, int align) {
         if (s.empty()) return nullptr;
@@ -192,11 +232,13 @@ struct GlUiPainter::Impl {
         }
         TTF_Font* f = font(px);
         if (!f) return nullptr;
-        TTF_SetFontWrappedAlign(f, align == 1 ? TTF_WRAPPED_ALIGN_CENTER
-                                   : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
-                                                : TTF_WRAPPED_ALIGN_LEFT);
-        const SDL_Color white_ink{255, 255, 255, 255};
-        SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), white_ink, static_cast<Uint32>(std::max(wrap, 0)));
+        TTF_Font* edge = edge_font(px);
+        const int wrapped_align = align == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                  : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                               : TTF_WRAPPED_ALIGN_LEFT;
+        TTF_SetFontWrappedAlign(f, wrapped_align);
+        if (edge) TTF_SetFontWrappedAlign(edge, wrapped_align);
+        SDL_Surface* rendered = outlined(f, edge, s, wrap, outline_of(std::clamp(px, 4, 512)));
         if (!rendered) return nullptr;
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0);
         SDL_FreeSurface(rendered);

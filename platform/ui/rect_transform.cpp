@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/canvas_scaler.h"
 #include "platform/ui/screen_clamp.h"
 #include "platform/ui/ui_system.h"
@@ -22,10 +23,38 @@ vec3 RectTransform::screen_position() const { return game_object().position(); }
 
 void RectTransform::set_screen_position(vec3 p) { game_object().set_position(p); }
 
+vec2 RectTransform::anchor_shift() const {
+    vec2 anchor(0.5f);
+    const Canvas* root = nullptr;
+    const GameObject* root_object = nullptr;
+    bool anchored = false;
+    for (const GameObject* o = &game_object(); o; o = o->parent()) {
+        if (!anchored) {
+            const auto* rt = o == &game_object() ? this : o->get_component<RectTransform>();
+            if (rt && (rt->anchorX != 0.5f || rt->anchorY != 0.5f)) {
+                anchor = {rt->anchorX, rt->anchorY};
+                anchored = true;
+            }
+        }
+        if (const Canvas* c = o->get_component<Canvas>()) {
+            root = c;
+            root_object = o;
+        }
+    }
+    if (!anchored || !root) return vec2(0.f);
+    const UiSystem* ui = game_object().engine().system<UiSystem>();
+    const vec2 screen = ui ? ui->screen_size() : vec2(reference_screen_width, reference_screen_height);
+    const vec2 reference(root->referenceWidth > 0.f ? root->referenceWidth : reference_screen_width,
+                         root->referenceHeight > 0.f ? root->referenceHeight : reference_screen_height);
+    const vec3 scale = root_object->lossy_scale();
+    const vec2 margin = screen - reference * vec2(std::abs(scale.x), std::abs(scale.y));
+    return (anchor - vec2(0.5f)) * margin;
+}
+
 ScreenRect RectTransform::placed_rect() const {
     const vec3 scale = game_object().lossy_scale();
     const vec2 size(std::abs(width * scale.x), std::abs(height * scale.y));
-    const vec2 pivot = vec2(screen_position());
+    const vec2 pivot = vec2(screen_position()) + anchor_shift();
     return {pivot - vec2(pivotX, pivotY) * size, size};
 }
 
@@ -50,6 +79,8 @@ ENGINE_COMPONENT(RectTransform, "RectTransform") {
     t.field("pivotX", &RectTransform::pivotX);
     t.field("pivotY", &RectTransform::pivotY);
     t.field("keepOnScreen", &RectTransform::keepOnScreen);
+    t.field("anchorX", &RectTransform::anchorX);
+    t.field("anchorY", &RectTransform::anchorY);
 }
 
 } // namespace engine

@@ -10,6 +10,15 @@
 // "width", "height" (pixels) and "pivotX", "pivotY" (0 = left / bottom edge,
 // 1 = right / top edge; default 0.5, the centre), "keepOnScreen" (false).
 //
+// "anchorX", "anchorY" (default 0.5, the centre): the point of the screen,
+// as a fraction of its width and height (0 = left / bottom edge, 1 = right /
+// top edge), that the element keeps its layout distance to when the screen
+// has another shape than the layout: the fitted layout is centred and leaves
+// a margin on two sides, and an element anchored at (0, 1) moves into the
+// top left margin, so a HUD counter stays in the corner of any window. Its
+// children move with it. Like keepOnScreen, this moves where the element is
+// drawn and hit; its position is left as set.
+//
 // keepOnScreen: the element is drawn and hit fully inside the screen
 // (UiSystem::screen_size()) whatever its position says, and its children
 // move with it; the position itself is left as set (an on-screen control's
@@ -36,6 +45,8 @@ public:
     float pivotX = 0.5f;
     float pivotY = 0.5f;
     bool keepOnScreen = false;
+    float anchorX = 0.5f;
+    float anchorY = 0.5f;
 
     // Offset from the parent's pivot, pixels (the object's local position).
     vec2 anchored_position() const;
@@ -49,8 +60,14 @@ public:
     // moved onto the screen when it or its nearest ancestor element keeps
     // on screen.
     ScreenRect screen_rect() const;
-    // The same before that move: where its position alone puts it.
+    // The same before that move: where its position and the nearest
+    // anchored element (itself or an ancestor) put it.
     ScreenRect placed_rect() const;
+    // How far the nearest anchored element moves this one on the current
+    // screen, pixels: (anchor - 0.5) times the margin the root canvas's
+    // fitted layout leaves; zero when nothing is anchored or the screen has
+    // the layout's shape.
+    vec2 anchor_shift() const;
     bool contains_screen_point(vec2 p) const { return screen_rect().contains(p); }
 };
 
