@@ -6,27 +6,9 @@
 set -euo pipefail
 game="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ -z "${XVFB_INSIDE:-}" ]; then
-  export XVFB_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
-fi
-unset SDL_VIDEODRIVER
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
-"$game" --scenario "$here/click_and_drag.json" --window 1280x720 --fps-cap 60 >"$log" 2>&1 &
-pid=$!
-win=""
-for _ in $(seq 100); do
-  if grep -q "ready for the pointer" "$log"; then
-    win="$(xdotool search --name '^fps$' | head -1 || true)"
-    [ -n "$win" ] && break
-  fi
-  sleep 0.1
-done
-if [ -z "$win" ]; then
-  cat "$log"; kill "$pid" 2>/dev/null || true
-  echo "no game window appeared"; exit 1
-fi
+. "$here/window_test.sh"
+in_xvfb "$@"
+start_game "ready for the pointer" --scenario "$here/click_and_drag.json" --window 1280x720 --fps-cap 60
 # Let the window map and draw its first frames before pointing at it.
 sleep 1
 # Screen y counts from the top; the scene's from the bottom of 720 pixels.
@@ -39,7 +21,4 @@ for p in "250 250" "300 270" "350 290" "400 300"; do
 done
 sleep 0.2
 xdotool mouseup 1
-status=0
-wait "$pid" || status=$?
-cat "$log"
-exit "$status"
+finish

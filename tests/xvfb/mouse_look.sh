@@ -6,29 +6,12 @@
 set -euo pipefail
 game="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ -z "${XVFB_INSIDE:-}" ]; then
-  export XVFB_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
-fi
-unset SDL_VIDEODRIVER
-log="$(mktemp)"
+. "$here/window_test.sh"
+in_xvfb "$@"
 prefs="$(mktemp -d)"
+start_game "ready for the mouse" --scenario "$here/mouse_look.json" --window 1280x720 --fps-cap 60 \
+  --prefs "$prefs/p.db" --offline
 trap 'rm -rf "$log" "$prefs"' EXIT
-"$game" --scenario "$here/mouse_look.json" --window 1280x720 --fps-cap 60 --prefs "$prefs/p.db" --offline >"$log" 2>&1 &
-pid=$!
-seen() { grep -q "$1" "$log"; }
-win=""
-for _ in $(seq 200); do
-  if seen "ready for the mouse"; then
-    win="$(xdotool search --name '^fps$' | head -1 || true)"
-    [ -n "$win" ] && break
-  fi
-  sleep 0.1
-done
-if [ -z "$win" ]; then
-  cat "$log"; kill "$pid" 2>/dev/null || true
-  echo "no game window appeared"; exit 1
-fi
 sleep 1
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 # Far more sideways motion than the window is wide: a free cursor would stop at its edge.
@@ -46,7 +29,4 @@ sleep 0.3
 xdotool mousemove --window "$win" 640 300
 sleep 0.2
 xdotool click 1
-status=0
-wait "$pid" || status=$?
-cat "$log"
-exit "$status"
+finish

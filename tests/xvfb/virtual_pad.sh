@@ -7,11 +7,8 @@
 set -euo pipefail
 game="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ -z "${XVFB_INSIDE:-}" ]; then
-  export XVFB_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
-fi
-unset SDL_VIDEODRIVER
+. "$here/window_test.sh"
+in_xvfb "$@"
 prefs="$(mktemp -d)"
 trap 'rm -rf "$prefs"' EXIT
 # D-pad down shows the focus on PLAY, A presses it; the stick moves to mission 1,

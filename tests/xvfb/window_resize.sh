@@ -8,32 +8,13 @@
 set -euo pipefail
 game="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ -z "${XVFB_INSIDE:-}" ]; then
-  export XVFB_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
-fi
-unset SDL_VIDEODRIVER
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
-"$game" --scenario "$here/window_resize.json" --window 1280x720 --fps-cap 30 >"$log" 2>&1 &
-pid=$!
-win=""
-for _ in $(seq 100); do
-  if grep -q "ready to be resized" "$log"; then
-    win="$(xdotool search --name '^fps$' | head -1 || true)"
-    [ -n "$win" ] && break
-  fi
-  sleep 0.1
-done
-if [ -z "$win" ]; then
-  cat "$log"; kill "$pid" 2>/dev/null || true
-  echo "no game window appeared"; exit 1
-fi
+. "$here/window_test.sh"
+in_xvfb "$@"
+start_game "ready to be resized" --scenario "$here/window_resize.json" --window 1280x720 --fps-cap 30
 sleep 0.5
 xdotool windowsize "$win" 32767 400
 status=0
-wait "$pid" || status=$?
-cat "$log"
+finish || status=$?
 [ "$status" -eq 0 ] || { echo "exit code $status"; exit 1; }
 lines="$(grep -c "window: resized to 32767x400, more than can be drawn; taken back to 16384x400" "$log" || true)"
 [ "$lines" -eq 1 ] || { echo "$lines lines saying the size was capped, expected one"; exit 1; }
