@@ -162,6 +162,10 @@ def level(spec):
                           "Zombie": "DeathmatchNpc" if spec["kind"] == "arena" else "Zombie",
                           "SpawnPoints": [f"{root}/SpawnPoints/Point {i + 1}" for i in range(waves)],
                           "tzZombieCount": waves, "wait_before_spawn_zombie": objective_of["waves"]["every"]})
+    t = level_table.threat_of(TABLE, n)
+    if t:  # the numbers its enemies fight with, placed and spawned alike
+        objective.append({"type": "EnemyThreat", "shooterDamage": t["damage"], "shooterAccuracy": t["accuracy"],
+                          "shooterRange": t["range"], "reactionTime": t["reaction"], "biteDamage": t["bite"]})
     children.append(obj("Objective", components=objective))
     return obj(f"Level {n}", active=False, children=children)
 
