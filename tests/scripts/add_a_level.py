@@ -5,7 +5,8 @@ On a copy of the assets folder: add level 26 to the third mode in levels.json,
 see --check report both scenes out of step, generate them again, then play the
 copy headless: the level's button is on the mode's panel and opens by its
 reached-level mark, choosing it loads it, its objective is set up from the row,
-and the next-level button writes the mode's flag and the level's mark.
+its enemies fight with its threat entry's numbers, and the next-level button
+writes the mode's flag and the level's mark.
 
     add_a_level.py FPS_BINARY
 """
@@ -27,6 +28,8 @@ NEW_LEVEL = {
     "layout": {"half": 18, "cover": 6, "seed": 2026},
     "mark": True,
 }
+
+NEW_THREAT = {"level": 26, "damage": 6, "accuracy": 0.5, "range": 22, "reaction": 0.7, "bite": 11}
 
 PANEL = "Canvas/MissionsPanel/CombatFieldPanel"
 SCENARIO = {
@@ -67,6 +70,11 @@ SCENARIO = {
          "field": "wait_before_spawn_zombie", "equals": 7},
         {"expect_field": "Levels/Level 26/Enemy 3", "component": "NpcZombie", "field": "leavesRemains",
          "equals": True},
+        {"print": "its threat: on the Objective, and taken by the NPCs it placed"},
+        {"expect_field": "Levels/Level 26/Objective", "component": "EnemyThreat", "field": "shooterRange", "equals": 22},
+        {"expect_field": "Levels/Level 26/Enemy 1", "component": "NpcShooter", "field": "attackDamage", "equals": 6},
+        {"expect_field": "Levels/Level 26/Enemy 1", "component": "NpcShooter", "field": "reactionTime", "equals": 0.7},
+        {"expect_field": "Levels/Level 26/Enemy 3", "component": "NpcZombie", "field": "attackDamage", "equals": 11},
         {"print": "the last level: next keeps it and routes back to its mode"},
         {"call": "Manager", "component": "GameManager", "operation": "btn_Next"},
         {"frames": 1},
@@ -94,6 +102,7 @@ def main():
         shutil.copytree(ROOT / "assets", assets)
         table = json.loads((assets / "levels.json").read_text())
         table["levels"].append(NEW_LEVEL)
+        table["threat"].append(NEW_THREAT)
         (assets / "levels.json").write_text(json.dumps(table, indent=1) + "\n")
 
         for script in ("make_gameplay_scene.py", "make_main_menu.py"):
