@@ -81,6 +81,7 @@ LevelTable::Threat read_threat(const json& o, const std::string& at) {
     t.range = static_cast<float>(need_range(o, at, "range", 1, 100, false));
     t.reaction = static_cast<float>(need_range(o, at, "reaction", 0, 10, false));
     t.bite = static_cast<int>(need_range(o, at, "bite", 0, 100, true));
+    t.zombie_speed = static_cast<float>(need_range(o, at, "zombie_speed", 0.5, 10, false));
     return t;
 }
 

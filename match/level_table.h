@@ -40,6 +40,7 @@ struct LevelTable {
         float range = 0.f;    // metres shooters fire from
         float reaction = 0.f; // seconds from spotting the player to the first shot
         int bite = 0;         // a zombie's hit points per hit
+        float zombie_speed = 0.f; // metres a second zombies walk
     };
 
     struct Level {

@@ -25,13 +25,14 @@ OBJECTIVE = {
 # level without one keeps its templates' numbers. Kept apart from the rows so it can be tuned on its own.
 # Each entry's keys -> (kind, lowest, highest). damage and bite are hit points per hit (shooters, zombies), accuracy the chance a shot that
 # reaches the player hurts it, range the metres shooters fire from, reaction the seconds from spotting the
-# player to the first shot.
+# player to the first shot, zombie_speed the metres a second zombies walk.
 THREAT = {
     "damage": ("int", 0, 100),
     "accuracy": ("num", 0, 1),
     "range": ("num", 1, 100),
     "reaction": ("num", 0, 10),
     "bite": ("int", 0, 100),
+    "zombie_speed": ("num", 0.5, 10),
 }
 
 

@@ -18,4 +18,5 @@ ENGINE_COMPONENT(fps::EnemyThreat, "EnemyThreat") {
     t.field("shooterRange", &T::shooterRange);
     t.field("reactionTime", &T::reactionTime);
     t.field("biteDamage", &T::biteDamage);
+    t.field("zombieSpeed", &T::zombieSpeed);
 }

@@ -8,7 +8,8 @@
 //     (chance a shot that reaches the player hurts it), `shooterRange`
 //     (metres they fire from) and `reactionTime` (seconds from spotting the
 //     player to the first shot);
-//   - zombies that hit (NpcZombie, FpsZombie): `biteDamage` per hit.
+//   - zombies that hit (NpcZombie, FpsZombie): `biteDamage` per hit, and
+//     they walk at `zombieSpeed` (m/s).
 // A level without one keeps the templates' numbers.
 #include "platform/core/component.h"
 
@@ -22,6 +23,7 @@ public:
     float shooterRange = 14.f;
     float reactionTime = 0.f;
     int biteDamage = 10;
+    float zombieSpeed = 2.5f;
 
     void on_enabled() override;
     void on_disabled() override;

@@ -14,7 +14,10 @@ namespace fps {
 using namespace engine;
 
 void FpsZombie::on_start() {
-    if (const EnemyThreat* t = level_threat()) attackDamage = t->biteDamage;
+    if (const EnemyThreat* t = level_threat()) {
+        attackDamage = t->biteDamage;
+        speed = t->zombieSpeed;
+    }
     find_player_and_agent(speed);
 }
 

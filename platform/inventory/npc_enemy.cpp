@@ -34,6 +34,7 @@ void NpcEnemy::on_start() {
             reactionTime = t->reactionTime;
         } else {
             attackDamage = t->biteDamage;
+            speed = t->zombieSpeed;
         }
     }
     find_player_and_agent(speed);

@@ -7,7 +7,7 @@
 // A shooter fires its first shot `reactionTime` after the player comes into
 // sight (again: losing sight resets it); a zombie hits at once.
 // At start-up the level's EnemyThreat, if any, sets its damage (and a
-// shooter's accuracy, range and reaction time).
+// shooter's accuracy, range and reaction time, a zombie's speed).
 //
 // Contract with the game:
 //   - Every frame with `health` at 0 or below: a deathmatch NPC

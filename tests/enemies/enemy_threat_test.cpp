@@ -14,7 +14,7 @@ namespace {
 std::string level(bool with_threat) {
     return std::string(R"({"objects": [
         {"name": "Threat", "active": )") + (with_threat ? "true" : "false") + R"(, "components": [{"type": "EnemyThreat",
-         "shooterDamage": 7, "shooterAccuracy": 1, "shooterRange": 20, "reactionTime": 1, "biteDamage": 9}]},
+         "shooterDamage": 7, "shooterAccuracy": 1, "shooterRange": 20, "reactionTime": 1, "biteDamage": 9, "zombieSpeed": 4}]},
         {"name": "Enemy", "position": [0, 0, 0], "components": [{"type": "NpcShooter", "attackRange": 14,
          "attackDamage": 5, "accuracy": 1}],
          "children": [{"name": "Eyes", "position": [0, 1.5, 0], "components": [{"type": "NPCVision"}]}]},
@@ -48,6 +48,7 @@ TEST_F(ThreatFixture, EnemiesTakeTheLevelsNumbersAndShootersWaitTheirReaction) {
     EXPECT_FLOAT_EQ(shooter->attackRange, 20.f);
     EXPECT_FLOAT_EQ(shooter->reactionTime, 1.f);
     EXPECT_EQ(zombie->attackDamage, 9);
+    EXPECT_FLOAT_EQ(zombie->speed, 4.f);
 
     seconds(0.9f);
     EXPECT_EQ(player->hitPoints, 100) << "seen at once, but not shot before its reaction time";
@@ -71,6 +72,7 @@ TEST_F(ThreatFixture, WithoutAThreatTheTemplatesNumbersStayAndTheShotComesAtOnce
     EXPECT_FLOAT_EQ(shooter->attackRange, 14.f);
     EXPECT_FLOAT_EQ(shooter->reactionTime, 0.f);
     EXPECT_EQ(zombie->attackDamage, 10);
+    EXPECT_FLOAT_EQ(zombie->speed, 2.5f);
     EXPECT_EQ(player->hitPoints, 95);
 }
 

@@ -35,8 +35,8 @@ const std::string threat_table = R"({
  ],
  "arena": {"number": 3, "kind": "arena"},
  "threat": [
-  {"level": 1, "damage": 2, "accuracy": 0.15, "range": 10, "reaction": 1.6, "bite": 3},
-  {"level": 3, "damage": 6, "accuracy": 1, "range": 25.5, "reaction": 0, "bite": 12}
+  {"level": 1, "damage": 2, "accuracy": 0.15, "range": 10, "reaction": 1.6, "bite": 3, "zombie_speed": 2.5},
+  {"level": 3, "damage": 6, "accuracy": 1, "range": 25.5, "reaction": 0, "bite": 12, "zombie_speed": 4}
  ]
 })";
 
@@ -77,6 +77,7 @@ TEST(LevelTable, ReadsEachLevelsThreat) {
     EXPECT_FLOAT_EQ(one->range, 10.f);
     EXPECT_FLOAT_EQ(one->reaction, 1.6f);
     EXPECT_EQ(one->bite, 3);
+    EXPECT_FLOAT_EQ(one->zombie_speed, 2.5f);
     ASSERT_NE(t.threat_of(3), nullptr) << "the arena has one too";
     EXPECT_FLOAT_EQ(t.threat_of(3)->range, 25.5f);
     EXPECT_EQ(t.threat_of(2), nullptr);
@@ -104,8 +105,10 @@ TEST(LevelTable, BrokenThreatsNameTheEntryAndKey) {
          "levels.json: /threat/0/reaction: expects a number from 0 to 10, got -1"},
         {"damage not whole", R"("damage": 2,)", R"("damage": 2.5,)",
          "levels.json: /threat/0/damage: expects a whole number from 0 to 100, got 2.5"},
-        {"bite as text", R"("bite": 3})", R"("bite": "3"})",
+        {"bite as text", R"("bite": 3,)", R"("bite": "3",)",
          R"(levels.json: /threat/0/bite: expects a whole number from 0 to 100, got "3")"},
+        {"zombies standing still", R"("zombie_speed": 2.5)", R"("zombie_speed": 0)",
+         "levels.json: /threat/0/zombie_speed: expects a number from 0.5 to 10, got 0"},
         {"range of nothing", R"("range": 10,)", R"("range": 0,)",
          "levels.json: /threat/0/range: expects a number from 1 to 100, got 0"},
     };

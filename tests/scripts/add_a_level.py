@@ -29,7 +29,7 @@ NEW_LEVEL = {
     "mark": True,
 }
 
-NEW_THREAT = {"level": 26, "damage": 6, "accuracy": 0.5, "range": 22, "reaction": 0.7, "bite": 11}
+NEW_THREAT = {"level": 26, "damage": 6, "accuracy": 0.5, "range": 22, "reaction": 0.7, "bite": 11, "zombie_speed": 3.5}
 
 PANEL = "Canvas/MissionsPanel/CombatFieldPanel"
 SCENARIO = {
@@ -75,6 +75,7 @@ SCENARIO = {
         {"expect_field": "Levels/Level 26/Enemy 1", "component": "NpcShooter", "field": "attackDamage", "equals": 6},
         {"expect_field": "Levels/Level 26/Enemy 1", "component": "NpcShooter", "field": "reactionTime", "equals": 0.7},
         {"expect_field": "Levels/Level 26/Enemy 3", "component": "NpcZombie", "field": "attackDamage", "equals": 11},
+        {"expect_field": "Levels/Level 26/Enemy 3", "component": "NpcZombie", "field": "speed", "equals": 3.5},
         {"print": "the last level: next keeps it and routes back to its mode"},
         {"call": "Manager", "component": "GameManager", "operation": "btn_Next"},
         {"frames": 1},
