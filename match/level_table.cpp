@@ -63,6 +63,28 @@ int need_number(const json& o, const std::string& where) {
     return v.get<int>();
 }
 
+double need_range(const json& o, const std::string& where, const char* key, double low, double high,
+                  bool whole) {
+    const json& v = need(o, where, key);
+    const bool ok = whole ? v.is_number_integer() : v.is_number();
+    if (!ok || v.get<double>() < low || v.get<double>() > high)
+        throw Bad{fmt::format("{}/{}: expects {} from {} to {}, got {}", where, key, whole ? "a whole number" : "a number",
+                              low, high, got(v))};
+    return v.get<double>();
+}
+
+// The same keys and bounds as scripts/level_table.py's THREAT.
+LevelTable::Threat read_threat(const json& o, const std::string& at) {
+    LevelTable::Threat t;
+    t.damage = static_cast<int>(need_range(o, at, "damage", 0, 100, true));
+    t.accuracy = static_cast<float>(need_range(o, at, "accuracy", 0, 1, false));
+    t.range = static_cast<float>(need_range(o, at, "range", 1, 100, false));
+    t.reaction = static_cast<float>(need_range(o, at, "reaction", 0, 10, false));
+    t.bite = static_cast<int>(need_range(o, at, "bite", 0, 100, true));
+    t.zombie_speed = static_cast<float>(need_range(o, at, "zombie_speed", 0.5, 10, false));
+    return t;
+}
+
 template <std::size_t N>
 std::string listed(const std::array<std::string_view, N>& names) {
     std::string s;
@@ -116,7 +138,7 @@ void read(const json& doc, LevelTable& t) {
         const std::string& kind = need_string(row, where, "kind");
         if (std::find(level_kinds.begin(), level_kinds.end(), kind) == level_kinds.end())
             throw Bad{fmt::format("{}/kind: unknown kind '{}' (kinds: {})", where, kind, listed(level_kinds))};
-        rows[n] = {static_cast<int>(m - t.modes.begin()), optional_bool(row, where, "mark")};
+        rows[n] = {static_cast<int>(m - t.modes.begin()), optional_bool(row, where, "mark"), std::nullopt};
         m->levels.push_back(n);
     }
 
@@ -124,7 +146,7 @@ void read(const json& doc, LevelTable& t) {
     t.arena = take_number(arena, "/arena");
     if (const std::string& kind = need_string(arena, "/arena", "kind"); kind != "arena")
         throw Bad{fmt::format("/arena/kind: the arena's kind is \"arena\", got \"{}\"", kind)};
-    rows[t.arena] = {-1, false};
+    rows[t.arena] = {-1, false, std::nullopt};
 
     // LevelManager's roots are indexed by number: a gap would shift every level after it.
     const int count = static_cast<int>(rows.size());
@@ -135,6 +157,25 @@ void read(const json& doc, LevelTable& t) {
         if (t.modes[i].levels.empty())
             throw Bad{fmt::format("/modes/{}: mode '{}' has no level", i, t.modes[i].name)};
         std::sort(t.modes[i].levels.begin(), t.modes[i].levels.end());
+    }
+
+    // Optional: a level without an entry keeps its enemies' template numbers.
+    if (doc.contains("threat")) {
+        const json& threats = doc["threat"];
+        if (!threats.is_array()) throw Bad{fmt::format("/threat: expects a list, got {}", got(threats))};
+        std::map<int, std::string> given;
+        for (std::size_t i = 0; i < threats.size(); ++i) {
+            const std::string where = fmt::format("/threat/{}", i);
+            const json& v = need(threats[i], where, "level");
+            const bool known = v.is_number_integer() && v.get<long long>() >= 1 &&
+                               v.get<long long>() <= max_level_number && rows.contains(v.get<int>());
+            if (!known) throw Bad{fmt::format("{}/level: no level {} in the table", where, got(v))};
+            const int n = v.get<int>();
+            if (auto it = given.find(n); it != given.end())
+                throw Bad{fmt::format("{}/level: level {} is also {}", where, n, it->second)};
+            given.emplace(n, where);
+            rows[n].threat = read_threat(threats[i], where);
+        }
     }
     for (const auto& [n, level] : rows) t.levels.push_back(level);
 }
@@ -171,6 +212,12 @@ std::string_view LevelTable::panel_flag(int n) const {
 }
 
 bool LevelTable::has_mark(int n) const { return n >= 1 && n <= level_count() && levels[std::size_t(n - 1)].mark; }
+
+const LevelTable::Threat* LevelTable::threat_of(int n) const {
+    if (n < 1 || n > level_count()) return nullptr;
+    const auto& t = levels[std::size_t(n - 1)].threat;
+    return t ? &*t : nullptr;
+}
 
 int LevelTable::last_mode_level() const {
     int last = 0;

@@ -2,10 +2,12 @@
 // LevelTable: the game's levels as assets/levels.json lists them, the one
 // source both scene generators and the match logic read. The game needs from
 // it which mode each level belongs to (its panel flag, its openings), which
-// levels leave a reached-level mark, and the arena's number. It is read once
+// levels leave a reached-level mark, and the arena's number; it checks each
+// level's threat (the scene carries it as EnemyThreat) and keeps it. It is read once
 // per engine, at the first start-up that asks, through the strict JSON reader;
 // a broken table is one error line naming the file and the JSON path.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +33,20 @@ struct LevelMode {
 struct LevelTable {
     static constexpr const char* asset_kind = "level_table";
 
+    // How hard a level's enemies fight (its "threat" row).
+    struct Threat {
+        int damage = 0;       // a shooter's hit points per hit
+        float accuracy = 0.f; // chance a shot that reaches the player hurts it, 0 to 1
+        float range = 0.f;    // metres shooters fire from
+        float reaction = 0.f; // seconds from spotting the player to the first shot
+        int bite = 0;         // a zombie's hit points per hit
+        float zombie_speed = 0.f; // metres a second zombies walk
+    };
+
     struct Level {
         int mode = -1;     // index into `modes`; -1 for the arena
         bool mark = false; // the next-level button writes "level<N>" on reaching it
+        std::optional<Threat> threat; // none: the enemies keep their templates' numbers
     };
 
     std::vector<LevelMode> modes;
@@ -46,6 +59,8 @@ struct LevelTable {
     // The panel flag of level n's mode; empty for the arena and unknown numbers.
     std::string_view panel_flag(int n) const;
     bool has_mark(int n) const;
+    // Level n's threat; null when it has none or n is not in the table.
+    const Threat* threat_of(int n) const;
     // The highest level number that belongs to a mode (the menu's last level button).
     int last_mode_level() const;
 };

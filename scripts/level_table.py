@@ -21,6 +21,21 @@ OBJECTIVE = {
 }
 
 
+# The "threat" list (optional): one entry per level, {"level": N, ...}, saying how hard its enemies fight; a
+# level without one keeps its templates' numbers. Kept apart from the rows so it can be tuned on its own.
+# Each entry's keys -> (kind, lowest, highest). damage and bite are hit points per hit (shooters, zombies), accuracy the chance a shot that
+# reaches the player hurts it, range the metres shooters fire from, reaction the seconds from spotting the
+# player to the first shot, zombie_speed the metres a second zombies walk.
+THREAT = {
+    "damage": ("int", 0, 100),
+    "accuracy": ("num", 0, 1),
+    "range": ("num", 1, 100),
+    "reaction": ("num", 0, 10),
+    "bite": ("int", 0, 100),
+    "zombie_speed": ("num", 0.5, 10),
+}
+
+
 class TableError(Exception):
     pass
 
@@ -42,6 +57,7 @@ def _need(o, key, kind, where):
         raise TableError(f"{where}: missing '{key}'")
     v = o[key]
     ok = {"int": isinstance(v, int) and not isinstance(v, bool), "str": isinstance(v, str),
+          "num": isinstance(v, (int, float)) and not isinstance(v, bool),
           "bool": isinstance(v, bool), "obj": isinstance(v, dict), "list": isinstance(v, list)}[kind]
     if not ok:
         raise TableError(f"{where}/{key}: expects {kind}, got {json.dumps(v)}")
@@ -85,6 +101,27 @@ def _check_row(row, where, mode_names, arena):
         _need(row, "info", "str", where)
 
 
+def _check_threat(table, seen):
+    given = {}
+    for i, entry in enumerate(_need(table, "threat", "list", "") if "threat" in table else []):
+        where = f"/threat/{i}"
+        n = _need(entry, "level", "int", where)
+        if n not in seen:
+            raise TableError(f"{where}/level: no level {n} in the table")
+        if n in given:
+            raise TableError(f"{where}/level: level {n} is also {given[n]}")
+        given[n] = where
+        for key, (kind, low, high) in THREAT.items():
+            v = _need(entry, key, kind, where)
+            if not low <= v <= high:
+                raise TableError(f"{where}/{key}: expects {low} to {high}, got {json.dumps(v)}")
+
+
+def threat_of(table, number):
+    """The threat entry of level `number`, or None."""
+    return next((t for t in table.get("threat", []) if t["level"] == number), None)
+
+
 def load(assets):
     """The table of `assets`/levels.json, checked; exits with one line on a broken one."""
     path = Path(assets) / "levels.json"
@@ -122,6 +159,7 @@ def load(assets):
         for i, m in enumerate(modes):
             if not any(r["mode"] == m["name"] for r in rows):
                 raise TableError(f"/modes/{i}: mode '{m['name']}' has no level")
+        _check_threat(table, seen)
     except OSError as e:
         sys.exit(f"{label}: cannot read: {e.strerror}")
     except json.JSONDecodeError as e:

@@ -178,6 +178,11 @@ def level(spec):
                       "bannerText": "Canvas/GamePlay/ObjectiveBanner/Text",
                       "objectiveLine": "Canvas/GamePlay/Objective", "briefingText": "Canvas/Mission/Text",
                       "bannerSeconds": 4})
+    t = level_table.threat_of(TABLE, n)
+    if t:  # the numbers its enemies fight with, placed and spawned alike
+        objective.append({"type": "EnemyThreat", "shooterDamage": t["damage"], "shooterAccuracy": t["accuracy"],
+                          "shooterRange": t["range"], "reactionTime": t["reaction"], "biteDamage": t["bite"],
+                          "zombieSpeed": t["zombie_speed"]})
     children.append(obj("Objective", components=objective))
     return obj(f"Level {n}", active=False, children=children)
 

@@ -22,6 +22,8 @@ void ChasingEnemy::find_player_and_agent(float speed) {
     if (agent_ != nullptr) agent_->speed = speed;
 }
 
+const EnemyThreat* ChasingEnemy::level_threat() { return framework(engine()).threat(); }
+
 void ChasingEnemy::stand_facing(vec3 me, vec3 flat) {
     if (agent_ != nullptr) agent_->isStopped = true;
     if (glm::length(flat) > 1e-3f) game_object().look_at(me + flat);

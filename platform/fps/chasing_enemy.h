@@ -18,6 +18,7 @@ class NavMeshAgent;
 
 namespace fps {
 
+class EnemyThreat;
 class FpsPlayer;
 
 class ChasingEnemy : public engine::Component, public Damageable {
@@ -28,6 +29,8 @@ public:
 protected:
     // Finds the player and this object's agent; the agent moves at `speed`.
     void find_player_and_agent(float speed);
+    // The level's threat, if one is enabled (see EnemyThreat); read at start-up.
+    const EnemyThreat* level_threat();
     // Stops the agent and turns along `flat` (level, from `me` to the player).
     void stand_facing(engine::vec3 me, engine::vec3 flat);
     // Walks the agent to `to`, setting a new destination at most every

@@ -4,12 +4,19 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/fps/enemy_threat.h"
 #include "platform/fps/fps_weapon.h"
 
 namespace fps {
 
 FpsWeapon* FpsFramework::current_weapon() const { return current_.get(); }
 void FpsFramework::set_current_weapon(FpsWeapon& w) { current_ = w; }
+
+const EnemyThreat* FpsFramework::threat() const { return threat_.get(); }
+void FpsFramework::set_threat(EnemyThreat& t) { threat_ = t; }
+void FpsFramework::clear_threat(EnemyThreat& t) {
+    if (threat_.get() == &t) threat_ = nullptr;
+}
 
 void FpsFramework::start_bullet_time() {
     engine_.time().set_time_scale(bullet_time_scale);

@@ -7,6 +7,8 @@
 //     time, then goes back to 1, unless something else (a pause panel) has
 //     changed the scale meanwhile: that change is kept.
 //   - Blast targets: what a grenade's explosion can reach.
+//   - The level's threat: the enabled EnemyThreat (the newest wins), whose
+//     numbers enemies take when they start up.
 #include <vector>
 
 #include "platform/core/component.h"
@@ -20,6 +22,7 @@ class Engine;
 namespace fps {
 
 class FpsWeapon;
+class EnemyThreat;
 
 class FpsFramework : public engine::EngineSystem {
 public:
@@ -39,6 +42,11 @@ public:
     void remove_target(engine::Component& c);
     std::vector<engine::Component*> targets();
 
+    // Null while no level's threat is enabled.
+    const EnemyThreat* threat() const;
+    void set_threat(EnemyThreat& t);
+    void clear_threat(EnemyThreat& t); // only if `t` is the current one
+
     void frame(float frame_seconds) override;
 
 private:
@@ -46,6 +54,7 @@ private:
     engine::Ref<FpsWeapon> current_;
     float bullet_left_ = 0.f;
     std::vector<engine::Ref<engine::Component>> targets_;
+    engine::Ref<EnemyThreat> threat_;
 };
 
 FpsFramework& framework(engine::Engine& engine);

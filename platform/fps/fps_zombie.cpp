@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
+#include "platform/fps/enemy_threat.h"
 #include "platform/fps/fps_player.h"
 #include "platform/fps/match_calls.h"
 
@@ -12,7 +13,13 @@ namespace fps {
 
 using namespace engine;
 
-void FpsZombie::on_start() { find_player_and_agent(speed); }
+void FpsZombie::on_start() {
+    if (const EnemyThreat* t = level_threat()) {
+        attackDamage = t->biteDamage;
+        speed = t->zombieSpeed;
+    }
+    find_player_and_agent(speed);
+}
 
 void FpsZombie::on_frame() {
     if (hitPoints <= 0) {

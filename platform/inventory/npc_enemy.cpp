@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
+#include "platform/fps/enemy_threat.h"
 #include "platform/fps/fps_player.h"
 #include "platform/fps/match_calls.h"
 #include "platform/inventory/sight.h"
@@ -25,6 +26,17 @@ void NpcEnemy::on_start() {
             sight_owner_ = *c;
             break;
         }
+    if (const fps::EnemyThreat* t = level_threat()) {
+        if (shoots()) {
+            attackDamage = t->shooterDamage;
+            accuracy = t->shooterAccuracy;
+            attackRange = t->shooterRange;
+            reactionTime = t->reactionTime;
+        } else {
+            attackDamage = t->biteDamage;
+            speed = t->zombieSpeed;
+        }
+    }
     find_player_and_agent(speed);
 }
 
@@ -47,6 +59,8 @@ void NpcEnemy::on_frame() {
     GameObject* player = player_.get();
     if (!player) return;
     const bool sees = sight_owner_ != nullptr && sight_->player_visible();
+    if (sees && !seeing_) seen_since_ = time().game_time();
+    seeing_ = sees;
     if (sees) {
         alerted = true;
         chase_to_ = player->position();
@@ -61,7 +75,8 @@ void NpcEnemy::on_frame() {
     flat.y = 0.f;
     if (sees && glm::length(flat) <= attackRange) {
         stand_facing(me, flat);
-        if (attack_due(attackInterval)) attack(me + vec3{0.f, eye_height, 0.f}, *player);
+        const bool reacted = time().game_time() - seen_since_ >= double(reactionTime);
+        if (reacted && attack_due(attackInterval)) attack(me + vec3{0.f, eye_height, 0.f}, *player);
         return;
     }
     walk_to(chase_to_, repath_seconds);
@@ -104,6 +119,7 @@ void describe_npc(engine::TypeBuilder<T>& t) {
     t.field("attackDamage", &N::attackDamage);
     t.field("attackInterval", &N::attackInterval);
     t.field("accuracy", &N::accuracy);
+    t.field("reactionTime", &N::reactionTime);
     t.field("smokeTemplate", &N::smokeTemplate);
     t.field("deathTemplate", &N::deathTemplate);
     t.field("minimapMarker", &N::minimapMarker);

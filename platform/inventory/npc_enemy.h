@@ -4,6 +4,10 @@
 // waits where it stands until its Sight (NPCVision on the NPC or a child)
 // spots the player, or until it is shot; from then on it chases the player
 // (to the last place it saw it) on the navigation mesh and fights it in range.
+// A shooter fires its first shot `reactionTime` after the player comes into
+// sight (again: losing sight resets it); a zombie hits at once.
+// At start-up the level's EnemyThreat, if any, sets its damage (and a
+// shooter's accuracy, range and reaction time, a zombie's speed).
 //
 // Contract with the game:
 //   - Every frame with `health` at 0 or below: a deathmatch NPC
@@ -37,6 +41,7 @@ public:
     int attackDamage = 5;        // per hit
     float attackInterval = 1.f;  // game seconds between attacks
     float accuracy = 0.6f;       // chance a shot that reaches the player hurts it
+    float reactionTime = 0.f;    // game seconds from seeing the player to the first attack
     engine::TemplateRef smokeTemplate;
     engine::TemplateRef deathTemplate;
     engine::Ref<engine::GameObject> minimapMarker;
@@ -62,6 +67,8 @@ private:
     Sight* sight_ = nullptr;
     engine::Ref<engine::Component> sight_owner_;
     engine::vec3 chase_to_{0.f};
+    double seen_since_ = 0.0; // game time the player came into sight
+    bool seeing_ = false;
     bool dying_ = false;
 };
 

@@ -22,6 +22,24 @@ const std::string small_table = R"({
  "arena": {"number": 3, "kind": "arena"}
 })";
 
+// The small table with a threat for levels 1 and 3 (the arena); level 2 and 4 keep their templates.
+const std::string threat_table = R"({
+ "modes": [
+  {"name": "A", "panel": "EliteMissionPanel", "openings": false, "info_panels": true},
+  {"name": "B", "panel": "RoyaleBattlePanel", "openings": true, "info_panels": false}
+ ],
+ "levels": [
+  {"number": 1, "mode": "A", "kind": "count"},
+  {"number": 2, "mode": "B", "kind": "survive"},
+  {"number": 4, "mode": "B", "kind": "waves", "mark": true}
+ ],
+ "arena": {"number": 3, "kind": "arena"},
+ "threat": [
+  {"level": 1, "damage": 2, "accuracy": 0.15, "range": 10, "reaction": 1.6, "bite": 3, "zombie_speed": 2.5},
+  {"level": 3, "damage": 6, "accuracy": 1, "range": 25.5, "reaction": 0, "bite": 12, "zombie_speed": 4}
+ ]
+})";
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -46,6 +64,62 @@ TEST(LevelTable, ReadsModesMarksAndTheArena) {
     EXPECT_TRUE(t.has_mark(4));
     EXPECT_FALSE(t.has_mark(2));
     EXPECT_EQ(t.last_mode_level(), 4);
+}
+
+TEST(LevelTable, ReadsEachLevelsThreat) {
+    LevelTable t;
+    std::string error;
+    ASSERT_TRUE(parse_level_table(threat_table, "levels.json", t, error)) << error;
+    const LevelTable::Threat* one = t.threat_of(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->damage, 2);
+    EXPECT_FLOAT_EQ(one->accuracy, 0.15f);
+    EXPECT_FLOAT_EQ(one->range, 10.f);
+    EXPECT_FLOAT_EQ(one->reaction, 1.6f);
+    EXPECT_EQ(one->bite, 3);
+    EXPECT_FLOAT_EQ(one->zombie_speed, 2.5f);
+    ASSERT_NE(t.threat_of(3), nullptr) << "the arena has one too";
+    EXPECT_FLOAT_EQ(t.threat_of(3)->range, 25.5f);
+    EXPECT_EQ(t.threat_of(2), nullptr);
+    EXPECT_EQ(t.threat_of(4), nullptr);
+    EXPECT_EQ(t.threat_of(0), nullptr);
+    EXPECT_EQ(t.threat_of(5), nullptr);
+}
+
+TEST(LevelTable, BrokenThreatsNameTheEntryAndKey) {
+    const struct {
+        const char* name;
+        std::string from, to, error;
+    } cases[] = {
+        {"not a list", R"( "threat": [
+  {"level": 1,)", R"( "threat": 7, "unused": [
+  {"level": 1,)", "levels.json: /threat: expects a list, got 7"},
+        {"unknown level", R"({"level": 3,)", R"({"level": 9,)", "levels.json: /threat/1/level: no level 9 in the table"},
+        {"level as text", R"({"level": 3,)", R"({"level": "3",)",
+         R"(levels.json: /threat/1/level: no level "3" in the table)"},
+        {"level given twice", R"({"level": 3,)", R"({"level": 1,)", "levels.json: /threat/1/level: level 1 is also /threat/0"},
+        {"missing key", R"("reaction": 1.6, )", "", "levels.json: /threat/0: missing 'reaction'"},
+        {"accuracy above 1", R"("accuracy": 0.15)", R"("accuracy": 1.5)",
+         "levels.json: /threat/0/accuracy: expects a number from 0 to 1, got 1.5"},
+        {"negative reaction", R"("reaction": 1.6)", R"("reaction": -1)",
+         "levels.json: /threat/0/reaction: expects a number from 0 to 10, got -1"},
+        {"damage not whole", R"("damage": 2,)", R"("damage": 2.5,)",
+         "levels.json: /threat/0/damage: expects a whole number from 0 to 100, got 2.5"},
+        {"bite as text", R"("bite": 3,)", R"("bite": "3",)",
+         R"(levels.json: /threat/0/bite: expects a whole number from 0 to 100, got "3")"},
+        {"zombies standing still", R"("zombie_speed": 2.5)", R"("zombie_speed": 0)",
+         "levels.json: /threat/0/zombie_speed: expects a number from 0.5 to 10, got 0"},
+        {"range of nothing", R"("range": 10,)", R"("range": 0,)",
+         "levels.json: /threat/0/range: expects a number from 1 to 100, got 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelTable t;
+        std::string error;
+        EXPECT_FALSE(parse_level_table(replaced(threat_table, c.from, c.to), "levels.json", t, error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
 }
 
 TEST(LevelTable, BrokenTablesGiveOneLineNamingThePlace) {
@@ -120,6 +194,7 @@ TEST(LevelTable, ShippedTableKeepsTheSavedKeysMeaning) {
             EXPECT_EQ(m->info_panels, n <= 8);
         }
     }
+    for (int n = 1; n <= 25; ++n) EXPECT_NE(t->threat_of(n), nullptr) << "level " << n << " has a threat";
     EXPECT_EQ(level_table(e, error), t) << "read once per engine";
 }
 

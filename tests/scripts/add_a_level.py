@@ -5,7 +5,9 @@ On a copy of the assets folder: add level 26 to the third mode in levels.json,
 see --check report both scenes out of step, generate them again, then play the
 copy headless: the level's button is on the mode's panel and opens by its
 reached-level mark, choosing it loads it, its objective is set up from the row
-and shown at its start, its briefing passes the briefing test, and the next-level button writes the mode's flag and the level's mark.
+and shown at its start, its briefing passes the briefing test, its enemies fight
+with its threat entry's numbers, and the next-level button writes the mode's
+flag and the level's mark.
 
     add_a_level.py FPS_BINARY
 """
@@ -27,6 +29,8 @@ NEW_LEVEL = {
     "layout": {"half": 18, "cover": 6, "seed": 2026},
     "mark": True,
 }
+
+NEW_THREAT = {"level": 26, "damage": 6, "accuracy": 0.5, "range": 22, "reaction": 0.7, "bite": 11, "zombie_speed": 3.5}
 
 PANEL = "Canvas/MissionsPanel/CombatFieldPanel"
 SCENARIO = {
@@ -75,6 +79,12 @@ SCENARIO = {
          "field": "wait_before_spawn_zombie", "equals": 7},
         {"expect_field": "Levels/Level 26/Enemy 3", "component": "NpcZombie", "field": "leavesRemains",
          "equals": True},
+        {"print": "its threat: on the Objective, and taken by the NPCs it placed"},
+        {"expect_field": "Levels/Level 26/Objective", "component": "EnemyThreat", "field": "shooterRange", "equals": 22},
+        {"expect_field": "Levels/Level 26/Enemy 1", "component": "NpcShooter", "field": "attackDamage", "equals": 6},
+        {"expect_field": "Levels/Level 26/Enemy 1", "component": "NpcShooter", "field": "reactionTime", "equals": 0.7},
+        {"expect_field": "Levels/Level 26/Enemy 3", "component": "NpcZombie", "field": "attackDamage", "equals": 11},
+        {"expect_field": "Levels/Level 26/Enemy 3", "component": "NpcZombie", "field": "speed", "equals": 3.5},
         {"print": "the last level: next keeps it and routes back to its mode"},
         {"call": "Manager", "component": "GameManager", "operation": "btn_Next"},
         {"frames": 1},
@@ -102,6 +112,7 @@ def main():
         shutil.copytree(ROOT / "assets", assets)
         table = json.loads((assets / "levels.json").read_text())
         table["levels"].append(NEW_LEVEL)
+        table["threat"].append(NEW_THREAT)
         (assets / "levels.json").write_text(json.dumps(table, indent=1) + "\n")
 
         for script in ("make_gameplay_scene.py", "make_main_menu.py"):

@@ -28,6 +28,15 @@ CASES = [
      "/levels/0/objective/enemies: 4 to kill, but 3 placed"),
     ("first-mode level without its information text", broken(lambda t: t["levels"][2].pop("info")),
      "/levels/2: missing 'info'"),
+    ("threat for a level not in the table", broken(lambda t: t["threat"][4].update(level=40)),
+     "/threat/4/level: no level 40 in the table"),
+    ("threat given twice", broken(lambda t: t["threat"][1].update(level=1)), "/threat/1/level: level 1 is also /threat/0"),
+    ("threat missing a key", broken(lambda t: t["threat"][0].pop("bite")), "/threat/0: missing 'bite'"),
+    ("threat out of its range", broken(lambda t: t["threat"][2].update(accuracy=1.5)),
+     "/threat/2/accuracy: expects 0 to 1, got 1.5"),
+    ("threat of the wrong type", broken(lambda t: t["threat"][3].update(damage=2.5)),
+     "/threat/3/damage: expects int, got 2.5"),
+    ("threat not a list", broken(lambda t: t.update(threat={"level": 1})), "/threat: expects list"),
     ("not JSON", "{", "line 1"),
 ]
 
