@@ -30,7 +30,7 @@ BACKEND = re.compile(
     r"Recast\w*\.h|Detour\w*\.h|DebugDraw\.h|SDL\w*\.h|SDL2/|epoxy/|GL/|GLES\w*/|sqlite3\.h|"
     r"imgui\w*\.h|backends/imgui|stb_\w*\.h|stb/)")
 
-# Two-way pairs of today, to go (issue 24: the composition root moves above
+# Two-way pairs of today, to go (when the composition root moves above
 # core/, the packages leave platform/): (area, area, sorted).
 KNOWN_TWO_WAY = {
     ("platform/core", "platform/device"),
