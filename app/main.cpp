@@ -17,6 +17,7 @@
 
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/core/stop_request.h"
 #include "platform/navigation/navigation_world.h"
 #include "platform/prefs/data_location.h"
@@ -238,6 +239,9 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
 }
 
 int run(int argc, char** argv) {
+    // A name taken by two component types (a copied .cpp, say) would load
+    // scenes with whichever registered first: stop before any scene loads.
+    if (const std::string dup = engine::Registry::global().duplicate_error(); !dup.empty()) return usage_error(dup);
     const engine::OptionsResult parsed = engine::parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.exit_code != 0) return usage_error(parsed.error);
     const engine::AppOptions& o = parsed.options;

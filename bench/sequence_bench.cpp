@@ -2,9 +2,15 @@
 // `co_await next_frame()`, resumed by Scheduler::run_due once per frame.
 // Target: under 100 ns per resume. Baseline, for scale: a loop of 10,000
 // std::function calls that do the same increment.
+// Also: sequences started, run to their end and collected, over and over,
+// on the main thread and on a second thread with an engine's scheduler of
+// its own (the frame pool is per thread): target, no allocation once warm.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "bench_support.h"
+
+#include <thread>
 
 #include <cstdint>
 #include <cstdio>
@@ -67,8 +73,56 @@ void function_calls(benchmark::State& state) {
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Starts `n` one-wait sequences, resumes them to their end and frees them.
+engine::Sequence one_wait(std::uint64_t& n) {
+    ++n;
+    co_await engine::next_frame();
+    ++n;
+}
+
+struct Churn {
+    engine::Component owner;
+    engine::Scheduler scheduler;
+    std::uint64_t count = 0;
+    std::int64_t frame = 0;
+    void round(int n) {
+        for (int i = 0; i < n; ++i) scheduler.start(owner, one_wait(count), 0.0, frame);
+        ++frame;
+        scheduler.run_due(static_cast<double>(frame) * 0.02, frame);
+        scheduler.collect();
+    }
+};
+
+constexpr int churn_per_round = 100;
+
+// Allocations per started sequence over `rounds` warm rounds.
+double churn_allocations(Churn& c, int rounds) {
+    c.round(churn_per_round); // warm: the pool and the scheduler's slots
+    const long long before = bench::allocations();
+    for (int i = 0; i < rounds; ++i) c.round(churn_per_round);
+    return static_cast<double>(bench::allocations() - before) / (static_cast<double>(rounds) * churn_per_round);
+}
+
+double main_thread_allocs = -1.0;
+
+void sequence_start_finish(benchmark::State& state) {
+    Churn c;
+    c.round(churn_per_round);
+    const long long before = bench::allocations();
+    long long rounds = 0;
+    for (auto _ : state) {
+        c.round(churn_per_round);
+        ++rounds;
+    }
+    main_thread_allocs = static_cast<double>(bench::allocations() - before) / (static_cast<double>(rounds) * churn_per_round);
+    state.counters["allocs_per_start"] = main_thread_allocs;
+    state.counters["per_start_ns"] = benchmark::Counter(static_cast<double>(state.iterations()) * churn_per_round,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(sequence_resume);
 BENCHMARK(function_calls);
+BENCHMARK(sequence_start_finish);
 
 } // namespace
 
@@ -87,7 +141,15 @@ int main(int argc, char** argv) {
     std::printf("per resume: %.2f ns (target < 100); per std::function call: %.2f ns\n", resume, call);
     std::printf("ratio: %.2f (for scale; the target is the absolute time) resume vs std::function call\n",
                 resume / call);
-    const bool ok = resume < 100.0 && all;
+    // A second thread, its own scheduler and pool: warm, it allocates nothing either.
+    double thread_allocs = -1.0;
+    std::thread([&] {
+        Churn c;
+        thread_allocs = churn_allocations(c, 1000);
+    }).join();
+    std::printf("allocations per started sequence once warm: %.4f on the main thread, %.4f on a second thread "
+                "(target 0)\n", main_thread_allocs, thread_allocs);
+    const bool ok = resume < 100.0 && all && main_thread_allocs == 0.0 && thread_allocs == 0.0;
     if (!all) std::printf("a sequence missed a frame\n");
     return bench::verdict(ok);
 }

@@ -1,5 +1,6 @@
 // Connects the first-person framework and the inventory package's NPC
-// enemies to the match logic: their calls land on the static instances.
+// enemies to the match logic: each engine's calls land on the static
+// instances, when those belong to that engine.
 // A missing instance makes the call do nothing; an error inside the match
 // component is logged as that component's and the caller goes on.
 #include "match/enemy_left.h"
@@ -12,23 +13,28 @@
 
 namespace {
 
+// Only the instance of the engine that called: a test's second engine never
+// reaches the first one's match components through the shared static.
 template <class T, class F>
-void on_instance(const engine::Ref<T>& instance, F&& f) {
-    if (T* t = instance.get()) t->engine().guarded(*t, [&] { f(*t); });
+void on_instance(engine::Engine& caller, const engine::Ref<T>& instance, F&& f) {
+    if (T* t = instance.get(); t && &t->engine() == &caller) caller.guarded(*t, [&] { f(*t); });
 }
 
-const bool linked = [] {
+fps::MatchCalls make_calls(engine::Engine& e) {
     fps::MatchCalls calls;
-    calls.game_over = [] { on_instance(GameManager::instance, [](GameManager& g) { g.GameOver(); }); };
-    calls.enemy_killed = [] { on_instance(ScoreScript::instance, [](ScoreScript& s) { s.NewRandomObject(); }); };
-    calls.enemy_dead = [] { on_instance(ZombiesManager::instance, [](ZombiesManager& z) { z.ZombieDied(true); }); };
-    calls.counted_enemy_died = [] {
-        on_instance(EnemyLeft::instance,
-                    [](EnemyLeft& e) { e.myenemiesleft = engine::saturating_sub(e.myenemiesleft, 1); });
+    calls.game_over = [&e] { on_instance(e, GameManager::instance, [](GameManager& g) { g.GameOver(); }); };
+    calls.enemy_killed = [&e] { on_instance(e, ScoreScript::instance, [](ScoreScript& s) { s.NewRandomObject(); }); };
+    calls.enemy_dead = [&e] {
+        on_instance(e, ZombiesManager::instance, [](ZombiesManager& z) { z.ZombieDied(true); });
     };
-    calls.head_shot = [] { on_instance(ScoreScript::instance, [](ScoreScript& s) { s.HeadsShot(); }); };
-    fps::set_match_calls(std::move(calls));
-    return true;
-}();
+    calls.counted_enemy_died = [&e] {
+        on_instance(e, EnemyLeft::instance,
+                    [](EnemyLeft& l) { l.myenemiesleft = engine::saturating_sub(l.myenemiesleft, 1); });
+    };
+    calls.head_shot = [&e] { on_instance(e, ScoreScript::instance, [](ScoreScript& s) { s.HeadsShot(); }); };
+    return calls;
+}
+
+[[maybe_unused]] const bool linked = fps::register_match_calls(&make_calls);
 
 } // namespace

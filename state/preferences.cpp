@@ -3,14 +3,11 @@
 #include "platform/prefs/preference_store.h"
 #include "state/saved_keys.h"
 
-std::optional<Preferences> Preferences::_instance;
-
 Preferences Preferences::Instance(engine::PreferenceStore& store) {
     // Never reused: a fresh load means a setter cannot write back a value
     // that another component changed in the store since the last access.
     Preferences fresh(store);
     fresh.Load();
-    _instance = fresh;
     return fresh;
 }
 

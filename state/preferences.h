@@ -4,17 +4,16 @@
 // always sees the store's current contents, and every setter writes all
 // eight values back and saves. Callers use the record at once and never
 // keep it.
-#include <optional>
-
 namespace engine {
 class PreferenceStore;
 }
 
 class Preferences {
 public:
-    // A new record loaded from `store`; the last one made is also kept in
-    // _instance. Returned by value so that a record still in use in the same
-    // expression (Instance().Level(Instance().Level() + 1)) stays valid.
+    // A new record loaded from `store`. Returned by value so that a record
+    // still in use in the same expression (Instance().Level(Instance().Level()
+    // + 1)) stays valid. No copy is kept: nothing ever read one back, and a
+    // process-wide copy would point into whichever engine's store came last.
     static Preferences Instance(engine::PreferenceStore& store);
 
     explicit Preferences(engine::PreferenceStore& store) : store_(&store) {}
@@ -43,8 +42,6 @@ public:
     void Control(int v) { _control = v; Save(); }
 
 private:
-    static std::optional<Preferences> _instance;
-
     engine::PreferenceStore* store_;
     int _level = 1;
     int _levelUnlock = 1;

@@ -55,6 +55,7 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    flush_missing_repeats(nullptr);
     // Sequences first: their frames may hold handles into objects.
     scheduler_.stop_all();
     scheduler_.collect();
@@ -71,12 +72,28 @@ void Engine::report_exception(Component& c, std::exception_ptr error) noexcept {
     try {
         std::rethrow_exception(error);
     } catch (const MissingReference& e) {
-        log_.error(fmt::format("{} on '{}': missing reference: {}", c.type_name(), c.game_object().path(), e.what()));
+        std::string line = fmt::format("{} on '{}': missing reference: {}", c.type_name(), c.game_object().path(), e.what());
+        for (MissingRepeat& r : missing_repeats_)
+            if (r.component == &c && r.line == line) {
+                ++r.repeats;
+                return;
+            }
+        log_.error(line);
+        missing_repeats_.push_back({&c, std::move(line), 0});
     } catch (const std::exception& e) {
         log_.error(fmt::format("{} on '{}': {}", c.type_name(), c.game_object().path(), e.what()));
     } catch (...) {
         log_.error(fmt::format("{} on '{}': unknown error", c.type_name(), c.game_object().path()));
     }
+}
+
+void Engine::flush_missing_repeats(const Component* c) {
+    std::erase_if(missing_repeats_, [&](const MissingRepeat& r) {
+        if (c && r.component != c) return false;
+        if (r.repeats > 0)
+            log_.error(fmt::format("{} (repeated {} time{})", r.line, r.repeats, r.repeats == 1 ? "" : "s"));
+        return true;
+    });
 }
 
 // ---- objects --------------------------------------------------------------------
@@ -349,6 +366,7 @@ void Engine::destroy_now(GameObject& o) {
         t->mark_destroyed();
         for (auto& c : t->components_) {
             c->ticking_ = false;
+            if (!missing_repeats_.empty()) flush_missing_repeats(c.get());
             c->mark_destroyed();
         }
         auto& slot = objects_[t->slot_];
@@ -369,6 +387,7 @@ void Engine::destroy_now(Component& c) {
     scheduler_.stop_owner(c);
     if (c.created_ && has(c.hooks_, Hook::destroyed)) guarded(c, [&] { c.on_destroyed(); });
     c.ticking_ = false;
+    if (!missing_repeats_.empty()) flush_missing_repeats(&c);
     c.mark_destroyed();
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](const auto& p) { return p.get() == &c; });
     if (it != o.components_.end()) {

@@ -166,6 +166,11 @@ public:
             report_exception(c, std::current_exception());
         }
     }
+    // A missing reference is logged in full the first time for each
+    // component and message; repeats are counted, and the count is logged
+    // once ("... (repeated N times)") when the component goes (destroyed,
+    // its scene unloaded, or the engine shut down). A hook that fails every
+    // frame writes two lines, not one a frame.
     void report_exception(Component& c, std::exception_ptr error) noexcept;
 
     // Objects that belong to no scene yet: scene and template loading build
@@ -201,6 +206,8 @@ private:
     void destroy_component_now(Component& c, bool object_going);
     void run_due_destroys();
     void end_frame();
+    // Logs the repeat counts of `c`'s missing references (null: everyone's) and forgets them.
+    void flush_missing_repeats(const Component* c);
     GameObject* clone_tree(const GameObject& original, GameObject* parent,
                            std::vector<std::pair<const Object*, Object*>>& map);
     GameObject* find_path_in(std::string_view path, bool active_only) const;
@@ -230,6 +237,14 @@ private:
     };
     std::vector<PendingDestroy> pending_destroys_;
     bool lists_dirty_ = false;
+    // Missing references already logged, with their repeats since (a few
+    // entries, for broken components only: searched on the error path alone).
+    struct MissingRepeat {
+        const Component* component;
+        std::string line;
+        std::size_t repeats;
+    };
+    std::vector<MissingRepeat> missing_repeats_;
     PhaseTimes phase_times_;
     std::size_t live_objects_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "platform/core/registry.h"
 
-#include <cassert>
 #include <cxxabi.h>
 
 #include "platform/core/game_object.h"
@@ -68,8 +67,26 @@ Registry& Registry::global() {
 }
 
 ComponentType& Registry::add(std::string name, std::type_index type) {
-    // Two types under one name would make scene files ambiguous.
-    assert(!by_name_.count(name) && "component type name registered twice");
+    if (auto it = by_name_.find(name); it != by_name_.end()) {
+        ComponentType& had = *it->second;
+        if (had.type == type && !had.registered) {
+            // Described on first use before its own registration ran (static
+            // initialisers of different files run in any order): the
+            // registration takes the description over.
+            had = ComponentType{};
+            had.name = std::move(name);
+            had.type = type;
+            return had;
+        }
+        // Two types under one name would make scene files ambiguous: the
+        // first keeps it, and start-up stops on the record.
+        duplicates_.push_back({name, readable_type_name(had.type.name()), readable_type_name(type.name())});
+        auto t = std::make_unique<ComponentType>();
+        t->name = std::move(name);
+        t->type = type;
+        turned_away_.push_back(std::move(t));
+        return *turned_away_.back();
+    }
     auto t = std::make_unique<ComponentType>();
     t->name = std::move(name);
     t->type = type;
@@ -78,6 +95,15 @@ ComponentType& Registry::add(std::string name, std::type_index type) {
     by_type_[type] = &ref;
     types_.push_back(std::move(t));
     return ref;
+}
+
+std::string Registry::duplicate_error() const {
+    if (duplicates_.empty()) return {};
+    const DuplicateName& d = duplicates_.front();
+    std::string line = "component type name \"" + d.name + "\" is registered twice, by " + d.first + " and by " +
+                       d.second + "; each type needs a name of its own";
+    if (duplicates_.size() > 1) line += " (and " + std::to_string(duplicates_.size() - 1) + " more names taken twice)";
+    return line;
 }
 
 const ComponentType* Registry::find(std::string_view name) const {

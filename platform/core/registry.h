@@ -153,16 +153,34 @@ struct ComponentType {
     const StaticFieldInfo* static_field(std::string_view n) const;
 };
 
+// Two C++ types registered under one type name: the second is kept out of
+// the registry (the first keeps the name) and recorded here.
+struct DuplicateName {
+    std::string name;
+    std::string first;  // the C++ type that has the name
+    std::string second; // the one turned away
+};
+
 class Registry {
 public:
     static Registry& global();
+    // Registrations run from static initialisers, before main can report
+    // anything: a name taken by another type is recorded (see duplicates())
+    // and the type returned is one nobody can find, so the first keeps the name.
     ComponentType& add(std::string name, std::type_index type);
     const ComponentType* find(std::string_view name) const;
     const ComponentType* find(std::type_index type) const;
     std::vector<const ComponentType*> all() const;
 
+    const std::vector<DuplicateName>& duplicates() const { return duplicates_; }
+    // One line naming the first duplicate (and how many more), or "" when
+    // every name is unique. The game refuses to start on it.
+    std::string duplicate_error() const;
+
 private:
     std::vector<std::unique_ptr<ComponentType>> types_;
+    std::vector<std::unique_ptr<ComponentType>> turned_away_;
+    std::vector<DuplicateName> duplicates_;
     // Looked up by string_view without building a std::string.
     struct NameHash {
         using is_transparent = void;

@@ -10,8 +10,11 @@ namespace engine {
 
 // ---- frame pool -----------------------------------------------------------
 // Coroutine frames come in a handful of sizes; free frames are kept per
-// 64-byte size class and reused, so a warm game allocates none. The game runs
-// on one thread, so the pool needs no lock.
+// 64-byte size class and reused, so a warm game allocates none. Each thread
+// keeps its own lists (two engines on two threads never share one, and no
+// lock is needed); a frame freed on another thread than the one that made it
+// joins that thread's lists. A thread's lists are handed back to the heap
+// when it ends.
 namespace {
 constexpr std::size_t pool_granule = 64;
 constexpr std::size_t pool_classes = 64; // frames up to 4 KiB are pooled
@@ -20,9 +23,25 @@ struct FreeFrame {
     FreeFrame* next;
 };
 
-std::array<FreeFrame*, pool_classes>& free_lists() {
-    static std::array<FreeFrame*, pool_classes> lists{};
-    return lists;
+struct FramePool {
+    std::array<FreeFrame*, pool_classes> lists{};
+    ~FramePool();
+};
+
+// Trivially destructible, so still readable while the thread's other
+// thread-locals (and, on the main thread, statics) are torn down: a frame
+// freed after the pool is gone goes straight back to the heap.
+thread_local bool pool_closed = false;
+thread_local FramePool pool;
+
+FramePool::~FramePool() {
+    pool_closed = true;
+    for (FreeFrame*& head : lists)
+        while (head) {
+            FreeFrame* f = head;
+            head = f->next;
+            ::operator delete(f);
+        }
 }
 
 std::size_t size_class(std::size_t size) { return (size + pool_granule - 1) / pool_granule; }
@@ -30,8 +49,8 @@ std::size_t size_class(std::size_t size) { return (size + pool_granule - 1) / po
 
 void* Sequence::promise_type::operator new(std::size_t size) {
     const std::size_t c = size_class(size);
-    if (c >= pool_classes) return ::operator new(size);
-    FreeFrame*& head = free_lists()[c];
+    if (c >= pool_classes || pool_closed) return ::operator new(c * pool_granule);
+    FreeFrame*& head = pool.lists[c];
     if (head) {
         FreeFrame* f = head;
         head = f->next;
@@ -42,13 +61,13 @@ void* Sequence::promise_type::operator new(std::size_t size) {
 
 void Sequence::promise_type::operator delete(void* p, std::size_t size) noexcept {
     const std::size_t c = size_class(size);
-    if (c >= pool_classes) {
+    if (c >= pool_classes || pool_closed) {
         ::operator delete(p);
         return;
     }
     auto* f = static_cast<FreeFrame*>(p);
-    f->next = free_lists()[c];
-    free_lists()[c] = f;
+    f->next = pool.lists[c];
+    pool.lists[c] = f;
 }
 
 // ---- handle ---------------------------------------------------------------

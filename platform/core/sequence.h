@@ -8,7 +8,8 @@
 // so at a game-time scale of 0 they do not advance; a wait of 0 (or
 // next_frame()) resumes in the next frame. A sequence stops when its owner
 // asks, when the owner's object is deactivated or destroyed, never because
-// the component was merely disabled. Frames come from a pool once it is warm.
+// the component was merely disabled. Frames come from a pool once it is warm
+// (one per thread).
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>

@@ -39,7 +39,7 @@ void FpsBodyPart::apply_damage(const Hit& hit) {
     play_clip_at_point(engine(), headShotSound, game_object().position(), 1.f);
     headShotRegistered = true;
     if (outcome == HeadShot::slow_motion) {
-        call_head_shot();
+        call_head_shot(engine());
         framework(engine()).start_bullet_time();
     }
 }

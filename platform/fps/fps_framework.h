@@ -14,6 +14,7 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/system.h"
+#include "platform/fps/match_calls.h"
 
 namespace engine {
 class Engine;
@@ -26,7 +27,10 @@ class EnemyThreat;
 
 class FpsFramework : public engine::EngineSystem {
 public:
-    explicit FpsFramework(engine::Engine& engine) : engine_(engine) {}
+    explicit FpsFramework(engine::Engine& engine) : match_calls(make_match_calls(engine)), engine_(engine) {}
+
+    // How this engine's framework and NPCs reach the game's match logic.
+    MatchCalls match_calls;
 
     float bullet_time_scale = 0.3f;   // default 0.3
     float bullet_time_seconds = 1.5f; // real seconds; default 1.5

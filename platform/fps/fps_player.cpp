@@ -116,7 +116,7 @@ void FpsPlayer::on_frame() {
     if (healthText != nullptr) healthText->text = std::to_string(std::max(hitPoints, 0));
     if (ammoText != nullptr) show_ammo();
     healthKitText->text = std::to_string(kits);
-    if (hitPoints < 1) call_game_over();
+    if (hitPoints < 1) call_game_over(engine());
     // The low-health panel is for the living in a running match: over the
     // game-over or the level-complete panel (the game already paused) it
     // would hide their buttons, and its resume would unpause an ended match.

@@ -23,7 +23,7 @@ void FpsZombie::on_start() {
 
 void FpsZombie::on_frame() {
     if (hitPoints <= 0) {
-        call_enemy_dead();
+        call_enemy_dead(engine());
         return;
     }
     if (player_ == nullptr) return;
@@ -53,7 +53,7 @@ void FpsZombie::take_damage(int amount) {
     const int before = hitPoints;
     hitPoints = engine::saturating_sub(hitPoints, amount);
     if (before > 0 && hitPoints <= 0) {
-        call_enemy_killed();
+        call_enemy_killed(engine());
         fall();
     }
 }

@@ -49,9 +49,9 @@ void NpcEnemy::apply_damage(const fps::Hit& hit) {
 
 void NpcEnemy::on_frame() {
     if (health <= 0) {
-        if (deathmatchNPC) fps::call_enemy_dead();
-        else fps::call_counted_enemy_died();
-        fps::call_enemy_killed();
+        if (deathmatchNPC) fps::call_enemy_dead(engine());
+        else fps::call_counted_enemy_died(engine());
+        fps::call_enemy_killed(engine());
         if (minimapMarker != nullptr) engine().destroy(*minimapMarker);
         die();
         return;

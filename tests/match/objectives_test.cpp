@@ -20,7 +20,7 @@ TEST_F(MatchFixture, CountingLevelCompletesThreeSecondsAfterTheLastKill) {
              "finalEnemyShowText": "Count"}, {"type": "Text"}]})");
     frames(1);
     EXPECT_EQ(text_of(e, "Count"), "3/3");
-    for (int i = 0; i < 3; ++i) fps::call_counted_enemy_died();
+    for (int i = 0; i < 3; ++i) fps::call_counted_enemy_died(e);
     frames(1);
     EXPECT_EQ(text_of(e, "Count"), "0/3");
     frames(148); // 2.96 s
@@ -89,7 +89,7 @@ TEST_F(MatchFixture, WavesAreToppedUpByDeathsAndCapped) {
     auto* zm = e.find("Waves")->get_component<ZombiesManager>();
     EXPECT_EQ(zm->CountEnemiesGenerate, 4);
     EXPECT_EQ(zm->Initial_tz_Zombie_Countl, 4);
-    for (int i = 0; i < 3; ++i) fps::call_enemy_dead();
+    for (int i = 0; i < 3; ++i) fps::call_enemy_dead(e);
     EXPECT_EQ(zm->tzZombieCount, 3);
     frames(500);
     EXPECT_EQ(zm->CountEnemiesGenerate, 7);
@@ -97,7 +97,7 @@ TEST_F(MatchFixture, WavesAreToppedUpByDeathsAndCapped) {
     for (auto* o : e.find_all_with_tag("Flesh")) xs.insert(o->position().x);
     EXPECT_EQ(xs, (std::set<float>{0.f, 1.f, 2.f, 3.f}));
     EXPECT_EQ(e.find_all_with_tag("Flesh").size(), 7u);
-    for (int i = 0; i < 50; ++i) fps::call_enemy_dead(); // a corpse reporting every frame
+    for (int i = 0; i < 50; ++i) fps::call_enemy_dead(e); // a corpse reporting every frame
     EXPECT_EQ(zm->tzZombieCount, 4);
     frames(500);
     EXPECT_EQ(zm->CountEnemiesGenerate, 11);
@@ -131,13 +131,30 @@ TEST_F(MatchFixture, KillsPayOneHundredToOneHundredNinetyNineCoins) {
 TEST_F(MatchFixture, MissingInstancesMakeFrameworkCallsDoNothing) {
     load();
     frames(1);
-    fps::call_enemy_dead();          // no ZombiesManager in this scene
-    fps::call_counted_enemy_died();  // no EnemyLeft
+    fps::call_enemy_dead(e);          // no ZombiesManager in this scene
+    fps::call_counted_enemy_died(e);  // no EnemyLeft
     e.destroy_now(*e.find("Manager"));
-    fps::call_game_over();
-    fps::call_enemy_killed();
+    fps::call_game_over(e);
+    fps::call_enemy_killed(e);
     EXPECT_EQ(pref(key::score), 0);
     EXPECT_EQ(count_log("Game Over Fun"), 0);
+}
+
+// Each engine has its own table: a second engine's framework (another test's,
+// say) neither reaches this engine's match components nor is reached by it.
+TEST_F(MatchFixture, FrameworkCallsStayWithTheirEngine) {
+    load();
+    frames(1);
+    engine::Engine other(engine::EngineConfig{.prefs_path = ":memory:", .seed = 2, .log_echo = false});
+    fps::call_game_over(other);
+    EXPECT_EQ(count_log("Game Over Fun"), 0) << "the static instance belongs to the first engine";
+    int theirs = 0;
+    fps::match_calls(other).game_over = [&] { ++theirs; };
+    fps::call_game_over(other);
+    EXPECT_EQ(theirs, 1);
+    fps::call_game_over(e);
+    EXPECT_EQ(theirs, 1) << "a table set on one engine is that engine's alone";
+    EXPECT_EQ(count_log("Game Over Fun"), 1);
 }
 
 TEST_F(MatchFixture, PopupsHideThemselves) {

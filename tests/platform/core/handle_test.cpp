@@ -148,9 +148,49 @@ TEST_F(Handles, MissingReferenceStopsThatHookOnlyAndIsLoggedOnce) {
                                 "fine:after"}));
     ASSERT_EQ(e.log().lines().size(), 1u);
     EXPECT_EQ(e.log().lines()[0], "CoreProbe on 'Level/Door': missing reference: GameObject (destroyed)");
-    // It is not switched off: the next frame tries again.
+    // It is not switched off: the next frames try again, and say so once,
+    // with the count, when the component goes.
+    journal.clear();
     e.step(0.02f);
-    EXPECT_EQ(e.log().lines().size(), 2u);
+    e.step(0.02f);
+    EXPECT_EQ(journal, (Journal{"broken:physics", "fine:physics", "broken:frame", "fine:frame", "broken:after",
+                                "fine:after", "broken:physics", "fine:physics", "broken:frame", "fine:frame",
+                                "broken:after", "fine:after"}));
+    EXPECT_EQ(e.log().lines().size(), 1u) << "a repeat is counted, not logged";
+    e.destroy_now(broken);
+    ASSERT_EQ(e.log().lines().size(), 2u);
+    EXPECT_EQ(e.log().lines()[1],
+              "CoreProbe on 'Level/Door': missing reference: GameObject (destroyed) (repeated 2 times)");
+}
+
+// Once per component and message: another component, or another missing
+// reference of the same one, is a line of its own; a scene unload reports
+// the counts of the components it takes away.
+TEST_F(Handles, MissingReferencesAreLoggedOncePerComponentAndMessage) {
+    Probe& a = probe(e.create_object("A"), "a");
+    Probe& b = probe(e.create_object("B"), "b");
+    a.when_frame = [](Probe& self) { self.target->set_tag("x"); };
+    b.when_frame = [](Probe& self) { self.target->set_tag("x"); };
+    a.when_after = [](Probe& self) { ++self.buddy->count; };
+    e.run_frames(3, 0.02f);
+    EXPECT_EQ(e.log().lines(), (std::vector<std::string>{
+                                   "CoreProbe on 'A': missing reference: GameObject (not set)",
+                                   "CoreProbe on 'B': missing reference: GameObject (not set)",
+                                   "CoreProbe on 'A': missing reference: core_test::Probe (not set)",
+                               }));
+    e.log().clear();
+    e.destroy_scene_objects();
+    EXPECT_EQ(e.log().lines(), (std::vector<std::string>{
+                                   "CoreProbe on 'A': missing reference: GameObject (not set) (repeated 2 times)",
+                                   "CoreProbe on 'A': missing reference: core_test::Probe (not set) (repeated 2 times)",
+                                   "CoreProbe on 'B': missing reference: GameObject (not set) (repeated 2 times)",
+                               }));
+    // A component made later at the same place starts afresh.
+    Probe& again = probe(e.create_object("A"), "a");
+    again.when_frame = [](Probe& self) { self.target->set_tag("x"); };
+    e.log().clear();
+    e.step(0.02f);
+    EXPECT_EQ(e.log().lines().size(), 1u);
 }
 
 TEST_F(Handles, OtherExceptionsAreLoggedTheSameWay) {

@@ -3,6 +3,8 @@
 
 #include "platform/core/core_probe.h"
 
+#include <thread>
+
 namespace core_test {
 namespace {
 
@@ -196,6 +198,32 @@ TEST_F(Sequences, ADestroyedComponentCannotStartOne) {
     e.run_frames(2, 0.02f);
     EXPECT_TRUE(take().empty());
     EXPECT_EQ(e.scheduler().count(), 0u);
+}
+
+engine::Sequence counted_wait(int& n) {
+    ++n;
+    co_await engine::next_frame();
+    ++n;
+}
+
+// Engines on two threads start and free sequences at once: each thread has
+// its own frame pool, so neither sees the other's frames half-linked.
+TEST(SequenceFramePool, TwoThreadsStartAndFreeSequencesAtOnce) {
+    const auto churn = [](int& done) {
+        engine::Component owner;
+        engine::Scheduler scheduler;
+        for (std::int64_t frame = 1; frame <= 2000; ++frame) {
+            for (int i = 0; i < 20; ++i) scheduler.start(owner, counted_wait(done), 0.0, frame);
+            scheduler.run_due(0.0, frame + 1);
+            scheduler.collect();
+        }
+    };
+    int a = 0, b = 0;
+    std::thread other(churn, std::ref(b));
+    churn(a);
+    other.join();
+    EXPECT_EQ(a, 2000 * 20 * 2);
+    EXPECT_EQ(b, 2000 * 20 * 2);
 }
 
 } // namespace

@@ -90,10 +90,8 @@ struct ZombieFixture : FrameworkFixture {
         calls.enemy_killed = [this] { ++killed; };
         calls.enemy_dead = [this] { ++dead_frames; };
         calls.head_shot = [this] { ++head_shots; };
-        saved_ = fps::match_calls();
-        fps::set_match_calls(calls);
+        fps::match_calls(e) = calls;
     }
-    void TearDown() override { fps::set_match_calls(saved_); }
     void load_zombie(float chance) {
         load(R"({"name": "Gun", "components": [{"type": "FpsWeapon", "damage": 120, "fireInterval": 0}]},
                 {"name": "Z", "position": [0, 0, 10], "components": [{"type": "FpsZombie", "hitPoints": 100,
@@ -104,7 +102,6 @@ struct ZombieFixture : FrameworkFixture {
                      "slowMotionChance": )" + std::to_string(chance) + R"(}]}]})");
         frames(1);
     }
-    fps::MatchCalls saved_;
 };
 
 TEST_F(ZombieFixture, HeadShotKillWithinRangeSlowsTimeWhenTheDrawAllows) {
@@ -191,10 +188,9 @@ TEST_F(FrameworkFixture, NoHealthPanelOverAPausedGame) {
 
 TEST_F(FrameworkFixture, DeadPlayerReportsGameOverEveryFrameWithoutTheHealthPanel) {
     int over = 0;
-    const fps::MatchCalls saved = fps::match_calls();
     fps::MatchCalls calls;
     calls.game_over = [&] { ++over; };
-    fps::set_match_calls(calls);
+    fps::match_calls(e) = calls;
     load(R"({"name": "P", "tag": "Player", "components": [{"type": "FpsPlayer", "hitPoints": 30,
                "healthKitText": "Kits", "healthPanel": "Panel"}]},
             {"name": "Kits", "components": [{"type": "Text"}]}, {"name": "Panel", "active": false})");
@@ -203,18 +199,16 @@ TEST_F(FrameworkFixture, DeadPlayerReportsGameOverEveryFrameWithoutTheHealthPane
     frames(5);
     EXPECT_EQ(over, 5);
     EXPECT_FALSE(e.find_path("Panel")->active_self());
-    fps::set_match_calls(saved);
 }
 
 // NPC deaths: counted or deathmatch, the kill paid, once; the object gone 1.5 s later.
 TEST_F(FrameworkFixture, NpcDeathCallsOnceAndGoes) {
     int counted = 0, dead = 0, killed = 0;
-    const fps::MatchCalls saved = fps::match_calls();
     fps::MatchCalls calls;
     calls.counted_enemy_died = [&] { ++counted; };
     calls.enemy_dead = [&] { ++dead; };
     calls.enemy_killed = [&] { ++killed; };
-    fps::set_match_calls(calls);
+    fps::match_calls(e) = calls;
     load(R"({"name": "N1", "components": [{"type": "NpcShooter", "health": 10, "minimapMarker": "N1/Marker"}],
              "children": [{"name": "Marker"}]},
             {"name": "N2", "components": [{"type": "NpcZombie", "health": 10, "deathmatchNPC": true,
@@ -231,7 +225,6 @@ TEST_F(FrameworkFixture, NpcDeathCallsOnceAndGoes) {
     frames(72);
     EXPECT_EQ(e.find_path("N1"), nullptr);
     EXPECT_EQ(e.find_path("N2"), nullptr);
-    fps::set_match_calls(saved);
 }
 
 } // namespace fps_test
