@@ -14,16 +14,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# 400 x 400 m of ground, laid many times over: every layer is rasterised
-# over the whole level, so the build runs for minutes.
-{
-  echo '{"name": "Huge", "objects": ['
-  for i in $(seq 1 300); do
-    [ "$i" -gt 1 ] && echo ','
-    echo "{\"name\": \"Ground $i\", \"position\": [0, -0.5, 0], \"components\": [{\"type\": \"BoxCollider\", \"size\": [400, 1, 400], \"walkable\": true}]}"
-  done
-  echo ']}'
-} >"$tmp/huge.json"
+. "$(dirname "$0")/huge_level.sh"
+write_huge_level "$tmp/huge.json"
 
 cat >"$tmp/seed.json" <<'JSON'
 {"scene": {"objects": []}, "prefs": {"kept": 7, "name": "before"}, "steps": [{"frames": 1}]}

@@ -18,15 +18,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A level whose navigation mesh takes minutes to build (see stop_during_load.sh).
-{
-  echo '{"name": "Huge", "objects": ['
-  for i in $(seq 1 300); do
-    [ "$i" -gt 1 ] && echo ','
-    echo "{\"name\": \"Ground $i\", \"position\": [0, -0.5, 0], \"components\": [{\"type\": \"BoxCollider\", \"size\": [400, 1, 400], \"walkable\": true}]}"
-  done
-  echo ']}'
-} >"$tmp/huge.json"
+. "$(dirname "$0")/huge_level.sh"
+write_huge_level "$tmp/huge.json"
 echo '{"name": "Small", "objects": [{"name": "Thing", "position": [0, 0, 0]}]}' >"$tmp/small.json"
 
 cat >"$tmp/seed.json" <<'JSON'
