@@ -27,7 +27,7 @@
 #include "bot/bot_run.h"
 #include "platform/scenario/scenario.h"
 #include "platform/scenario/scenario_runner.h"
-#include "platform/touch/touch_input.h"
+#include "packages/touch/touch_input.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/window/window.h"
 

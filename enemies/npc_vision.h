@@ -7,7 +7,7 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
-#include "platform/inventory/sight.h"
+#include "packages/inventory/sight.h"
 
 namespace engine {
 class GameObject;

@@ -7,7 +7,7 @@
 #include "items/item.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
-#include "platform/inventory/inventory.h"
+#include "packages/inventory/inventory.h"
 
 class AmmoCheck : public engine::Component {
 public:

@@ -1,7 +1,7 @@
 #include "items/input_manager.h"
 
 #include "platform/core/registry.h"
-#include "platform/touch/touch_input.h"
+#include "packages/touch/touch_input.h"
 
 // The device (or the command line) can ask for touch play in a scene made
 // for the keyboard; never the other way round.

@@ -8,7 +8,7 @@
 #include "platform/core/assets.h"
 #include "platform/core/bindings.h"
 #include "platform/core/component.h"
-#include "platform/inventory/inventory_item.h"
+#include "packages/inventory/inventory_item.h"
 #include "platform/render/sprite.h"
 
 enum class ItemType : int { none = 0, weapon = 1, ammo = 2, consumable = 3 };

@@ -4,7 +4,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
-#include "platform/inventory/weapon_manager.h"
+#include "packages/inventory/weapon_manager.h"
 #include "platform/physics/physics_world.h"
 
 namespace {

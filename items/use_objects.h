@@ -8,7 +8,7 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/handle.h"
-#include "platform/inventory/inventory.h"
+#include "packages/inventory/inventory.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
 

@@ -2,7 +2,7 @@
 
 #include "items/item.h"
 #include "platform/core/registry.h"
-#include "platform/inventory/weapon_manager.h"
+#include "packages/inventory/weapon_manager.h"
 
 void UseTooltip::on_frame() {
     engine::GameObject* target = view->looked_at();

@@ -9,7 +9,7 @@
 #include "match/zombies_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/saturating.h"
-#include "platform/fps/match_calls.h"
+#include "packages/fps/match_calls.h"
 
 namespace {
 

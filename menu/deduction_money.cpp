@@ -1,6 +1,6 @@
 #include "menu/deduction_money.h"
 
-#include "platform/ads/ad_service.h"
+#include "packages/ads/ad_service.h"
 #include "platform/core/engine.h"
 #include "platform/core/saturating.h"
 #include "platform/prefs/preference_store.h"

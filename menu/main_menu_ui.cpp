@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/ads/ad_service.h"
+#include "packages/ads/ad_service.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/saturating.h"

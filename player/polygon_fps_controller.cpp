@@ -11,12 +11,12 @@
 #include "platform/physics/character_controller.h"
 #include "platform/render/camera.h"
 #include "platform/render/text_mesh.h"
-#include "platform/touch/touch_input.h"
+#include "packages/touch/touch_input.h"
 #include "weapons/assault57.h"
 #include "weapons/axe.h"
 #include "weapons/old_pistol.h"
 
-#include "platform/touch/touch_input.h"
+#include "packages/touch/touch_input.h"
 
 using engine::KeyCode;
 

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "platform/ads/ad_service.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"
@@ -14,7 +13,6 @@
 #include "platform/core/registry.h"
 #include "platform/scene/field_json.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/touch/touch_input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
@@ -22,6 +20,18 @@
 namespace engine {
 
 using nlohmann::json;
+
+namespace {
+std::vector<ScenarioSetUp>& scenario_set_ups() {
+    static std::vector<ScenarioSetUp> v;
+    return v;
+}
+} // namespace
+
+bool register_scenario_set_up(ScenarioSetUp set_up) {
+    scenario_set_ups().push_back(set_up);
+    return true;
+}
 
 // ---- pure helpers -------------------------------------------------------------
 bool json_matches(const json& a, const json& b, double tolerance) {
@@ -269,17 +279,8 @@ private:
         if (sc.clock) e.device().set_clock(*sc.clock);
         e.device().set_internet_reachable(sc.online);
         if (sc.empty_store) e.prefs().delete_all();
-        if (sc.touch_play) {
-            TouchInputSystem* touch = e.system<TouchInputSystem>();
-            if (!touch) return fmt::format("{}: /touch_play: this engine has no touch input", sc.file);
-            touch->touch_play = true;
-        }
-        if (sc.ad_video_seconds || sc.ad_reload_seconds) {
-            AdService* ads = e.system<AdService>();
-            if (!ads) return fmt::format("{}: /ads: this engine has no ad service", sc.file);
-            if (sc.ad_video_seconds) ads->video_seconds = *sc.ad_video_seconds;
-            if (sc.ad_reload_seconds) ads->reload_seconds = *sc.ad_reload_seconds;
-        }
+        for (ScenarioSetUp set_up : scenario_set_ups())
+            if (std::string error = set_up(e, sc); !error.empty()) return error;
         for (const auto& p : sc.prefs) write_pref(e.prefs(), p);
 
         if (std::string error = add_templates(); !error.empty()) return error;

@@ -35,6 +35,14 @@ struct ScenarioLimits {
 // engine, loads its start scene if it names one, then runs the steps.
 ScenarioVerdict run_scenario(Engine& engine, const Scenario& scenario, std::ostream& out, ScenarioLimits limits = {});
 
+// Set-up work a package does for a scenario (touch play, the ad service's
+// timings): run after the seed, clock, network and store are applied and
+// before the start scene loads. "" when done, else the one-line reason the
+// scenario cannot run. Packages register theirs from a static initialiser,
+// so the runner knows none of them.
+using ScenarioSetUp = std::string (*)(Engine& engine, const Scenario& scenario);
+bool register_scenario_set_up(ScenarioSetUp set_up);
+
 // A click as the pointer would deliver it, on the Button of the object at
 // `path`. "" when the button reacted, otherwise why not.
 std::string click_button(Engine& engine, const std::string& path);

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "platform/ads/ad_service.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"
@@ -105,21 +104,6 @@ struct OnlineStep final : StepType {
 };
 const StepRegistration<OnlineStep> online_step;
 
-struct EndVideoStep final : StepType {
-    EndVideoStep()
-        : StepType("end_video", Role::action,
-                   {{R"md(`{"end_video": true}`)md",
-                     R"md(end the rewarded video that is showing at once, as if it had played out (`true`: completed, the reward is given) or been closed (`false`); fails when none is showing)md"}}) {}
-    void parse(StepReader& r, Step& s) const override { s.flag = read_bool(r.value, r.main_path); }
-    std::string run(StepRunner& r, const Step& s) const override {
-        AdService* ads = r.e.system<AdService>();
-        if (!ads) return "this engine has no ad service";
-        if (!ads->video_showing()) return "no rewarded video is showing";
-        ads->end_video(s.flag);
-        return {};
-    }
-};
-const StepRegistration<EndVideoStep> end_video_step;
 
 } // namespace
 } // namespace engine

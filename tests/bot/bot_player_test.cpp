@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "platform/core/engine.h"
-#include "platform/fps/fps_player.h"
-#include "platform/inventory/npc_enemy.h"
+#include "packages/fps/fps_player.h"
+#include "packages/inventory/npc_enemy.h"
 #include "platform/physics/physics_world.h"
 #include "platform/navigation/navigation_world.h"
 #include "platform/prefs/preference_store.h"

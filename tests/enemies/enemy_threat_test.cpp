@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
-#include "platform/fps/fps_player.h"
-#include "platform/fps/fps_zombie.h"
-#include "platform/inventory/npc_enemy.h"
+#include "packages/fps/fps_player.h"
+#include "packages/fps/fps_zombie.h"
+#include "packages/inventory/npc_enemy.h"
 #include "platform/scene/scene_manager.h"
 
 namespace {

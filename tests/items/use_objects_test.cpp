@@ -9,8 +9,8 @@
 #include "items/use_objects.h"
 #include "items/use_tooltip.h"
 #include "platform/core/engine.h"
-#include "platform/inventory/inventory.h"
-#include "platform/inventory/weapon_manager.h"
+#include "packages/inventory/inventory.h"
+#include "packages/inventory/weapon_manager.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/ui_system.h"
 

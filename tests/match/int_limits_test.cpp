@@ -9,8 +9,8 @@
 #include "match/score_script.h"
 #include "platform/core/bindings.h"
 #include "platform/core/registry.h"
-#include "platform/fps/fps_zombie.h"
-#include "platform/inventory/npc_enemy.h"
+#include "packages/fps/fps_zombie.h"
+#include "packages/inventory/npc_enemy.h"
 #include "platform/ui/text.h"
 
 // Counters, coins and damage at the int limits, through the match's own

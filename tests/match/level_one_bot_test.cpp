@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/ads/ad_service.h"
+#include "packages/ads/ad_service.h"
 #include "platform/core/engine.h"
-#include "platform/fps/fps_player.h"
-#include "platform/inventory/npc_enemy.h"
+#include "packages/fps/fps_player.h"
+#include "packages/inventory/npc_enemy.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"

@@ -11,10 +11,10 @@
 
 #include "match/game_manager.h"
 #include "match/level_manager.h"
-#include "platform/ads/ad_service.h"
+#include "packages/ads/ad_service.h"
 #include "platform/core/engine.h"
 #include "platform/core/recorders.h"
-#include "platform/fps/fps_weapon.h"
+#include "packages/fps/fps_weapon.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"
 #include "state/saved_keys.h"

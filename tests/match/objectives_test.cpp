@@ -8,7 +8,7 @@
 #include "match/score_script.h"
 #include "match/timers.h"
 #include "match/zombies_manager.h"
-#include "platform/fps/match_calls.h"
+#include "packages/fps/match_calls.h"
 #include "platform/ui/text.h"
 
 namespace match_test {

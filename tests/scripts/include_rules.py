@@ -3,7 +3,8 @@
 
   1. Nothing includes another area's `internal/` header: an area's internals
      are for the files under the folder that holds that internal/ folder.
-  2. The platform packages never include game code.
+  2. The packages (packages/) never include game code, and the engine
+     (platform/) never includes a package.
   3. Game folders never include a backend's headers (Bullet, Recast/Detour,
      SDL, OpenGL, SQLite, ImGui, stb): they see the engine's own types.
   4. platform/ never includes a game header.
@@ -11,8 +12,8 @@
      KNOWN_TWO_WAY below, to go; a new pair fails, and so does a listed pair
      that no longer includes both ways (take it off the list).
 
-An area is a folder of platform/ (platform/core, platform/fps, ...), a game
-folder, bot/ or app/. Run with no argument from anywhere; --self-test plants
+An area is a folder of platform/ (platform/core, platform/physics, ...), a
+folder of packages/ (packages/fps, ...), a game folder, bot/ or app/. Run with no argument from anywhere; --self-test plants
 one fault of each kind in a scratch tree and checks that each is caught.
 """
 import os
@@ -21,8 +22,7 @@ import sys
 import tempfile
 
 GAME_DIRS = ["state", "match", "menu", "controls", "player", "weapons", "enemies", "effects", "audio", "items", "bot"]
-PACKAGES = ["platform/fps", "platform/inventory", "platform/touch", "platform/ads"]
-SCANNED = ["platform", "app"] + GAME_DIRS
+SCANNED = ["platform", "packages", "app"] + GAME_DIRS
 
 # Backend headers, by the first part of the include path (or the whole name).
 BACKEND = re.compile(
@@ -30,14 +30,12 @@ BACKEND = re.compile(
     r"Recast\w*\.h|Detour\w*\.h|DebugDraw\.h|SDL\w*\.h|SDL2/|epoxy/|GL/|GLES\w*/|sqlite3\.h|"
     r"imgui\w*\.h|backends/imgui|stb_\w*\.h|stb/)")
 
-# Two-way pairs of today, to go (when the composition root moves above
-# core/, the packages leave platform/): (area, area, sorted).
+# Two-way pairs of today, to go: (area, area, sorted).
 KNOWN_TWO_WAY = {
     ("platform/core", "platform/device"),
     ("platform/core", "platform/input"),
     ("platform/core", "platform/prefs"),
     ("platform/core", "platform/scene"),
-    ("platform/fps", "platform/inventory"),
     ("platform/render", "platform/ui"),
     # Game folders that build on each other both ways, to go as well.
     ("effects", "enemies"),
@@ -49,8 +47,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 def area_of(rel):
     parts = rel.split("/")
-    if parts[0] == "platform" and len(parts) > 2:
-        return "platform/" + parts[1]
+    if parts[0] in ("platform", "packages") and len(parts) > 2:
+        return parts[0] + "/" + parts[1]
     if parts[0] in GAME_DIRS or parts[0] == "app":
         return parts[0]
     return None
@@ -61,7 +59,7 @@ def is_game(rel):
 
 
 def is_package(rel):
-    return any(rel.startswith(p + "/") for p in PACKAGES)
+    return rel.startswith("packages/")
 
 
 def sources(root):
@@ -94,6 +92,8 @@ def check(root, known=KNOWN_TWO_WAY):
                     continue
                 if is_package(rel) and is_game(path):
                     faults.append(f"{where}: a package never includes game code")
+                elif rel.startswith("platform/") and is_package(path):
+                    faults.append(f"{where}: the engine never includes a package")
                 elif rel.startswith("platform/") and is_game(path):
                     faults.append(f"{where}: platform/ never includes a game header")
                 a, b = area_of(rel), area_of(path)
@@ -117,8 +117,10 @@ def self_test():
                      "another area's internal header"),
         "own internal": ({"platform/physics/internal/w.h": "",
                           "platform/physics/p.cpp": '#include "platform/physics/internal/w.h"\n'}, None),
-        "package": ({"match/m.h": "", "platform/fps/f.cpp": '#include "match/m.h"\n'},
+        "package": ({"match/m.h": "", "packages/fps/f.cpp": '#include "match/m.h"\n'},
                     "a package never includes game code"),
+        "engine": ({"packages/ads/a.h": "", "platform/scenario/s.cpp": '#include "packages/ads/a.h"\n'},
+                   "the engine never includes a package"),
         "backend": ({"weapons/w.cpp": "#include <btBulletDynamicsCommon.h>\n"},
                     "game code never includes a backend header"),
         "sdl": ({"menu/w.cpp": "#include <SDL.h>\n"}, "game code never includes a backend header"),

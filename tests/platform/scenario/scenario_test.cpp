@@ -14,13 +14,13 @@
 
 #include <fmt/format.h>
 
-#include "platform/ads/ad_service.h"
+#include "packages/ads/ad_service.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/touch/touch_input.h"
+#include "packages/touch/touch_input.h"
 #include "platform/ui/drag_handler.h"
 #include "platform/core/core_probe.h"
 
