@@ -16,7 +16,7 @@
 #include <fmt/format.h>
 
 #include "platform/audio/audio_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/stop_request.h"
 #include "platform/navigation/navigation_world.h"

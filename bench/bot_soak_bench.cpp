@@ -18,7 +18,7 @@
 #include <string>
 
 #include "bot/bot_player.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/navigation/navigation_world.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"

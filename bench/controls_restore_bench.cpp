@@ -29,7 +29,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"

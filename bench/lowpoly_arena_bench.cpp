@@ -42,7 +42,7 @@
 #include "effects/petrol_can.h"
 #include "enemies/bunny_spawn.h"
 #include "enemies/killer_bunny.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/block_pool.h"
 #include "platform/scene/scene_manager.h"

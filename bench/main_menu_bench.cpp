@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene_manager.h"
 
 namespace {

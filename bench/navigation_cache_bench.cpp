@@ -13,7 +13,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/navigation/navigation_world.h"
 #include "platform/physics/box_collider.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/preference_store.h"
 

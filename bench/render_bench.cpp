@@ -25,7 +25,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/window/window.h"

@@ -25,7 +25,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene_manager.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "effects/recyle_inst.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/particles/particle_system.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_collider.h"

@@ -28,7 +28,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"
 

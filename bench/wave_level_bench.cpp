@@ -18,7 +18,7 @@
 #include "match/score_script.h"
 #include "match/timers.h"
 #include "match/zombies_manager.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "packages/fps/fps_body_part.h"
 #include "packages/fps/fps_player.h"
 #include "packages/fps/fps_weapon.h"

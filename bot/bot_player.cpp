@@ -10,7 +10,7 @@
 
 
 #include "match/zombies_manager.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "packages/fps/chasing_enemy.h"
 #include "packages/fps/fps_player.h"

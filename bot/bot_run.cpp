@@ -4,7 +4,7 @@
 #include <ostream>
 #include <thread>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/stop_request.h"
 #include "platform/device/device.h"
 

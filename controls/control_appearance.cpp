@@ -1,6 +1,6 @@
 #include "controls/control_appearance.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/input/player_settings.h"
 #include "platform/ui/image.h"

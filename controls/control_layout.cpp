@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "controls/layout_grid.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/rect_transform.h"

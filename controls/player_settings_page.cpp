@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/input/player_settings.h"
 #include "platform/ui/text.h"

@@ -1,7 +1,7 @@
 #include "effects/blood_floor_particle.h"
 
 #include "effects/recyle_inst.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 void blood_floor_particle::on_start() {
     part = game_object().get_component<engine::ParticleSystem>();

@@ -4,7 +4,7 @@
 #include "effects/petrol_can.h"
 #include "effects/recyle_inst.h"
 #include "enemies/bunny_receive_dmg.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
 #include "platform/physics/collision.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/audio/audio_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
 #include "platform/physics/collider.h"

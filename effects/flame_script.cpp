@@ -3,7 +3,7 @@
 #include "effects/destory_simple.h"
 #include "effects/petrol_can.h"
 #include "enemies/bunny_receive_dmg.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"

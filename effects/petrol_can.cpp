@@ -2,7 +2,7 @@
 
 #include "effects/timer_destroy.h"
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/physics/rigidbody.h"
 

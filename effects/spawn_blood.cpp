@@ -1,6 +1,6 @@
 #include "effects/spawn_blood.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/rigidbody.h"
 
 void spawn_blood::blood_spawining() {

@@ -1,6 +1,6 @@
 #include "effects/spawner.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 
 void spawner::on_start() {

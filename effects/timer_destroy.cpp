@@ -1,6 +1,6 @@
 #include "effects/timer_destroy.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 
 void timer_destroy::on_start() {

@@ -1,7 +1,7 @@
 #include "enemies/bunny_receive_dmg.h"
 
 #include "enemies/killer_bunny.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
 #include "platform/physics/box_collider.h"

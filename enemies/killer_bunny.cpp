@@ -10,7 +10,7 @@
 #include "enemies/bunny_receive_dmg.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
 #include "platform/navigation/nav_mesh_agent.h"

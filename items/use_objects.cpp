@@ -1,7 +1,7 @@
 #include "items/use_objects.h"
 
 #include "items/item.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
 #include "packages/inventory/weapon_manager.h"

@@ -7,7 +7,7 @@
 #include "match/game_manager.h"
 #include "match/score_script.h"
 #include "match/zombies_manager.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/saturating.h"
 #include "packages/fps/match_calls.h"
 

@@ -6,7 +6,7 @@
 #include "match/level_table.h"
 #include "packages/ads/ad_service.h"
 #include "platform/audio/audio_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "packages/fps/fps_framework.h"
 #include "packages/fps/fps_weapon.h"

@@ -6,7 +6,7 @@
 
 #include "match/level_table.h"
 #include "platform/animation/animator.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/saturating.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/assets.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/json_text.h"
 #include "state/saved_keys.h"
 

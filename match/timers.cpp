@@ -3,7 +3,7 @@
 #include <string>
 
 #include "match/game_manager.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
 #include "platform/ui/text.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "packages/ads/ad_service.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
 #include "platform/core/time.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "menu/countdown.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/prefs/preference_store.h"
 
 void CountdownButton::on_start() {

@@ -5,7 +5,7 @@
 #include "menu/countdown.h"
 #include "menu/deduction_money.h"
 #include "menu/main_menu_ui.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/prefs/preference_store.h"
 #include "state/saved_keys.h"
 

@@ -2,7 +2,7 @@
 
 #include "menu/countdown.h"
 #include "menu/daily_reward.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/prefs/preference_store.h"
 #include "state/saved_keys.h"
 

@@ -1,7 +1,7 @@
 #include "menu/deduction_money.h"
 
 #include "packages/ads/ad_service.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/saturating.h"
 #include "platform/prefs/preference_store.h"
 #include "state/saved_keys.h"

@@ -1,6 +1,6 @@
 #include "menu/key_press_paused.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 void KeyPressPaused::on_frame() {
     const engine::Input& in = input();

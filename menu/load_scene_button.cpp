@@ -1,6 +1,6 @@
 #include "menu/load_scene_button.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene_manager.h"
 
 void LoadSceneButton::Load() {

@@ -4,7 +4,7 @@
 
 #include "packages/ads/ad_service.h"
 #include "platform/audio/audio_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/saturating.h"
 #include "platform/prefs/preference_store.h"
 #include "state/preferences.h"

@@ -1,6 +1,6 @@
 #include "menu/set_quality_level.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/render/render_system.h"
 
 void SetQualityLevel::show_marker(bool low, bool medium, bool high) {

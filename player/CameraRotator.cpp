@@ -1,6 +1,6 @@
 #include "player/CameraRotator.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 void CameraRotator::on_frame() {
     const float dt = time().frame_time();

@@ -1,6 +1,6 @@
 #include "player/FollowMousePosition.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 void FollowMousePosition::on_frame() {
     const engine::vec2 p = input().pointer_position();

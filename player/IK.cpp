@@ -1,6 +1,6 @@
 #include "player/IK.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 using engine::AvatarIKGoal;
 

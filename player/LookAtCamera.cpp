@@ -1,6 +1,6 @@
 #include "player/LookAtCamera.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/render/camera.h"
 
 void LookAtCamera::on_start() {

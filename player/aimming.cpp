@@ -1,5 +1,5 @@
 // The aiming step of polygon_fps_controller, run after every frame's updates.
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "player/aim_rules.h"
 #include "player/polygon_fps_controller.h"
 

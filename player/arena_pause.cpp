@@ -1,6 +1,6 @@
 #include "player/arena_pause.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "player/player_death.h"
 

@@ -1,5 +1,5 @@
 #include "player/changecamerafar.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 void changecamerafar::on_start() { playercamera->farClipPlane = far; }
 

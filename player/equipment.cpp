@@ -1,5 +1,5 @@
 #include "player/equipment.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 ENGINE_COMPONENT(equipment, "equipment") { t.field("ID", &equipment::ID); }

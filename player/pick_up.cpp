@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/audio/audio_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/physics_world.h"
 #include "player/equipment.h"
 #include "player/pick_up_table.h"

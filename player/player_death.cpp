@@ -1,6 +1,6 @@
 #include "player/player_death.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "player/polygon_fps_controller.h"
 

@@ -1,6 +1,6 @@
 #include "state/dont_destroy_on_load.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 bool DontDestroyOnLoad::created = false;
 

@@ -1,6 +1,6 @@
 #include "state/loading_scene.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "state/scene_names.h"
 

@@ -1,6 +1,6 @@
 #include "weapons/assault57.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 bool assault57::suppressed() const {
     return suppressor_a_bool || suppressor_mac10_bool || suppressor_c_bool || suppressor_d_bool;

@@ -1,6 +1,6 @@
 #include "weapons/axe.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "player/polygon_fps_controller.h"
 
 engine::Animator& axe::animator() {

@@ -1,7 +1,7 @@
 #include "weapons/firearm.h"
 
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/saturating.h"
 #include "platform/physics/rigidbody.h"
 #include "player/polygon_fps_controller.h"

@@ -1,7 +1,7 @@
 #include "weapons/hand_weapon.h"
 
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "player/polygon_fps_controller.h"
 #include "weapons/firearm_rules.h"
 

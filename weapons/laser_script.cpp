@@ -1,6 +1,6 @@
 #include "weapons/laser_script.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/physics_world.h"
 
 void laser_script::on_frame() {

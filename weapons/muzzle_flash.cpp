@@ -1,6 +1,6 @@
 #include "weapons/muzzle_flash.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 void muzzle_flash::on_start() {
     const engine::vec3 s = game_object().local_scale();

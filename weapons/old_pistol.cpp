@@ -1,6 +1,6 @@
 #include "weapons/old_pistol.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 void old_pistol::reload_kind(bool empty, float& seconds, int& state) const {
     seconds = empty ? 1.16f : 1.37f;

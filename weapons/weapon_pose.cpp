@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 void weapon_pose::on_start() {
     rest_position_ = model->local_position();

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "packages/ads/ad_service.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scenario/scenario_runner.h"
 #include "platform/scenario/step_type.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/core/component.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/button.h"

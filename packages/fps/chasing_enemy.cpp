@@ -1,6 +1,6 @@
 #include "packages/fps/chasing_enemy.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "packages/fps/fps_framework.h"
 #include "packages/fps/fps_player.h"
 #include "platform/navigation/nav_mesh_agent.h"

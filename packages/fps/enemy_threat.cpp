@@ -1,6 +1,6 @@
 #include "packages/fps/enemy_threat.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "packages/fps/fps_framework.h"
 

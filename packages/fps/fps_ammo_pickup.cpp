@@ -1,6 +1,6 @@
 #include "packages/fps/fps_ammo_pickup.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
 #include "packages/fps/fps_framework.h"

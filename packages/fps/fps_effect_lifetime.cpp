@@ -1,6 +1,6 @@
 #include "packages/fps/fps_effect_lifetime.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 
 namespace fps {

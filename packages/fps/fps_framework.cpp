@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "packages/fps/enemy_threat.h"
 #include "packages/fps/fps_weapon.h"
 

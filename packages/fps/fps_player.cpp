@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "packages/ads/ad_service.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "packages/fps/fps_keys.h"
 #include "packages/fps/fps_weapon.h"

@@ -1,6 +1,6 @@
 #include "packages/inventory/npc_enemy.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
 #include "packages/fps/enemy_threat.h"

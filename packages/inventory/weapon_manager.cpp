@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "packages/fps/held_weapon.h"

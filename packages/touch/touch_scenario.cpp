@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "packages/touch/touch_input.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scenario/scenario_runner.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/animation/animation_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 
 namespace engine {

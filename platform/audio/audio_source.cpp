@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/audio/audio_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 namespace engine {
 

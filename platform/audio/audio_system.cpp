@@ -9,7 +9,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/falloff.h"
 #include "platform/audio/mixer_output.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 
 namespace engine {

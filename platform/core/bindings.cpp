@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/core/runtime.h"
 #include "platform/core/registry.h"
 
 namespace engine {
@@ -10,10 +10,10 @@ namespace engine {
 namespace {
 
 // Whose log to write to: the owner's, else any target still there.
-Engine* engine_of(const Component* owner, const std::vector<Binding>& items) {
-    if (owner) return &owner->engine();
+Runtime* runtime_of(const Component* owner, const std::vector<Binding>& items) {
+    if (owner) return &owner->runtime();
     for (const Binding& b : items)
-        if (const Component* c = b.target.get()) return &c->engine();
+        if (const Component* c = b.target.get()) return &c->runtime();
     return nullptr;
 }
 
@@ -25,7 +25,7 @@ std::string owner_name(const Component* owner) {
 
 void Bindings::invoke(const Component* owner) const {
     if (running_) {
-        if (Engine* e = engine_of(owner, items_))
+        if (Runtime* e = runtime_of(owner, items_))
             e->log().warning(fmt::format("bindings{}: a chain of calls came back to them while they run; cut there",
                                          owner_name(owner)));
         return;
@@ -42,12 +42,12 @@ void Bindings::invoke(const Component* owner) const {
         Component* c = b.target.get();
         if (!b.operation) continue;
         if (!c) {
-            if (Engine* e = engine_of(owner, items))
+            if (Runtime* e = runtime_of(owner, items))
                 e->log().warning(fmt::format("bindings{}: '{}' is gone; its {} is skipped", owner_name(owner),
                                              b.target_path, b.operation->name));
             continue;
         }
-        c->engine().guarded(*c, [&] { b.operation->invoke_args(*c, b.arguments); });
+        c->runtime().guarded(*c, [&] { b.operation->invoke_args(*c, b.arguments); });
     }
 }
 

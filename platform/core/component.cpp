@@ -2,18 +2,19 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/core/runtime.h"
 #include "platform/core/registry.h"
 
 namespace engine {
 
 Engine& Component::engine() const { return object_->engine(); }
+Runtime& Component::runtime() const { return object_->runtime(); }
 const std::string& Component::type_name() const { return type_->name; }
 
 void Component::set_enabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (!object_->is_template()) engine().update_enabled(*this);
+    if (!object_->is_template()) runtime().update_enabled(*this);
 }
 
 SequenceHandle Component::start_sequence(Sequence sequence) {
@@ -29,22 +30,22 @@ SequenceHandle Component::start_sequence(Sequence sequence) {
                                   object_->path()));
         return {};
     }
-    Engine& e = engine();
+    Runtime& e = runtime();
     return e.scheduler().start(*this, std::move(sequence), e.time().game_time(), e.time().frame_count());
 }
 
-void Component::stop_all_sequences() { engine().scheduler().stop_owner(*this); }
+void Component::stop_all_sequences() { runtime().scheduler().stop_owner(*this); }
 
-Time& Component::time() const { return engine().time(); }
-Input& Component::input() const { return engine().input(); }
-Component::SourcedLog Component::log() const { return {engine().log(), *this}; }
+Time& Component::time() const { return runtime().time(); }
+Input& Component::input() const { return runtime().input(); }
+Component::SourcedLog Component::log() const { return {runtime().log(), *this}; }
 
 void Component::SourcedLog::write(LogLevel level, std::string_view line) const {
     log_.write(level, line, c_.type_name(), c_.game_object().path());
 }
-Random& Component::random() const { return engine().random(); }
-Device& Component::device() const { return engine().device(); }
-PreferenceStore& Component::prefs() const { return engine().prefs(); }
-SceneManager& Component::scenes() const { return engine().scenes(); }
+Random& Component::random() const { return runtime().random(); }
+Device& Component::device() const { return runtime().device(); }
+PreferenceStore& Component::prefs() const { return runtime().prefs(); }
+SceneManager& Component::scenes() const { return runtime().scenes(); }
 
 } // namespace engine

@@ -13,6 +13,7 @@
 namespace engine {
 
 class Engine;
+class Runtime;
 class GameObject;
 struct ComponentType;
 class Time;
@@ -54,6 +55,8 @@ public:
     // ---- identity ---------------------------------------------------------
     GameObject& game_object() const { return *object_; }
     Engine& engine() const;
+    // The engine's objects and core services, for code below the engine.
+    Runtime& runtime() const;
     const ComponentType& type() const { return *type_; }
     const std::string& type_name() const;
     HookMask hooks() const { return hooks_; }
@@ -99,7 +102,7 @@ public:
     SceneManager& scenes() const;
 
 private:
-    friend class Engine;
+    friend class Runtime;
     friend class GameObject;
     friend class Scheduler;
 

@@ -5,16 +5,18 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/engine.h"
+#include "platform/core/runtime.h"
 
 namespace engine {
 
-GameObject::GameObject(Engine& engine, std::string name, bool is_template)
-    : engine_(&engine), name_(std::move(name)), is_template_(is_template) {
+GameObject::GameObject(Runtime& runtime, std::string name, bool is_template)
+    : runtime_(&runtime), name_(std::move(name)), is_template_(is_template) {
     touch_transform();
 }
 
 GameObject::~GameObject() = default;
+
+Engine& GameObject::engine() const { return runtime_->engine(); }
 
 std::string GameObject::path() const {
     std::string out;
@@ -33,7 +35,7 @@ void GameObject::append_path(std::string& out) const {
 void GameObject::set_active(bool active) {
     if (active_self_ == active) return;
     active_self_ = active;
-    engine_->refresh_active(*this);
+    runtime_->refresh_active(*this);
 }
 
 const GameObject::WorldCache& GameObject::world() const {
@@ -92,7 +94,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world_pose) {
     if (parent && parent->is_descendant_of(*this)) return; // would make a cycle
     if (parent && parent->destroying_) {
         // It would be freed with that parent at the end of the frame.
-        engine_->log().warning(fmt::format("'{}' cannot be moved under '{}', which is being destroyed", path(),
+        runtime_->log().warning(fmt::format("'{}' cannot be moved under '{}', which is being destroyed", path(),
                                            parent->path()));
         return;
     }
@@ -113,7 +115,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world_pose) {
         local_scale_ = vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
     }
     touch_transform();
-    engine_->refresh_active(*this);
+    runtime_->refresh_active(*this);
 }
 
 GameObject* GameObject::find_child(std::string_view path) const {
@@ -180,12 +182,12 @@ Component* GameObject::add_component(const ComponentType& type) {
     c.hooks_ = type.hooks;
     components_.push_back(std::move(owned));
     if (!is_template_ && !destroying_) {
-        engine_->attach(c);
+        runtime_->attach(c);
         if (active_in_hierarchy_) {
             // Added to a live object: created (and enabled) right away.
             c.created_ = true;
-            if (has(c.hooks_, Hook::created)) engine_->guarded(c, [&] { c.on_created(); });
-            engine_->update_enabled(c);
+            if (has(c.hooks_, Hook::created)) runtime_->guarded(c, [&] { c.on_created(); });
+            runtime_->update_enabled(c);
         }
     }
     return &c;

@@ -34,7 +34,9 @@ public:
     std::string path() const;
     // The same, added to the end of `out` (a reused buffer stays allocation-free).
     void append_path(std::string& out) const;
-    Engine& engine() const { return *engine_; }
+    Engine& engine() const;
+    // The engine's objects and core services, for code below the engine.
+    Runtime& runtime() const { return *runtime_; }
     // A template's own objects are never part of a scene and get no hooks.
     bool is_template() const { return is_template_; }
 
@@ -169,7 +171,7 @@ public:
     Component* add_component(const ComponentType& type);
 
 private:
-    friend class Engine;
+    friend class Runtime;
     template <class T>
     void collect_in_children(std::vector<T*>& out, bool include_inactive) const {
         if (include_inactive || active_in_hierarchy_)
@@ -177,7 +179,7 @@ private:
         for (GameObject* c : children_) c->collect_in_children<T>(out, include_inactive);
     }
 
-    GameObject(Engine& engine, std::string name, bool is_template);
+    GameObject(Runtime& runtime, std::string name, bool is_template);
 
     // One clock for every object: a stamp taken later is always larger.
     static inline std::atomic<std::uint64_t> transform_clock_{0};
@@ -190,7 +192,7 @@ private:
     };
     const WorldCache& world() const;
 
-    Engine* engine_;
+    Runtime* runtime_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = layer_default;

@@ -3,11 +3,14 @@
 // registers a factory once (ENGINE_SYSTEM); every Engine makes one of each
 // and calls it at fixed points of the frame (see Engine::step).
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 namespace engine {
 
 class Engine;
 class GameObject;
+class Runtime;
 
 class EngineSystem {
 public:
@@ -31,16 +34,23 @@ public:
     virtual void object_destroyed(GameObject&) {}
 };
 
-using SystemFactory = std::unique_ptr<EngineSystem> (*)(Engine&);
+using SystemFactory = std::unique_ptr<EngineSystem> (*)(Runtime&);
 // Lower order runs first within each phase.
 bool register_system(int order, SystemFactory factory);
+// Every registered factory, lowest order first (the engine makes one of each).
+std::vector<SystemFactory> system_factories();
 
 } // namespace engine
 
+// A system is made from the Engine, or from the Runtime where its area sits
+// below the engine (input, scene): whichever its constructor takes.
 #define ENGINE_SYSTEM(Type, Order)                                                                \
     [[maybe_unused]] static const bool ENGINE_CAT_(engine_system_, __LINE__) =                     \
-        ::engine::register_system(Order, [](::engine::Engine& e) -> std::unique_ptr<::engine::EngineSystem> { \
-            return std::make_unique<Type>(e);                                                     \
+        ::engine::register_system(Order, [](auto& r) -> std::unique_ptr<::engine::EngineSystem> {     \
+            if constexpr (std::is_constructible_v<Type, ::engine::Runtime&>)                        \
+                return std::make_unique<Type>(r);                                                 \
+            else                                                                                  \
+                return std::make_unique<Type>(r.engine());                                        \
         })
 #ifndef ENGINE_CAT_
 #define ENGINE_CAT_IMPL_(a, b) a##b

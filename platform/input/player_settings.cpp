@@ -4,7 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/core/runtime.h"
+#include "platform/input/input.h"
 #include "platform/prefs/preference_store.h"
 
 namespace engine {
@@ -130,20 +131,20 @@ PlayerSettingsValues read_player_settings(const PreferenceStore& store, std::vec
     return v;
 }
 
-PlayerSettings::PlayerSettings(Engine& engine) : engine_(engine) { reload(); }
+PlayerSettings::PlayerSettings(Runtime& runtime) : runtime_(runtime) { reload(); }
 
 void PlayerSettings::reload() {
     std::vector<std::string> problems;
-    PlayerSettingsValues v = read_player_settings(engine_.prefs(), problems);
+    PlayerSettingsValues v = read_player_settings(runtime_.prefs(), problems);
     for (std::string& p : problems)
-        if (reported_.insert(p).second) engine_.log().warning(p);
+        if (reported_.insert(p).second) runtime_.log().warning(p);
     apply(v);
 }
 
 void PlayerSettings::apply(const PlayerSettingsValues& v) {
     if (!(v == values_)) ++revision_;
     values_ = v;
-    Input& in = engine_.input();
+    Input& in = runtime_.input();
     LookSettings look;
     look.touch = v.get(FloatSetting::LookTouch);
     look.mouse = v.get(FloatSetting::LookMouse);
@@ -162,14 +163,14 @@ void PlayerSettings::set(FloatSetting s, float value) {
     PlayerSettingsValues v = values_;
     v.floats[static_cast<std::size_t>(s)] = snapped;
     v.chosen[static_cast<std::size_t>(s)] = true;
-    engine_.prefs().set_float(info.key, snapped);
+    runtime_.prefs().set_float(info.key, snapped);
     apply(v);
 }
 
 void PlayerSettings::set_invert_y(bool on) {
     PlayerSettingsValues v = values_;
     v.invert_y = on;
-    engine_.prefs().set_int(invert_y_key, on ? 1 : 0);
+    runtime_.prefs().set_int(invert_y_key, on ? 1 : 0);
     apply(v);
 }
 
@@ -177,9 +178,9 @@ BindResult PlayerSettings::bind_key(Action a, KeyCode k) {
     PlayerSettingsValues v = values_;
     BindResult r = v.bindings.bind_key(a, k);
     if (!r.bound) return r;
-    engine_.prefs().set_string(key_binding_key(a), key_code_name(k));
+    runtime_.prefs().set_string(key_binding_key(a), key_code_name(k));
     if (r.swapped_with)
-        engine_.prefs().set_string(key_binding_key(*r.swapped_with), key_code_name(v.bindings.key(*r.swapped_with)));
+        runtime_.prefs().set_string(key_binding_key(*r.swapped_with), key_code_name(v.bindings.key(*r.swapped_with)));
     apply(v);
     return r;
 }
@@ -188,10 +189,10 @@ BindResult PlayerSettings::bind_pad(Action a, PadButton b) {
     PlayerSettingsValues v = values_;
     BindResult r = v.bindings.bind_pad(a, b);
     if (!r.bound) return r;
-    engine_.prefs().set_string(pad_binding_key(a), pad_button_name(b));
+    runtime_.prefs().set_string(pad_binding_key(a), pad_button_name(b));
     if (r.swapped_with) {
         if (auto other = v.bindings.pad(*r.swapped_with))
-            engine_.prefs().set_string(pad_binding_key(*r.swapped_with), pad_button_name(*other));
+            runtime_.prefs().set_string(pad_binding_key(*r.swapped_with), pad_button_name(*other));
     }
     apply(v);
     return r;
@@ -199,17 +200,17 @@ BindResult PlayerSettings::bind_pad(Action a, PadButton b) {
 
 void PlayerSettings::default_bindings() {
     for (int i = 0; i < action_count; ++i) {
-        engine_.prefs().delete_key(key_binding_key(static_cast<Action>(i)));
-        engine_.prefs().delete_key(pad_binding_key(static_cast<Action>(i)));
+        runtime_.prefs().delete_key(key_binding_key(static_cast<Action>(i)));
+        runtime_.prefs().delete_key(pad_binding_key(static_cast<Action>(i)));
     }
     PlayerSettingsValues v = values_;
     v.bindings = KeyBindings{};
     apply(v);
 }
 
-PlayerSettings& player_settings(Engine& engine) {
+PlayerSettings& player_settings(Runtime& runtime) {
     // Every engine makes one of each registered system.
-    return *engine.system<PlayerSettings>();
+    return *runtime.system<PlayerSettings>();
 }
 
 // Before the touch controls and the UI: bindings are in place for the first frame.

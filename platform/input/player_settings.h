@@ -30,7 +30,7 @@
 
 namespace engine {
 
-class Engine;
+class Runtime;
 class PreferenceStore;
 
 enum class FloatSetting : int { LookTouch, LookMouse, LookGamepad, FieldOfView, ControlOpacity, ControlSize };
@@ -67,7 +67,7 @@ PlayerSettingsValues read_player_settings(const PreferenceStore& store, std::vec
 
 class PlayerSettings : public EngineSystem {
 public:
-    explicit PlayerSettings(Engine& engine);
+    explicit PlayerSettings(Runtime& runtime);
 
     // Reads the store again (a scene start).
     void scene_loaded() override { reload(); }
@@ -95,13 +95,13 @@ public:
 private:
     void apply(const PlayerSettingsValues& v);
 
-    Engine& engine_;
+    Runtime& runtime_;
     PlayerSettingsValues values_;
     unsigned revision_ = 0;
     std::set<std::string> reported_; // problems already logged this run
 };
 
 // The engine's settings (every engine has the system).
-PlayerSettings& player_settings(Engine& engine);
+PlayerSettings& player_settings(Runtime& runtime);
 
 } // namespace engine

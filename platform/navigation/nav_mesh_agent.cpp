@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/navigation/navigation_world.h"
 

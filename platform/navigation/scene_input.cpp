@@ -1,4 +1,4 @@
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/nav_mesh_input.h"
 #include "platform/physics/collider.h"

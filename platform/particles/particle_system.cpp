@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/particles/particle_system_world.h"
 

@@ -1,6 +1,6 @@
 #include "platform/physics/hinge_joint.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/block_pool.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/hinge_joint.h"

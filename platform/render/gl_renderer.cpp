@@ -13,7 +13,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <stb/stb_image_write.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/bounds.h"
 #include "platform/render/camera.h"

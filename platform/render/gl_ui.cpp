@@ -13,7 +13,7 @@
 #include <epoxy/gl.h>
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/file_read.h"
 #include "platform/core/log.h"
 #include "platform/render/sprite.h"

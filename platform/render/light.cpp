@@ -1,6 +1,6 @@
 #include "platform/render/light.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/render/render_system.h"
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"

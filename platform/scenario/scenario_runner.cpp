@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scenario/step_type.h"

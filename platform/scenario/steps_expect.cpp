@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/audio/audio_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/recorders.h"
 #include "platform/core/registry.h"

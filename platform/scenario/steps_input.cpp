@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/ui/ui_system.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/particles/particle_system.h"

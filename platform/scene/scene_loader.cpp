@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/core/runtime.h"
 #include "platform/scene/field_json.h"
 #include "platform/scene/scene_manager.h"
 
@@ -61,7 +61,7 @@ struct PendingOverride {
 
 class Builder final : public RefResolver {
 public:
-    Builder(Engine& e, std::string label) : engine_(e), label_(std::move(label)) {}
+    Builder(Runtime& e, std::string label) : runtime_(e), label_(std::move(label)) {}
 
     // Pass 1: objects and components, no field values yet. `path` is the
     // object's JSON path, `parent_full` the parent's object path. An entry
@@ -79,7 +79,7 @@ public:
             if (!t->is_string()) return fail(tp, "expects a template name");
             template_name = t->get<std::string>();
             std::string error;
-            const TemplateRef found = engine_.scenes().find_template(template_name, error);
+            const TemplateRef found = runtime_.scenes().find_template(template_name, error);
             if (!found) return fail(tp, error);
             source = found.root.get();
         }
@@ -92,8 +92,8 @@ public:
             if (name.empty() || name.find('/') != std::string::npos)
                 return fail(JsonPath(at, "name"), "an object name must be non-empty and have no '/'");
         }
-        GameObject& o = source ? engine_.clone_staged(*source, parent)
-                               : engine_.create_staged(name_it->get<std::string>(), parent);
+        GameObject& o = source ? runtime_.clone_staged(*source, parent)
+                               : runtime_.create_staged(name_it->get<std::string>(), parent);
         if (!parent) roots_.push_back(&o);
         if (source && name_it != node.end()) o.set_name(name_it->get<std::string>());
         std::string full = parent_full ? *parent_full + "/" + o.name() : o.name();
@@ -168,20 +168,20 @@ public:
         return it == by_path_.end() ? nullptr : it->second;
     }
     TemplateRef find_template(const std::string& name, std::string& error) override {
-        return engine_.scenes().find_template(name, error);
+        return runtime_.scenes().find_template(name, error);
     }
     std::shared_ptr<const void> find_asset(const std::string& kind, const std::string& name, std::string& error) override {
-        return engine_.assets().load(kind, name, error);
+        return runtime_.assets().load(kind, name, error);
     }
 
     void discard() {
-        for (GameObject* r : roots_) engine_.discard_staged(*r);
+        for (GameObject* r : roots_) runtime_.discard_staged(*r);
         roots_.clear();
     }
 
     const std::string& error() const { return error_; }
     std::vector<GameObject*>& roots() { return roots_; }
-    Engine& engine() { return engine_; }
+    Runtime& runtime() { return runtime_; }
 
 private:
     static bool read_vec3(const json& value, vec3& out) {
@@ -292,7 +292,7 @@ private:
 
     // A scene of thousands of objects takes a while: a stop ends it early.
     bool stopping() {
-        if (!engine_.stop_request().requested()) return false;
+        if (!runtime_.stop_request().requested()) return false;
         error_ = label_ + ": loading stopped: the game is stopping";
         return true;
     }
@@ -306,7 +306,7 @@ private:
         return false;
     }
 
-    Engine& engine_;
+    Runtime& runtime_;
     std::string label_;
     std::string error_;
     std::vector<GameObject*> roots_;
@@ -326,7 +326,7 @@ LoadResult finish(Builder& b, bool ok) {
     if (!ok) {
         r.error = b.error();
         // Also when a template inside it was the one stopped.
-        r.stopped = b.engine().stop_request().requested();
+        r.stopped = b.runtime().stop_request().requested();
         b.discard();
         return r;
     }
@@ -337,7 +337,7 @@ LoadResult finish(Builder& b, bool ok) {
 
 } // namespace
 
-LoadResult load_scene_json(Engine& engine, const std::string& text, const std::string& label) {
+LoadResult load_scene_json(Runtime& runtime, const std::string& text, const std::string& label) {
     LoadResult r;
     json doc;
     if (!parse(text, label, doc, r.error)) return r;
@@ -345,7 +345,7 @@ LoadResult load_scene_json(Engine& engine, const std::string& text, const std::s
         r.error = label + ": /: a scene file is a JSON object with \"objects\"";
         return r;
     }
-    Builder b(engine, label);
+    Builder b(runtime, label);
     std::string scene_name;
     bool ok = true;
     for (const auto& [key, value] : doc.items()) {
@@ -374,11 +374,11 @@ LoadResult load_scene_json(Engine& engine, const std::string& text, const std::s
     return r;
 }
 
-LoadResult load_template_json(Engine& engine, const std::string& text, const std::string& label) {
+LoadResult load_template_json(Runtime& runtime, const std::string& text, const std::string& label) {
     LoadResult r;
     json doc;
     if (!parse(text, label, doc, r.error)) return r;
-    Builder b(engine, label);
+    Builder b(runtime, label);
     const bool ok = b.build_object(doc, nullptr, "", nullptr);
     return finish(b, ok);
 }

@@ -10,7 +10,7 @@
 
 namespace engine {
 
-class Engine;
+class Runtime;
 class GameObject;
 
 struct LoadResult {
@@ -24,9 +24,9 @@ struct LoadResult {
 };
 
 // A scene: {"name": ..., "objects": [ object, ... ]}.
-LoadResult load_scene_json(Engine& engine, const std::string& text, const std::string& label);
+LoadResult load_scene_json(Runtime& runtime, const std::string& text, const std::string& label);
 // A template: one object at the top level.
-LoadResult load_template_json(Engine& engine, const std::string& text, const std::string& label);
+LoadResult load_template_json(Runtime& runtime, const std::string& text, const std::string& label);
 
 // The whole of a text file of a kind (platform/core/file_read.h: regular
 // files only, within the kind's size); false with `error` as one line.

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/engine.h"
+#include "platform/core/runtime.h"
 #include "platform/scene/json_text.h"
 #include "platform/scene/scene_loader.h"
 
@@ -24,7 +24,7 @@ std::string staying(const std::string& current) {
 }
 } // namespace
 
-SceneManager::SceneManager(Engine& engine) : engine_(engine) { read_index(); }
+SceneManager::SceneManager(Runtime& runtime) : runtime_(runtime) { read_index(); }
 SceneManager::~SceneManager() = default;
 
 // The index names scene files relative to itself, inside the assets folder:
@@ -36,7 +36,7 @@ bool SceneManager::inside_assets(const std::string& written, const fs::path& fil
     for (const auto& part : as_written)
         if (part == "..") return false;
     std::error_code ec;
-    const fs::path root = fs::weakly_canonical(engine_.assets().root(), ec);
+    const fs::path root = fs::weakly_canonical(runtime_.assets().root(), ec);
     if (ec) return false;
     const fs::path resolved = fs::weakly_canonical(file, ec);
     if (ec) return false;
@@ -48,12 +48,12 @@ bool SceneManager::inside_assets(const std::string& written, const fs::path& fil
 }
 
 void SceneManager::read_index() {
-    const fs::path file = engine_.assets().root() / "scenes" / "scenes.json";
+    const fs::path file = runtime_.assets().root() / "scenes" / "scenes.json";
     std::string text, error;
     if (!fs::exists(file)) return; // tests may run without assets
     const auto refuse = [&](std::string line) {
         index_error_ = std::move(line);
-        engine_.log().error(index_error_);
+        runtime_.log().error(index_error_);
     };
     if (!read_text_file(file.string(), FileKind::scene_index, text, error)) return refuse(error);
     nlohmann::json doc;
@@ -105,7 +105,7 @@ void SceneManager::substitute_scene(std::string name, fs::path file) {
 }
 
 void SceneManager::load_scene(std::string name_or_file) {
-    engine_.log().info(fmt::format("Load scene requested: {}", name_or_file));
+    runtime_.log().info(fmt::format("Load scene requested: {}", name_or_file));
     pending_ = std::move(name_or_file);
 }
 
@@ -128,19 +128,19 @@ bool SceneManager::load_now(const std::string& name_or_file, std::string* error_
     const bool no_such_file = by_file && (file.extension() != ".json" || !fs::exists(file, ec));
     if (no_such_file || !read_text_file(file.string(), FileKind::scene, text, error)) {
         if (no_such_file) error = fmt::format("no scene named '{}' (and no such scene file)", name_or_file);
-        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", name_or_file, error, staying(current_)));
+        runtime_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", name_or_file, error, staying(current_)));
         if (error_out) *error_out = error;
         return false;
     }
-    LoadResult r = load_scene_json(engine_, text, file.string());
+    LoadResult r = load_scene_json(runtime_, text, file.string());
     last_stopped_ = r.stopped;
     if (r.stopped) {
-        engine_.log().info(fmt::format("Scene '{}' not loaded: the game is stopping", name_or_file));
+        runtime_.log().info(fmt::format("Scene '{}' not loaded: the game is stopping", name_or_file));
         if (error_out) *error_out = r.error;
         return false;
     }
     if (!r.ok) {
-        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", name_or_file, r.error, staying(current_)));
+        runtime_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", name_or_file, r.error, staying(current_)));
         if (error_out) *error_out = r.error;
         return false;
     }
@@ -149,15 +149,15 @@ bool SceneManager::load_now(const std::string& name_or_file, std::string* error_
 }
 
 bool SceneManager::load_text_now(const std::string& json_text, const std::string& label, std::string* error_out) {
-    LoadResult r = load_scene_json(engine_, json_text, label);
+    LoadResult r = load_scene_json(runtime_, json_text, label);
     last_stopped_ = r.stopped;
     if (r.stopped) {
-        engine_.log().info(fmt::format("Scene '{}' not loaded: the game is stopping", label));
+        runtime_.log().info(fmt::format("Scene '{}' not loaded: the game is stopping", label));
         if (error_out) *error_out = r.error;
         return false;
     }
     if (!r.ok) {
-        engine_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", label, r.error, staying(current_)));
+        runtime_.log().error(fmt::format("Scene '{}' not loaded: {}; {}", label, r.error, staying(current_)));
         if (error_out) *error_out = r.error;
         return false;
     }
@@ -165,12 +165,12 @@ bool SceneManager::load_text_now(const std::string& json_text, const std::string
 }
 
 bool SceneManager::switch_to(const std::string& scene_name, const std::vector<GameObject*>& roots) {
-    engine_.destroy_scene_objects();
+    runtime_.destroy_scene_objects();
     current_ = scene_name;
     ++load_count_;
-    engine_.log().info(fmt::format("Scene loaded: {}", scene_name));
-    engine_.adopt(roots);
-    engine_.notify_scene_loaded();
+    runtime_.log().info(fmt::format("Scene loaded: {}", scene_name));
+    runtime_.adopt(roots);
+    runtime_.notify_scene_loaded();
     if (return_memory_) return_freed_memory();
     return true;
 }
@@ -215,7 +215,7 @@ TemplateRef SceneManager::find_template(const std::string& name, std::string& er
         label = file.string();
     }
     templates_loading_.push_back(name);
-    LoadResult r = load_template_json(engine_, text, label);
+    LoadResult r = load_template_json(runtime_, text, label);
     templates_loading_.pop_back();
     if (!r.ok) {
         error = r.error;
@@ -237,7 +237,7 @@ void SceneManager::add_template_text(std::string name, std::string json_text, st
 void SceneManager::add_template_folder(fs::path folder) { template_folders_.push_back(std::move(folder)); }
 
 fs::path SceneManager::game_template_file(const std::string& name) const {
-    return engine_.assets().root() / "templates" / (name + ".json");
+    return runtime_.assets().root() / "templates" / (name + ".json");
 }
 
 } // namespace engine

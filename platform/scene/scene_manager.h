@@ -17,7 +17,7 @@
 
 namespace engine {
 
-class Engine;
+class Runtime;
 class GameObject;
 
 // Returns memory the heap holds free to the system (glibc's malloc_trim;
@@ -26,7 +26,7 @@ void return_freed_memory();
 
 class SceneManager {
 public:
-    explicit SceneManager(Engine& engine);
+    explicit SceneManager(Runtime& runtime);
     ~SceneManager();
 
     // By scene name ("MainMenu") or by the path of a scene file.
@@ -84,7 +84,7 @@ private:
     void read_index();
     bool inside_assets(const std::string& written, const std::filesystem::path& file) const;
 
-    Engine& engine_;
+    Runtime& runtime_;
     std::optional<std::string> pending_;
     std::string current_;
     std::uint64_t load_count_ = 0;

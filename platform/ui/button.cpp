@@ -1,6 +1,6 @@
 #include "platform/ui/button.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 
 namespace engine {

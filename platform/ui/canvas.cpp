@@ -1,6 +1,6 @@
 #include "platform/ui/canvas.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui_system.h"
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"

@@ -10,7 +10,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 
 namespace engine {

@@ -15,7 +15,7 @@
 
 #include "platform/audio/audio_system.h"
 #include "platform/prefs/preference_store.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/render/gl_renderer.h"

@@ -7,7 +7,7 @@
 #include "audio/play_voice.h"
 #include "audio/sound_manager.h"
 #include "platform/animation/animator.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/scene/scene_manager.h"
 

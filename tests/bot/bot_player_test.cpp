@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "packages/fps/fps_player.h"
 #include "packages/inventory/npc_enemy.h"
 #include "platform/physics/physics_world.h"

@@ -6,7 +6,7 @@
 
 #include "controls/control_drag.h"
 #include "controls/control_drop.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/ui_system.h"

@@ -9,7 +9,7 @@
 #include "controls/controls_hint.h"
 #include "controls/layout_grid.h"
 #include "controls/layout_reset.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"

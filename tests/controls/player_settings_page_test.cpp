@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/player_settings_page.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/input/player_settings.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"

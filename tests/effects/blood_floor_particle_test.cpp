@@ -2,7 +2,7 @@
 
 #include "effects/blood_floor_particle.h"
 #include "effects/recyle_inst.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/particles/particle_system.h"
 #include "platform/physics/box_collider.h"
 

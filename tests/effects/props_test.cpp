@@ -9,7 +9,7 @@
 #include "effects/to_parent_connect.h"
 #include "effects/timer_destroy.h"
 #include "platform/audio/audio_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/hinge_joint.h"

@@ -5,7 +5,7 @@
 #include "effects/recycle_ring.h"
 #include "effects/recyle_inst.h"
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/particles/particle_system.h"
 #include "platform/scene/scene_manager.h"
 

@@ -2,7 +2,7 @@
 
 #include "effects/targets_for_bunny.h"
 #include "effects/timer_destroy.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene_manager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "enemies/bunny_receive_dmg.h"
 #include "enemies/killer_bunny.h"
 #include "platform/animation/animator.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene_manager.h"
 
 namespace bunny_test {

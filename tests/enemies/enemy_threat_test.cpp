@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "packages/fps/fps_player.h"
 #include "packages/fps/fps_zombie.h"
 #include "packages/inventory/npc_enemy.h"

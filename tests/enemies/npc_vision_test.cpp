@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "enemies/npc_vision.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene_manager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "items/tooltip.h"
 #include "items/use_objects.h"
 #include "items/use_tooltip.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "packages/inventory/inventory.h"
 #include "packages/inventory/weapon_manager.h"
 #include "platform/scene/scene_manager.h"

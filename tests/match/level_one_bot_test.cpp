@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "packages/ads/ad_service.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "packages/fps/fps_player.h"
 #include "packages/inventory/npc_enemy.h"
 #include "platform/physics/physics_world.h"

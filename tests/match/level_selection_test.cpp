@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "match/level_selection.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/image.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "match/level_table.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "state/saved_keys.h"
 
 namespace {

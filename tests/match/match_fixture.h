@@ -12,7 +12,7 @@
 #include "match/game_manager.h"
 #include "match/level_manager.h"
 #include "packages/ads/ad_service.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 #include "packages/fps/fps_weapon.h"
 #include "platform/prefs/preference_store.h"

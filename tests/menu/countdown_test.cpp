@@ -9,7 +9,7 @@
 #include "menu/countdown.h"
 #include "menu/timer_coin.h"
 #include "menu/timer_health.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"

@@ -13,7 +13,7 @@
 #include "menu/daily_reward1.h"
 #include "menu/deduction_money.h"
 #include "menu/main_menu_ui.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/bindings.h"
 #include "platform/core/registry.h"
 #include "platform/device/device.h"

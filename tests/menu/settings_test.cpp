@@ -4,7 +4,7 @@
 
 #include "menu/key_press_paused.h"
 #include "menu/set_quality_level.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/scene_manager.h"
 

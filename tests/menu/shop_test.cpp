@@ -5,7 +5,7 @@
 #include "menu/deduction_money.h"
 #include "menu/shop_prices.h"
 #include "packages/ads/ad_service.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"
 #include "state/saved_keys.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "enemies/killer_bunny.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/scene_manager.h"
 #include "player/player_death.h"

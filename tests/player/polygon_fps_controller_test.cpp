@@ -5,7 +5,7 @@
 #include "effects/targets_for_bunny.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/character_controller.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/scene_manager.h"

@@ -32,10 +32,6 @@ BACKEND = re.compile(
 
 # Two-way pairs of today, to go: (area, area, sorted).
 KNOWN_TWO_WAY = {
-    ("platform/core", "platform/device"),
-    ("platform/core", "platform/input"),
-    ("platform/core", "platform/prefs"),
-    ("platform/core", "platform/scene"),
     ("platform/render", "platform/ui"),
     # Game folders that build on each other both ways, to go as well.
     ("effects", "enemies"),

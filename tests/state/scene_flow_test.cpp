@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "state/dont_destroy_on_load.h"
 

@@ -4,7 +4,7 @@
 #include "effects/recyle_inst.h"
 #include "enemies/bunny_receive_dmg.h"
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/particles/particle_system.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigidbody.h"

@@ -2,7 +2,7 @@
 
 #include "effects/spawn_blood.h"
 #include "platform/animation/animator.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigidbody.h"
 #include "player/IK.h"

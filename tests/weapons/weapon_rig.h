@@ -7,7 +7,7 @@
 #include "effects/recyle_inst.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigidbody.h"

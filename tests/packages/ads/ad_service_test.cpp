@@ -7,7 +7,7 @@
 #include "packages/ads/ad_service.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/core/registry.h"
 #include "platform/prefs/preference_store.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "packages/fps/fps_body_part.h"
 #include "packages/fps/fps_framework.h"
 #include "packages/fps/fps_player.h"

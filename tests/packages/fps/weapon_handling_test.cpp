@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "packages/fps/fps_player.h"
 #include "packages/fps/fps_weapon.h"
 #include "packages/inventory/weapon_manager.h"

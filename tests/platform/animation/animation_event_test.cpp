@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/animation/animator.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "tests/platform/core/core_probe.h"
 

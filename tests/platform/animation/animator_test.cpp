@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/animation/animation_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/core/registry.h"
 #include "platform/scene/scene_manager.h"

@@ -7,7 +7,7 @@
 
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/scene/scene_manager.h"
 

@@ -15,7 +15,7 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 namespace engine {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/stop_request.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/navigation_world.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/input/player_settings.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/scene/scene_manager.h"

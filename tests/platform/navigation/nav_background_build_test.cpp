@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/core_probe.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/navigation_world.h"
 #include "platform/scene/scene_manager.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/navigation_world.h"
 #include "platform/scene/scene_manager.h"

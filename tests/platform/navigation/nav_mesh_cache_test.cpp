@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/navigation/navigation_world.h"
 #include "platform/scene/scene_manager.h"
 

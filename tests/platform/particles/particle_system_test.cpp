@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/core/registry.h"
 #include "platform/particles/particle_system_world.h"

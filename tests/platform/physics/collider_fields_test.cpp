@@ -2,7 +2,7 @@
 // every collider lists them first and they write the base's members.
 #include <gtest/gtest.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_collider.h"

@@ -5,7 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/scene_manager.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"

@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 
 #include "packages/ads/ad_service.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/device/device.h"
 #include "platform/prefs/preference_store.h"

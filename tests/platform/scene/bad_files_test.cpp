@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/scenario/scenario.h"
 #include "platform/scene/json_text.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"

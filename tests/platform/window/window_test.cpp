@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_stats.h"
 #include "platform/render/render_system.h"

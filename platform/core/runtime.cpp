@@ -1,4 +1,4 @@
-#include "platform/core/engine.h"
+#include "platform/core/runtime.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,8 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "platform/prefs/preference_store.h"
-#include "platform/scene/scene_manager.h"
 
 namespace engine {
 
@@ -23,12 +21,8 @@ std::vector<SystemEntry>& system_entries() {
     return v;
 }
 
-std::uint64_t clock_seed() {
-    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
 void sequence_error_sink(void* context, Component& owner, std::exception_ptr error) {
-    static_cast<Engine*>(context)->report_exception(owner, error);
+    static_cast<Runtime*>(context)->report_exception(owner, error);
 }
 } // namespace
 
@@ -37,24 +31,24 @@ bool register_system(int order, SystemFactory factory) {
     return true;
 }
 
-// ---- construction -----------------------------------------------------------
-Engine::Engine(EngineConfig config)
-    : config_(std::move(config)),
-      random_(config_.seed.value_or(clock_seed())),
-      device_(log_, &stop_),
-      assets_(config_.assets_root) {
-    log_.set_echo(config_.log_echo);
-    device_.set_open_urls(config_.open_urls);
-    scheduler_.set_error_sink(&sequence_error_sink, this);
-    prefs_ = std::make_unique<PreferenceStore>(config_.prefs_path, log_);
-    scenes_ = std::make_unique<SceneManager>(*this);
+std::vector<SystemFactory> system_factories() {
     auto entries = system_entries();
     std::stable_sort(entries.begin(), entries.end(),
                      [](const SystemEntry& a, const SystemEntry& b) { return a.order < b.order; });
-    for (const auto& e : entries) systems_.push_back(e.factory(*this));
+    std::vector<SystemFactory> out;
+    for (const auto& e : entries) out.push_back(e.factory);
+    return out;
 }
 
-Engine::~Engine() {
+// ---- construction -----------------------------------------------------------
+Runtime::Runtime(Engine& engine, std::uint64_t seed, std::filesystem::path assets_root)
+    : random_(seed), assets_(std::move(assets_root)), engine_(&engine) {
+    scheduler_.set_error_sink(&sequence_error_sink, this);
+}
+
+Runtime::~Runtime() { shut_down(); }
+
+void Runtime::shut_down() {
     flush_missing_repeats(nullptr);
     // Sequences first: their frames may hold handles into objects.
     scheduler_.stop_all();
@@ -63,12 +57,10 @@ Engine::~Engine() {
     staged_.clear();
     graveyard_.clear();
     systems_.clear();
-    scenes_.reset();
-    prefs_.reset();
 }
 
 // ---- errors at the callback boundary ------------------------------------------
-void Engine::report_exception(Component& c, std::exception_ptr error) noexcept {
+void Runtime::report_exception(Component& c, std::exception_ptr error) noexcept {
     try {
         std::rethrow_exception(error);
     } catch (const MissingReference& e) {
@@ -87,7 +79,7 @@ void Engine::report_exception(Component& c, std::exception_ptr error) noexcept {
     }
 }
 
-void Engine::flush_missing_repeats(const Component* c) {
+void Runtime::flush_missing_repeats(const Component* c) {
     std::erase_if(missing_repeats_, [&](const MissingRepeat& r) {
         if (c && r.component != c) return false;
         if (r.repeats > 0)
@@ -97,7 +89,7 @@ void Engine::flush_missing_repeats(const Component* c) {
 }
 
 // ---- objects --------------------------------------------------------------------
-GameObject& Engine::create_object(std::string name, GameObject* parent) {
+GameObject& Runtime::create_object(std::string name, GameObject* parent) {
     if (parent && (parent->destroying_ || parent->is_template_)) {
         // It would be freed with its parent (or never become live).
         log_.warning(fmt::format("'{}' cannot be made under '{}', which is {}; made at the top level", name,
@@ -114,7 +106,7 @@ GameObject& Engine::create_object(std::string name, GameObject* parent) {
     return o;
 }
 
-GameObject& Engine::create_staged(std::string name, GameObject* parent) {
+GameObject& Runtime::create_staged(std::string name, GameObject* parent) {
     auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), true));
     GameObject& o = *owned;
     staged_.push_back(std::move(owned));
@@ -132,7 +124,7 @@ void collect_tree(GameObject& root, std::vector<GameObject*>& out) {
 }
 } // namespace
 
-void Engine::adopt(const std::vector<GameObject*>& roots) {
+void Runtime::adopt(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> tree;
     for (GameObject* r : roots) collect_tree(*r, tree);
     const std::unordered_set<GameObject*> members(tree.begin(), tree.end());
@@ -163,7 +155,7 @@ void Engine::adopt(const std::vector<GameObject*>& roots) {
     for (GameObject* r : roots) refresh_active(*r);
 }
 
-void Engine::discard_staged(GameObject& root) {
+void Runtime::discard_staged(GameObject& root) {
     std::vector<GameObject*> tree;
     collect_tree(root, tree);
     if (root.parent_) {
@@ -179,14 +171,14 @@ void Engine::discard_staged(GameObject& root) {
     });
 }
 
-void Engine::attach(Component& c) {
+void Runtime::attach(Component& c) {
     const HookMask h = c.hooks_;
     if (has(h, Hook::physics_step)) ticking_[tick_physics].push_back(&c);
     if (has(h, Hook::frame)) ticking_[tick_frame].push_back(&c);
     if (has(h, Hook::after_frame)) ticking_[tick_after_frame].push_back(&c);
 }
 
-void Engine::refresh_active(GameObject& o) {
+void Runtime::refresh_active(GameObject& o) {
     const bool want = !o.is_template_ && !o.destroying_ && o.active_self_ &&
                       (!o.parent_ || o.parent_->active_in_hierarchy_);
     if (want == o.active_in_hierarchy_) return;
@@ -215,7 +207,7 @@ void Engine::refresh_active(GameObject& o) {
     }
 }
 
-void Engine::update_enabled(Component& c) {
+void Runtime::update_enabled(Component& c) {
     const bool want = c.enabled_ && !c.destroying_ && c.object_->active_in_hierarchy_;
     if (want == c.active_enabled_) return;
     c.active_enabled_ = want;
@@ -231,7 +223,7 @@ void Engine::update_enabled(Component& c) {
     }
 }
 
-GameObject* Engine::clone_tree(const GameObject& src, GameObject* parent,
+GameObject* Runtime::clone_tree(const GameObject& src, GameObject* parent,
                                std::vector<std::pair<const Object*, Object*>>& map) {
     GameObject& o = create_staged(src.name_, parent);
     map.emplace_back(&src, &o);
@@ -290,7 +282,7 @@ void remap_value(const FieldInfo& f, void* p, const CloneMap& map) {
 }
 } // namespace
 
-GameObject& Engine::clone_staged(const GameObject& original, GameObject* parent) {
+GameObject& Runtime::clone_staged(const GameObject& original, GameObject* parent) {
     CloneMap map;
     GameObject* root = clone_tree(original, parent, map);
     for (const auto& [from, to] : map)
@@ -299,7 +291,7 @@ GameObject& Engine::clone_staged(const GameObject& original, GameObject* parent)
     return *root;
 }
 
-GameObject* Engine::instantiate(const GameObject& original, vec3 position, quat rotation, GameObject* parent) {
+GameObject* Runtime::instantiate(const GameObject& original, vec3 position, quat rotation, GameObject* parent) {
     GameObject* root = &clone_staged(original, nullptr);
     root->set_local_position(position);
     root->set_local_rotation(rotation);
@@ -308,28 +300,28 @@ GameObject* Engine::instantiate(const GameObject& original, vec3 position, quat 
     return root;
 }
 
-GameObject* Engine::instantiate(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent) {
+GameObject* Runtime::instantiate(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent) {
     GameObject& root = t.root.checked();
     return instantiate(root, position, rotation, parent);
 }
 
-GameObject* Engine::instantiate(const GameObject& original, GameObject* parent) {
+GameObject* Runtime::instantiate(const GameObject& original, GameObject* parent) {
     return instantiate(original, original.position(), original.rotation(), parent);
 }
 
 // ---- destruction ----------------------------------------------------------------
-void Engine::destroy(GameObject& object, float delay) {
+void Runtime::destroy(GameObject& object, float delay) {
     if (object.destroying_) return;
     pending_destroys_.push_back({Ref<Object>(static_cast<Object*>(&object)), time_.game_time() + std::max(0.f, delay)});
 }
 
-void Engine::destroy(Component& component, float delay) {
+void Runtime::destroy(Component& component, float delay) {
     if (component.destroying_) return;
     pending_destroys_.push_back(
         {Ref<Object>(static_cast<Object*>(&component)), time_.game_time() + std::max(0.f, delay)});
 }
 
-void Engine::destroy_now(GameObject& o) {
+void Runtime::destroy_now(GameObject& o) {
     if (o.destroying_) return;
     if (o.is_template_) {
         log_.warning(fmt::format("'{}' is a template and cannot be destroyed", o.path()));
@@ -378,7 +370,7 @@ void Engine::destroy_now(GameObject& o) {
     lists_dirty_ = true;
 }
 
-void Engine::destroy_now(Component& c) {
+void Runtime::destroy_now(Component& c) {
     if (c.destroying_) return;
     GameObject& o = *c.object_;
     if (o.destroying_) return;
@@ -397,15 +389,13 @@ void Engine::destroy_now(Component& c) {
     lists_dirty_ = true;
 }
 
-void Engine::notify_scene_loaded() {
+void Runtime::notify_scene_loaded() {
     for (auto& s : systems_) s->scene_loaded();
-    // A scene change is a pause the player expects: write the journal back.
-    prefs_->request_checkpoint();
 }
 
-void Engine::dont_destroy_on_load(GameObject& object) { object.root().survives_loads_ = true; }
+void Runtime::dont_destroy_on_load(GameObject& object) { object.root().survives_loads_ = true; }
 
-void Engine::destroy_scene_objects() {
+void Runtime::destroy_scene_objects() {
     for (std::size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
         if (o && !o->parent_ && !o->survives_loads_) destroy_now(*o);
@@ -414,7 +404,7 @@ void Engine::destroy_scene_objects() {
     std::erase_if(pending_destroys_, [](const PendingDestroy& p) { return p.target == nullptr; });
 }
 
-void Engine::run_due_destroys() {
+void Runtime::run_due_destroys() {
     if (pending_destroys_.empty()) return;
     const double now = time_.game_time() + 1e-6;
     // Take the due ones out first: destroy hooks may ask for more.
@@ -434,7 +424,7 @@ void Engine::run_due_destroys() {
 }
 
 // ---- finding ----------------------------------------------------------------------
-GameObject* Engine::find_path_in(std::string_view path, bool active_only) const {
+GameObject* Runtime::find_path_in(std::string_view path, bool active_only) const {
     const auto slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
     for (const auto& p : objects_) {
@@ -446,45 +436,45 @@ GameObject* Engine::find_path_in(std::string_view path, bool active_only) const 
     return nullptr;
 }
 
-GameObject* Engine::find(std::string_view name) const {
+GameObject* Runtime::find(std::string_view name) const {
     if (name.find('/') != std::string_view::npos) return find_path_in(name, true);
     for (const auto& p : objects_)
         if (p && p->active_in_hierarchy_ && p->name_ == name) return p.get();
     return nullptr;
 }
 
-GameObject* Engine::find_path(std::string_view path) const { return find_path_in(path, false); }
+GameObject* Runtime::find_path(std::string_view path) const { return find_path_in(path, false); }
 
-GameObject* Engine::find_with_tag(std::string_view tag) const {
+GameObject* Runtime::find_with_tag(std::string_view tag) const {
     for (const auto& p : objects_)
         if (p && p->active_in_hierarchy_ && p->tag_ == tag) return p.get();
     return nullptr;
 }
 
-std::vector<GameObject*> Engine::find_all_with_tag(std::string_view tag) const {
+std::vector<GameObject*> Runtime::find_all_with_tag(std::string_view tag) const {
     std::vector<GameObject*> out;
     find_all_with_tag(tag, out);
     return out;
 }
 
-void Engine::find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const {
+void Runtime::find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const {
     out.clear();
     for_each_with_tag(tag, [&](GameObject& o) { out.push_back(&o); });
 }
 
-std::vector<GameObject*> Engine::root_objects() const {
+std::vector<GameObject*> Runtime::root_objects() const {
     std::vector<GameObject*> out;
     for (const auto& p : objects_)
         if (p && !p->parent_) out.push_back(p.get());
     return out;
 }
 
-std::size_t Engine::object_count() const { return live_objects_; }
+std::size_t Runtime::object_count() const { return live_objects_; }
 
 // ---- the frame ----------------------------------------------------------------------
-void Engine::run_start_ups() { run_pending_starts(); }
+void Runtime::run_start_ups() { run_pending_starts(); }
 
-void Engine::run_pending_starts() {
+void Runtime::run_pending_starts() {
     // Two buffers swapped back and forth, so a warm game allocates nothing here.
     while (!pending_start_.empty()) {
         std::vector<Component*>& batch = start_batch_;
@@ -500,7 +490,7 @@ void Engine::run_pending_starts() {
     }
 }
 
-void Engine::dispatch(TickList list, void (Component::*hook)()) {
+void Runtime::dispatch(TickList list, void (Component::*hook)()) {
     auto& v = ticking_[list];
     // New components are not started yet, so they wait for the next pass.
     for (std::size_t i = 0, n = v.size(); i < n; ++i) {
@@ -514,80 +504,7 @@ void Engine::dispatch(TickList list, void (Component::*hook)()) {
     }
 }
 
-void Engine::step(float real_seconds) {
-    // A clock that went backwards (or gave NaN) counts as no time at all;
-    // NaN would otherwise stick in game time for good.
-    if (!(real_seconds > 0.f)) real_seconds = 0.f;
-    time_.unscaled_frame_time_ = std::min(real_seconds, time_.max_frame_time_);
-    time_.frame_time_ = time_.suspended_ ? 0.f : time_.unscaled_frame_time_ * time_.time_scale_;
-    time_.game_time_ += time_.frame_time_;
-    time_.real_time_ += real_seconds;
-    ++time_.frame_count_;
-    using clock = std::chrono::steady_clock;
-    auto mark = clock::now();
-    // Time since the last mark into `slot`, in milliseconds.
-    const auto lap = [&mark](float& slot) {
-        const auto now = clock::now();
-        slot = std::chrono::duration<float, std::milli>(now - mark).count();
-        mark = now;
-    };
-    input_.begin_frame();
-    // Start-ups before the UI routes the pointer: no click or drag reaches a
-    // component that has not started.
-    run_pending_starts();
-    for (auto& s : systems_) s->begin_frame();
-
-    // 1. start-up (of anything begin_frame work made)
-    run_pending_starts();
-    lap(phase_times_.input);
-
-    // 2. physics steps
-    time_.physics_accumulator_ += time_.frame_time_;
-    const double fixed = time_.fixed_step_;
-    while (time_.physics_accumulator_ + 1e-9 >= fixed && fixed > 0.0) {
-        time_.physics_accumulator_ -= fixed;
-        run_pending_starts();
-        time_.in_physics_step_ = true;
-        dispatch(tick_physics, &Component::on_physics_step);
-        for (auto& s : systems_) s->simulate(time_.fixed_step_);
-        for (auto& s : systems_) s->deliver_events();
-        time_.in_physics_step_ = false;
-    }
-    if (time_.physics_accumulator_ < 0.0) time_.physics_accumulator_ = 0.0;
-    lap(phase_times_.physics);
-
-    // 3. frame hooks
-    run_pending_starts();
-    dispatch(tick_frame, &Component::on_frame);
-    for (auto& s : systems_) s->frame(time_.frame_time_);
-    lap(phase_times_.frame);
-
-    // 4. timed sequences
-    scheduler_.run_due(time_.game_time_, time_.frame_count_);
-    lap(phase_times_.sequences);
-
-    // 5. animation
-    for (auto& s : systems_) s->animate(time_.frame_time_);
-    lap(phase_times_.animation);
-
-    // 6. after-frame hooks
-    run_pending_starts();
-    dispatch(tick_after_frame, &Component::on_after_frame);
-    lap(phase_times_.after_frame);
-
-    // 7. rendering
-    for (auto& s : systems_) s->render();
-    lap(phase_times_.render);
-
-    // 8. end of frame
-    end_frame();
-    lap(phase_times_.end);
-}
-
-void Engine::end_frame() {
-    run_due_destroys();
-    // Objects that destroyed themselves while being created go now.
-    if (scenes_->apply_pending()) run_due_destroys();
+void Runtime::collect_destroyed() {
     scheduler_.collect();
     if (lists_dirty_) {
         for (auto& v : ticking_) std::erase_if(v, [](Component* c) { return c->destroying_; });
@@ -597,7 +514,6 @@ void Engine::end_frame() {
         lists_dirty_ = false;
     }
     graveyard_.clear();
-    prefs_->end_frame();
 }
 
 } // namespace engine

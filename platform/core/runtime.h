@@ -1,16 +1,11 @@
 #pragma once
-// Engine: the runtime of one game. It owns the scene objects, the services
-// (time, input, random, log, device, preferences, scenes, assets) and the
-// systems, and runs the frame in this order:
-//   0. input latched; pending start-ups; systems' begin_frame (UI pointer routing)
-//   1. start-up of components that have not started (again before 2, 3, 6)
-//   2. physics steps: physics-step hooks, simulation, collision hooks
-//   3. frame hooks, then systems' frame work (crowds)
-//   4. timed sequences that are due
-//   5. animation pass
-//   6. after-frame hooks
-//   7. rendering
-//   8. end of frame: pending destroys, a pending scene load, preference flush
+// Runtime: the scene objects of one game and what the core gives them
+// (time, random, log, assets, timed sequences, the stop request), the
+// engine systems, and the lifecycle rules: created, enabled, start-up,
+// destroy. The Engine (platform/engine/engine.h) is the one Runtime there
+// is: it adds the services of the areas above the core (input, device,
+// preferences, scenes) and runs the frame. The core sees those services
+// only as references, so it includes none of their headers.
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -28,58 +23,38 @@
 #include "platform/core/stop_request.h"
 #include "platform/core/system.h"
 #include "platform/core/time.h"
-#include "platform/device/device.h"
-#include "platform/input/input.h"
 
 namespace engine {
 
+class Device;
+class Engine;
+class Input;
 class PreferenceStore;
 class SceneManager;
 
-// Milliseconds each part of the last frame took (wall clock), for the
-// developer tools' frame-time graph.
-struct PhaseTimes {
-    float input = 0.f, physics = 0.f, frame = 0.f, sequences = 0.f, animation = 0.f, after_frame = 0.f,
-          render = 0.f, end = 0.f;
-};
-
-struct EngineConfig {
-    // Preference database; ":memory:" keeps nothing.
-    std::string prefs_path = ":memory:";
-    // Random seed; none means one from the clock.
-    std::optional<std::uint64_t> seed;
-    std::filesystem::path assets_root = FPS_ASSETS_DIR;
-    bool log_echo = true;
-    // Start addresses in the desktop opener (off in tests and headless runs).
-    bool open_urls = false;
-};
-
-class Engine {
+class Runtime {
 public:
-    explicit Engine(EngineConfig config = {});
-    ~Engine();
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The engine this runtime is.
+    Engine& engine() const { return *engine_; }
 
     // ---- services -------------------------------------------------------------
     Log& log() { return log_; }
     Time& time() { return time_; }
     Random& random() { return random_; }
-    Input& input() { return input_; }
-    // The cursor is held by the game (the mouse's motion turns the view and
-    // the pointer reaches no UI): the game locked it and game time runs. A
-    // pause, an end panel or an advert sets the pointer free.
-    bool cursor_captured() const { return input_.cursor_locked() && time_.running(); }
-    Device& device() { return device_; }
+    // Made by the engine, which owns them (see platform/engine/engine.h).
+    Input& input() { return *services_.input; }
+    Device& device() { return *services_.device; }
     // Set when the run is ending (the game quits, SIGINT, SIGTERM); long
     // loads check it and end early. Readable from any thread.
     StopRequest& stop_request() { return stop_; }
     const StopRequest& stop_request() const { return stop_; }
-    PreferenceStore& prefs() { return *prefs_; }
-    SceneManager& scenes() { return *scenes_; }
+    PreferenceStore& prefs() { return *services_.prefs; }
+    SceneManager& scenes() { return *services_.scenes; }
     Assets& assets() { return assets_; }
     Scheduler& scheduler() { return scheduler_; }
-    const EngineConfig& config() const { return config_; }
 
     // ---- objects ----------------------------------------------------------------
     // A new, active scene object (under `parent` if given).
@@ -135,13 +110,6 @@ public:
         return out;
     }
 
-    // ---- the frame ------------------------------------------------------------
-    // Runs one frame of `real_seconds` wall time.
-    void step(float real_seconds);
-    const PhaseTimes& phase_times() const { return phase_times_; }
-    void run_frames(int frames, float real_seconds) {
-        for (int i = 0; i < frames; ++i) step(real_seconds);
-    }
     // Runs pending start-ups now, between frames: the scenario runner does
     // before it clicks, calls an operation or writes a field, as a frame
     // does before it routes input.
@@ -189,42 +157,55 @@ public:
     void destroy_scene_objects();
     // Tells every system a scene has just been adopted (the scene manager
     // calls it for every load, deferred or at once).
-    void notify_scene_loaded();
+    virtual void notify_scene_loaded();
+
+protected:
+    // The services the engine owns, handed over once they exist.
+    struct Services {
+        Input* input = nullptr;
+        Device* device = nullptr;
+        PreferenceStore* prefs = nullptr;
+        SceneManager* scenes = nullptr;
+    };
+    Runtime(Engine& engine, std::uint64_t seed, std::filesystem::path assets_root);
+    virtual ~Runtime();
+    void set_services(const Services& services) { services_ = services; }
+    void add_system(std::unique_ptr<EngineSystem> system) { systems_.push_back(std::move(system)); }
+    // Everything goes: sequences, objects, systems. The engine calls it first
+    // thing in its destructor, while the services still exist.
+    void shut_down();
+
+    enum TickList { tick_physics = 0, tick_frame, tick_after_frame, tick_list_count };
+    void run_pending_starts();
+    void dispatch(TickList list, void (Component::*hook)());
+    void run_due_destroys();
+    // End of frame, after the due destroys: finished sequences freed, the
+    // tick lists rid of destroyed components, the destroyed freed.
+    void collect_destroyed();
+
+    Log log_;
+    Time time_;
+    Random random_;
+    StopRequest stop_; // before the engine's device, which sets it on quit
+    Assets assets_;
+    Scheduler scheduler_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
 
 private:
     friend class GameObject;
     friend class Component;
 
-    enum TickList { tick_physics = 0, tick_frame, tick_after_frame, tick_list_count };
-
     void attach(Component& c);
     void refresh_active(GameObject& o);
     void update_enabled(Component& c);
-    void run_pending_starts();
-    void dispatch(TickList list, void (Component::*hook)());
-    void destroy_subtree(GameObject& o);
-    void destroy_component_now(Component& c, bool object_going);
-    void run_due_destroys();
-    void end_frame();
     // Logs the repeat counts of `c`'s missing references (null: everyone's) and forgets them.
     void flush_missing_repeats(const Component* c);
     GameObject* clone_tree(const GameObject& original, GameObject* parent,
                            std::vector<std::pair<const Object*, Object*>>& map);
     GameObject* find_path_in(std::string_view path, bool active_only) const;
 
-    EngineConfig config_;
-    Log log_;
-    Time time_;
-    Random random_;
-    Input input_;
-    StopRequest stop_; // before device_, which sets it on quit
-    Device device_;
-    Assets assets_;
-    Scheduler scheduler_;
-    std::unique_ptr<PreferenceStore> prefs_;
-    std::unique_ptr<SceneManager> scenes_;
-    std::vector<std::unique_ptr<EngineSystem>> systems_;
-
+    Engine* engine_;
+    Services services_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // live scene objects (null after destroy)
     std::vector<std::unique_ptr<GameObject>> staged_;   // templates and objects being loaded
     std::vector<std::unique_ptr<Object>> graveyard_;    // destroyed, freed at the end of the frame
@@ -245,7 +226,6 @@ private:
         std::size_t repeats;
     };
     std::vector<MissingRepeat> missing_repeats_;
-    PhaseTimes phase_times_;
     std::size_t live_objects_ = 0;
 };
 
