@@ -9,10 +9,8 @@
 #include "platform/engine/engine.h"
 #include "platform/physics/physics_world.h"
 #include "player/equipment.h"
-#include "player/pick_up_table.h"
 #include "player/polygon_fps_controller.h"
-#include "weapons/assault57.h"
-#include "weapons/old_pistol.h"
+#include "player/weapon_in_hands.h"
 
 void polygon_fps_controller::action_execute() {
     const engine::GameObject& eye = *cam;
@@ -29,42 +27,27 @@ void polygon_fps_controller::action_execute() {
 
 namespace {
 
-// Mounts `m` on `gun`, dropping what it displaces; true when taken.
-template <class Drop>
-void mount(firearm& gun, const pick_up::Mount& m, Drop&& drop) {
-    for (const pick_up::Attachment& off : m.displaces) {
-        if (!(gun.*off.flag)) continue;
-        drop(off.id);
-        gun.*off.flag = false;
-    }
-    gun.*m.what.flag = true;
-    gun.change_equipment();
+// The weapon component on a weapon object of the hands (a scene error when
+// there is none: a missing reference, logged, and nothing is taken).
+weapon_in_hands& weapon_on(engine::GameObject& o) {
+    if (auto* w = o.get_component<weapon_in_hands>()) return *w;
+    throw engine::MissingReference(fmt::format("'{}' carries no weapon", o.path()));
 }
 
 } // namespace
 
 void polygon_fps_controller::picking_up(const std::string& which) {
-    auto drop = [this](std::string_view id) { Drop(std::string(id)); };
+    const std::function<void(std::string_view)> drop = [this](std::string_view id) { Drop(std::string(id)); };
     auto click_at_player = [this] { engine::play_clip_at_point(engine(), click, game_object().position()); };
 
-    if (assault57_bool) {
-        if (const pick_up::Mount* m = pick_up::rifle_mount(which)) {
-            assault57& rifle = *engine::Ref<assault57>(assault57_obj->get_component<assault57>());
-            click_at_player();
-            destroy = true;
-            if (m->holder == pick_up::Holder::under_barrel) rifle.Equipment_holder_b_bool = true;
-            if (m->holder == pick_up::Holder::sight_rail) rifle.Equipment_holder_a_bool = true;
-            if (which == "red_dot_a") log().info("worked");
-            mount(rifle, *m, drop);
-        }
+    if (assault57_bool && weapon_on(*assault57_obj).mount(which, drop)) {
+        click_at_player();
+        destroy = true;
+        if (which == "red_dot_a") log().info("worked");
     }
-    if (old_pistol_bool) {
-        if (const pick_up::Mount* m = pick_up::pistol_mount(which)) {
-            old_pistol& pistol = *engine::Ref<old_pistol>(old_pistol_obj->get_component<old_pistol>());
-            click_at_player();
-            destroy = true;
-            mount(pistol, *m, drop);
-        }
+    if (old_pistol_bool && weapon_on(*old_pistol_obj).mount(which, drop)) {
+        click_at_player();
+        destroy = true;
     }
     if (which == "Assault57" || which == "axe" || which == "old_pistol") {
         destroy = true;

@@ -12,11 +12,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/text_mesh.h"
 #include "packages/touch/touch_input.h"
-#include "weapons/assault57.h"
-#include "weapons/axe.h"
-#include "weapons/old_pistol.h"
-
-#include "packages/touch/touch_input.h"
+#include "player/weapon_in_hands.h"
 
 using engine::KeyCode;
 
@@ -53,7 +49,7 @@ void polygon_fps_controller::take_rifle() {
     exit_weapons();
     active_assault57->set_active(true);
     Icon_assault57->set_active(true);
-    if (auto* w = active_assault57->get_component<assault57>()) w->set_up();
+    if (auto* w = active_assault57->get_component<weapon_in_hands>()) w->set_up();
     restart_animator();
 }
 
@@ -70,7 +66,7 @@ void polygon_fps_controller::take_pistol() {
     old_pistol_bool = true;
     exit_weapons();
     active_old_pistol->set_active(true);
-    if (auto* w = active_old_pistol->get_component<old_pistol>()) w->set_up();
+    if (auto* w = active_old_pistol->get_component<weapon_in_hands>()) w->set_up();
     Icon_old_pistol->set_active(true);
     restart_animator();
 }
@@ -82,9 +78,9 @@ void polygon_fps_controller::restart_animator() {
 
 void polygon_fps_controller::exit_weapons() {
     // A slot may hold an object without its weapon (a level with fewer weapons).
-    if (auto* w = active_assault57->get_component<assault57>()) w->turn_off_weapon();
-    if (auto* w = active_fireaxe->get_component<axe>()) w->turn_off_weapon();
-    if (auto* w = active_old_pistol->get_component<old_pistol>()) w->turn_off_weapon();
+    if (auto* w = active_assault57->get_component<weapon_in_hands>()) w->turn_off_weapon();
+    if (auto* w = active_fireaxe->get_component<weapon_in_hands>()) w->turn_off_weapon();
+    if (auto* w = active_old_pistol->get_component<weapon_in_hands>()) w->turn_off_weapon();
     for (const auto* o : {&active_assault57, &active_fireaxe, &active_old_pistol, &Icon_assault57, &Icon_fireaxe,
                           &Icon_old_pistol})
         (*o)->set_active(false);
@@ -114,14 +110,15 @@ void polygon_fps_controller::update_texts() {
         health_shown_ = true;
     }
     // The last weapon that applies stands; with none active the text stays.
-    const firearm* shown = nullptr;
-    if (active_assault57 && active_assault57->active_self()) shown = active_assault57->get_component<assault57>();
+    const weapon_in_hands* shown = nullptr;
+    if (active_assault57 && active_assault57->active_self()) shown = active_assault57->get_component<weapon_in_hands>();
     const bool axe_in_hands = active_fireaxe && active_fireaxe->active_self();
     if (axe_in_hands) shown = nullptr;
-    if (active_old_pistol && active_old_pistol->active_self()) shown = active_old_pistol->get_component<old_pistol>();
-    if (shown) {
+    if (active_old_pistol && active_old_pistol->active_self()) shown = active_old_pistol->get_component<weapon_in_hands>();
+    int magazine = 0, reserve = 0;
+    if (shown && shown->ammo_counts(magazine, reserve)) {
         char buf[32];
-        const auto end = fmt::format_to_n(buf, sizeof buf, "{} / {}", shown->magazine_current, shown->stored_bullets);
+        const auto end = fmt::format_to_n(buf, sizeof buf, "{} / {}", magazine, reserve);
         const std::string_view counts(buf, end.size < sizeof buf ? end.size : sizeof buf);
         if (ammo_gui->text != counts) ammo_gui->text.assign(counts);
     } else if (axe_in_hands && ammo_gui->text != " & ") {

@@ -1,5 +1,7 @@
 #include "weapons/assault57.h"
 
+#include "weapons/pick_up_table.h"
+
 #include "platform/engine/engine.h"
 
 bool assault57::suppressed() const {
@@ -84,3 +86,12 @@ void assault57::cam_equipment() {
 }
 
 ENGINE_COMPONENT(assault57, "assault57") { describe_firearm_fields(t); }
+
+bool assault57::mount(std::string_view id, const std::function<void(std::string_view)>& drop) {
+    const pick_up::Mount* m = pick_up::rifle_mount(id);
+    if (!m) return false;
+    if (m->holder == pick_up::Holder::under_barrel) Equipment_holder_b_bool = true;
+    if (m->holder == pick_up::Holder::sight_rail) Equipment_holder_a_bool = true;
+    pick_up::mount_on(*this, *m, drop);
+    return true;
+}

@@ -14,6 +14,7 @@ public:
     void cam_equipment() override;
     void change_equipment() override;
     void turn_off_weapon() override;
+    bool mount(std::string_view id, const std::function<void(std::string_view)>& drop) override;
 
 protected:
     const char* state_parameter() const override { return "assault57"; }

@@ -48,7 +48,7 @@ public:
     void Input_Status();
     engine::Sequence hit();
     void cam_equipment();
-    void turn_off_weapon();
+    void turn_off_weapon() override;
 
 private:
     polygon_fps_controller& owner() { return owner_of(player); }

@@ -88,13 +88,18 @@ public:
     void on_frame() override;
 
     // ---- operations -----------------------------------------------------------
-    void set_up();
+    void set_up() override;
     void Input_Status();
     engine::Sequence shoot();
     engine::Sequence reload_start();
     virtual void cam_equipment() = 0;
     virtual void change_equipment() = 0;
-    virtual void turn_off_weapon() = 0;
+    void turn_off_weapon() override = 0;
+    bool ammo_counts(int& magazine, int& reserve) const override {
+        magazine = magazine_current;
+        reserve = stored_bullets;
+        return true;
+    }
     void bullet_drop();
 
 protected:

@@ -10,10 +10,11 @@
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/core/template_ref.h"
+#include "player/weapon_in_hands.h"
 
 class polygon_fps_controller;
 
-class hand_weapon : public engine::Component {
+class hand_weapon : public engine::Component, public weapon_in_hands {
 protected:
     // The controller on `player`, looked up again only when `player` changes.
     polygon_fps_controller& owner_of(const engine::Ref<engine::GameObject>& player);

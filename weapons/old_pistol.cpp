@@ -1,5 +1,7 @@
 #include "weapons/old_pistol.h"
 
+#include "weapons/pick_up_table.h"
+
 #include "platform/engine/engine.h"
 
 void old_pistol::reload_kind(bool empty, float& seconds, int& state) const {
@@ -39,4 +41,11 @@ void old_pistol::cam_equipment() {
 ENGINE_COMPONENT(old_pistol, "old_pistol") {
     describe_firearm_fields(t);
     t.field("Equipment_holder", &old_pistol::Equipment_holder);
+}
+
+bool old_pistol::mount(std::string_view id, const std::function<void(std::string_view)>& drop) {
+    const pick_up::Mount* m = pick_up::pistol_mount(id);
+    if (!m) return false;
+    pick_up::mount_on(*this, *m, drop);
+    return true;
 }

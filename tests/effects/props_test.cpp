@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "effects/crowbar_hit.h"
+#include "weapons/crowbar_hit.h"
 #include "effects/destory_simple.h"
 #include "effects/destroy_object.h"
-#include "effects/flame_script.h"
+#include "weapons/flame_script.h"
 #include "effects/petrol_can.h"
 #include "effects/recyle_inst.h"
 #include "effects/to_parent_connect.h"

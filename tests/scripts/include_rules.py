@@ -33,9 +33,6 @@ BACKEND = re.compile(
 # Two-way pairs of today, to go: (area, area, sorted).
 KNOWN_TWO_WAY = {
     ("platform/render", "platform/ui"),
-    # Game folders that build on each other both ways, to go as well.
-    ("effects", "enemies"),
-    ("player", "weapons"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -1,4 +1,4 @@
-#include "player/pick_up_table.h"
+#include "weapons/pick_up_table.h"
 
 #include <array>
 
@@ -77,5 +77,15 @@ const Mount* find(const Mount (&table)[N], std::string_view id) {
 
 const Mount* rifle_mount(std::string_view id) { return find(rifle, id); }
 const Mount* pistol_mount(std::string_view id) { return find(pistol, id); }
+
+void mount_on(firearm& gun, const Mount& m, const std::function<void(std::string_view)>& drop) {
+    for (const Attachment& off : m.displaces) {
+        if (!(gun.*off.flag)) continue;
+        drop(off.id);
+        gun.*off.flag = false;
+    }
+    gun.*m.what.flag = true;
+    gun.change_equipment();
+}
 
 } // namespace pick_up

@@ -1,4 +1,4 @@
-#include "effects/crowbar_hit.h"
+#include "weapons/crowbar_hit.h"
 
 #include "effects/destory_simple.h"
 #include "effects/petrol_can.h"

@@ -1,4 +1,4 @@
-#include "effects/flame_script.h"
+#include "weapons/flame_script.h"
 
 #include "effects/destory_simple.h"
 #include "effects/petrol_can.h"
