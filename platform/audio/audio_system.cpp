@@ -8,7 +8,7 @@
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/falloff.h"
-#include "platform/audio/mixer_output.h"
+#include "platform/audio/internal/mixer_output.h"
 #include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
 

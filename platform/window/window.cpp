@@ -20,7 +20,7 @@
 #include "platform/input/input.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/render_system.h"
-#include "platform/window/inspector.h"
+#include "platform/window/internal/inspector.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 // The sound-device output on SDL's dummy driver: real mixer channels, no
 // speakers needed.
-#include "platform/audio/mixer_output.h"
+#include "platform/audio/internal/mixer_output.h"
 
 #include <gtest/gtest.h>
 

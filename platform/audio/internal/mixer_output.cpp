@@ -1,4 +1,4 @@
-#include "platform/audio/mixer_output.h"
+#include "platform/audio/internal/mixer_output.h"
 
 #include <algorithm>
 #include <cmath>

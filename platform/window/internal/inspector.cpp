@@ -1,4 +1,4 @@
-#include "platform/window/inspector.h"
+#include "platform/window/internal/inspector.h"
 
 #include <algorithm>
 #include <array>
