@@ -14,6 +14,7 @@ import sys
 from pathlib import Path
 
 import level_table
+import make_weapon_meshes
 import play_controls
 import settings_page
 
@@ -189,18 +190,26 @@ def level(spec):
 
 # ---- the player ---------------------------------------------------------------------------
 def weapon(name, active, **fields):
-    # Gun models: a dark body and a barrel, held low and to the right.
-    length = fields.pop("length", 0.5)
     comp = {"type": "FpsWeapon", "weaponName": name, "shotSound": "pistol_shot" if name == "Pistol" else "rifle_shot"}
     comp.update(fields)
-    return obj(name, [0.24, -0.22, 0.55], active=active, components=[comp], children=[
-        obj("Body", [0, 0, 0], scale=[0.06, 0.09, length * 0.7],
-            components=[{"type": "MeshRenderer", "mesh": "cube", "materials": ["gun"]}]),
-        obj("Grip", [0, -0.07, -length * 0.15], scale=[0.05, 0.12, 0.06],
-            components=[{"type": "MeshRenderer", "mesh": "cube", "materials": ["gun"]}]),
-        obj("Barrel", [0, 0.02, length * 0.35 + 0.07], scale=[0.03, 0.03, 0.14],
-            components=[{"type": "MeshRenderer", "mesh": "cube", "materials": ["gun_metal"]}]),
-    ])
+    return obj(name, held_at(name), active=active, components=[comp], children=weapon_model(name),
+               rotation=make_weapon_meshes.HELD_TURN)
+
+
+# ---- the weapons' models (scripts/make_weapon_meshes.py) -----------------------------------------
+def held_at(name):
+    """Where the weapon of this name sits in front of the eyes."""
+    return make_weapon_meshes.MODELS[name][1]
+
+
+def weapon_model(name):
+    """The weapon's model, a renderer per finish, and its Muzzle: the point at the barrel's end (the
+    grenade's: where it leaves the hand) that flashes and shots can start from."""
+    _, _, muzzle = make_weapon_meshes.MODELS[name]
+    parts = [obj(finish.capitalize(), [0, 0, 0], components=[
+        {"type": "MeshRenderer", "mesh": mesh, "materials": [f"arms_{finish}"]}])
+        for mesh, finish in make_weapon_meshes.meshes_of(name)]
+    return parts + [obj("Muzzle", muzzle)]
 
 
 def player():
@@ -209,18 +218,19 @@ def player():
         # player's only once bought, through its saved key.
         weapon("Ak47", True, haveWeapon=True, ammo=180, damage=32, fireInterval=0.1, range=80, magazineSize=30,
                reloadTime=2.0),
-        weapon("Pistol", False, ammo=90, damage=30, fireInterval=0.3, range=60, length=0.25,
+        weapon("Pistol", False, ammo=90, damage=30, fireInterval=0.3, range=60,
                magazineSize=12, reloadTime=1.2),
         weapon("M416", False, ammo=180, damage=25, fireInterval=0.12, range=90, magazineSize=30, reloadTime=1.8),
-        weapon("Mp5", False, ammo=200, damage=18, fireInterval=0.08, range=60, length=0.4, magazineSize=30,
+        weapon("Mp5", False, ammo=200, damage=18, fireInterval=0.08, range=60, magazineSize=30,
                reloadTime=1.6),
-        weapon("ShotGun", False, ammo=48, damage=16, fireInterval=0.8, range=25, pellets=8, spread=6, length=0.6,
+        weapon("ShotGun", False, ammo=48, damage=16, fireInterval=0.8, range=25, pellets=8, spread=6,
                magazineSize=6, reloadTime=2.4),
-        weapon("Sniper", False, ammo=30, damage=120, fireInterval=1.2, range=200, length=0.8, magazineSize=5,
+        weapon("Sniper", False, ammo=30, damage=120, fireInterval=1.2, range=200, magazineSize=5,
                reloadTime=2.5),
-        obj("Grenade", [0.28, -0.25, 0.45], active=False, components=[
+        obj("Grenade", held_at("Grenade"), active=False, rotation=make_weapon_meshes.HELD_TURN, components=[
             {"type": "FpsWeapon", "weaponName": "Grenade", "haveWeapon": True, "ammo": 0, "isGrenade": True,
-             "fireInterval": 0.8, "grenadeTemplate": "HandGrenade", "throwSpeed": 14}]),
+             "fireInterval": 0.8, "grenadeTemplate": "HandGrenade", "throwSpeed": 14}],
+            children=weapon_model("Grenade")),
     ]
     eyes = obj("Eyes", [0, 0.65, 0], components=[
         {"type": "Camera", "fieldOfView": 65, "farClipPlane": 300},

@@ -468,10 +468,10 @@ def shop_panel():
         free_card("HealthPanel", "medkit", "+1 HEALTH KIT", "TimerHealth", "ButtonClick", "WatchAddforHealth",
                   "OnClickBuyHealth", "OneHEALTH", 390)], active=False)
     grenades = group("GrenadePanel", 0, 0, [
-        pack_card("Pack2", "grenade", "2 GRENADES", 5000, -390, "Grenades_2"),
-        pack_card("Pack3", "grenade", "3 GRENADES", 7000, -130, "Grenades_3"),
-        pack_card("Pack4", "grenade", "4 GRENADES", 10000, 130, "Grenades_4"),
-        free_card("GrenadePanel", "grenade", "+1 GRENADE", "ButtonTimerScript", "ButtonClick", "WatchAddforGrendae",
+        pack_card("Pack2", GRENADE_PICTURE, "2 GRENADES", 5000, -390, "Grenades_2"),
+        pack_card("Pack3", GRENADE_PICTURE, "3 GRENADES", 7000, -130, "Grenades_3"),
+        pack_card("Pack4", GRENADE_PICTURE, "4 GRENADES", 10000, 130, "Grenades_4"),
+        free_card("GrenadePanel", GRENADE_PICTURE, "+1 GRENADE", "ButtonTimerScript", "ButtonClick", "WatchAddforGrendae",
                   "OnClickBuyGrenade", "OneGrenade", 390)], active=False)
     bullets = group("BulletsPanel", 0, 0, [
         pack_card("Pack200", "bullets", "200 BULLETS", 5000, -390, "Bullets_200"),
@@ -495,16 +495,28 @@ WEAPONS = [  # info panel, list label, buy field, equipped field, price, stats
 ]
 INFO_OPS = ["Ak47Pan", "MachineGunPan", "PistolPan", "M416Pan", "ShotgunPan", "Sniper"]
 
+# ---- the weapons' pictures ------------------------------------------------------------------
+# Drawn from each weapon's model by the game's renderer (scripts/make_weapon_meshes.py writes the models
+# and their picture scenes, build/weapon_pictures draws assets/sprites/weapon_*.png); 512 x 192 for the guns,
+# 192 x 192 for the grenade.
+WEAPON_PICTURES = {"Ak47InfoPanel": "weapon_ak47", "MachineGunInfoPanel": "weapon_mp5",
+                   "PistolInfoPanel": "weapon_pistol", "M416InfoPanel": "weapon_m416",
+                   "ShotgunInfoPanel": "weapon_shotgun", "SniperInfoPanel": "weapon_sniper"}
+GRENADE_PICTURE = "weapon_grenade"
+
+
+def weapon_picture(info):
+    """The gun of a weapon information panel, between its name and its numbers."""
+    return box("Gun", 0, 40, 432, 162, WHITE, sprite=WEAPON_PICTURES[info], raycast=False)
+
+
 
 def inventory_panel():
     rows, infos = [], []
     for i, (info, title, buy, equipped, price, stats) in enumerate(WEAPONS):
         rows.append(button("Pick%d" % i, title, -440, 170 - i * 72, 280, 60, BLUE, [CLICK, ui(INFO_OPS[i])], size=22))
         kids = [label("Name", title, 0, 150, 600, 60, size=44, color=GOLD),
-                box("Gun", 0, 40, 420, 70, [0.15, 0.15, 0.16, 1], raycast=False, children=[
-                    box("Stock", -180, -12, 80, 40, [0.45, 0.3, 0.15, 1], raycast=False),
-                    box("Grip", -60, -40, 30, 50, [0.15, 0.15, 0.16, 1], raycast=False),
-                    box("Barrel", 240, 8, 120, 16, [0.2, 0.2, 0.22, 1], raycast=False)]),
+                weapon_picture(info),
                 label("Stats", stats, 0, -60, 600, 40, size=22, color=DIM)]
         if buy:
             kids.append(button(buy, "BUY  %d" % price, 0, -150, 240, 64, GREEN, [CLICK, shop("DeductCoin", price)],
