@@ -507,7 +507,7 @@ GRENADE_PICTURE = "weapon_grenade"
 
 def weapon_picture(info):
     """The gun of a weapon information panel, between its name and its numbers."""
-    return box("Gun", 0, 40, 432, 162, WHITE, sprite=WEAPON_PICTURES[info], raycast=False)
+    return box("Gun", 0, 42, 480, 180, WHITE, sprite=WEAPON_PICTURES[info], raycast=False)
 
 
 
