@@ -2,8 +2,9 @@
 """Writes the low-poly models of the framework's weapons (run from anywhere):
 
   assets/meshes/arms_<gun>_<finish>.obj   one mesh per gun and finish (metal, steel, polymer, wood, olive)
-  assets/materials/arms_<finish>.json        the finishes
-  assets/pictures/weapon_<gun>.json          a picture scene per gun: the model, a camera framed on it, a light
+  assets/materials/arms_<finish>.json     the finishes
+  assets/pictures/weapon_<gun>.json       a picture scene per gun: the model, a camera framed on it, a light
+  assets/pictures/pictures.json           the list the picture tool draws, with each picture's size
 
 The pictures themselves (assets/sprites/weapon_<gun>.png) are drawn from those scenes by the game's own
 renderer: build/weapon_pictures (app/tools/weapon_pictures.cpp), which ctest runs with --check.
