@@ -58,6 +58,7 @@
 #include "platform/core/math.h"
 #include "platform/core/recorders.h"
 #include "platform/core/system.h"
+#include "platform/navigation/crowd_budget.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_mesh_settings.h"
 
@@ -132,10 +133,14 @@ private:
     void log_stopped();
     bool place(NavMeshAgent& agent, vec3 position);
     void unplace(NavMeshAgent& agent);
-    void update_params(NavMeshAgent& agent, bool full_update = true);
+    void update_params(NavMeshAgent& agent, CrowdStep step = CrowdStep::full, bool shortcut = true);
     // Clamps the agent's sizes and speeds to what the crowd copes with (once logged).
     void keep_in_limits(NavMeshAgent& agent);
+    // Hands a new destination to the crowd: slides the path's end when that
+    // will do, else queues the agent for a plan.
     void issue_target(NavMeshAgent& agent);
+    // Plans the agent's path to its destination (one of this frame's budget).
+    void plan(NavMeshAgent& agent);
     void halt(NavMeshAgent& agent);
     void write_back(NavMeshAgent& agent, float dt);
     void check_arrival(NavMeshAgent& agent);
