@@ -42,12 +42,15 @@
 // So when two meet, it is the less important one that swerves; the more
 // important one keeps close to its line.
 //
-// What keeps a crowd cheap (settings in NavMeshSettings): an agent packed
-// in by neighbours looks half as far and samples coarsely; one standing
-// with nowhere to go samples nothing; a destination re-aimed by less than
-// the refresh distance keeps its path; agents far from the main camera get
-// their full update in turn. An agent with no mesh under it, or no room in
-// the crowd, waits until it is moved or an agent leaves.
+// What keeps a crowd cheap (settings in NavMeshSettings, rules in
+// crowd_budget.h): an agent packed in by neighbours looks half as far and
+// samples coarsely; one standing with nowhere to go samples nothing; a
+// destination re-aimed by less than the refresh distance keeps its path;
+// new plans are capped per frame, the longest waiting first (path_pending()
+// stays true meanwhile); each agent looks for shortcuts every few frames;
+// agents far from the main camera get their full update in turn and a light
+// step in between. An agent with no mesh under it, or no room in the crowd
+// (1024 places by default), waits until it is moved or an agent leaves.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
