@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/stop_request.h"
-#include "platform/navigation/detour_mesh.h"
+#include "platform/navigation/internal/detour_mesh.h"
 
 namespace engine {
 

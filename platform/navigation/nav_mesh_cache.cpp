@@ -29,7 +29,7 @@
 #include <DetourNavMeshQuery.h>
 #include <fmt/format.h>
 
-#include "platform/navigation/detour_mesh.h"
+#include "platform/navigation/internal/detour_mesh.h"
 #include "platform/navigation/nav_mesh.h"
 
 namespace engine {

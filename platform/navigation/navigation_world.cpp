@@ -14,7 +14,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/recorders.h"
 #include "platform/navigation/crowd_budget.h"
-#include "platform/navigation/detour_mesh.h"
+#include "platform/navigation/internal/detour_mesh.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/nav_mesh_input.h"
 #include "platform/render/camera.h"
