@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/navigation/detour_mesh.h"
+#include "platform/navigation/internal/detour_mesh.h"
 #include "platform/navigation/nav_mesh.h"
 
 namespace {

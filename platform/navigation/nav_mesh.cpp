@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/stop_request.h"
-#include "platform/navigation/detour_mesh.h"
+#include "platform/navigation/internal/detour_mesh.h"
 
 namespace engine {
 
@@ -76,6 +76,8 @@ void clamp_settings(NavMeshSettings& s, std::vector<std::string>& notes) {
     limit("destination_refresh_distance", s.destination_refresh_distance, 0.f, 10.f, defaults.destination_refresh_distance);
     limit("near_distance", s.near_distance, 0.f, 1e4f, defaults.near_distance);
     limit_int("distant_update_interval", s.distant_update_interval, 1, 30);
+    limit_int("shortcut_interval", s.shortcut_interval, 1, 30);
+    limit_int("path_plans_per_frame", s.path_plans_per_frame, 1, 1024);
     for (int i = 0; i < 3; ++i) {
         limit("agent_snap_extent", s.agent_snap_extent[i], 0.01f, 50.f, defaults.agent_snap_extent[i]);
         limit("destination_extent", s.destination_extent[i], 0.01f, 50.f, defaults.destination_extent[i]);

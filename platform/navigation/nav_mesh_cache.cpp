@@ -29,7 +29,7 @@
 #include <DetourNavMeshQuery.h>
 #include <fmt/format.h>
 
-#include "platform/navigation/detour_mesh.h"
+#include "platform/navigation/internal/detour_mesh.h"
 #include "platform/navigation/nav_mesh.h"
 
 namespace engine {
@@ -59,8 +59,12 @@ struct Hasher {
 struct Writer {
     std::vector<unsigned char> out;
     void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        out.insert(out.end(), b, b + n);
+        // resize and copy: an insert of the range trips a false out-of-bounds
+        // warning in optimised builds of g++ 12.
+        if (n == 0) return;
+        const std::size_t at = out.size();
+        out.resize(at + n);
+        std::memcpy(out.data() + at, p, n);
     }
     template <class T>
     void value(const T& v) {

@@ -35,16 +35,26 @@ struct NavMeshSettings {
     float detail_sample_max_error = 1.f; // cell heights
 
     // ---- crowd and queries ---------------------------------------------------
-    int max_agents = 256; // agents past this stay idle (logged once) until one leaves
+    // Agents past this stay idle (logged once) until one leaves. The crowd
+    // keeps about 2 KB per place (a 256-polygon path corridor, the walls and
+    // neighbours round it), so 1024 places are about 2 MB, taken at the build.
+    int max_agents = 1024;
     // A destination moved by less than this (m), and by less than a quarter
     // of the agent's distance to it, keeps the current path: a chaser
     // re-aiming every frame replans only when it matters. Near the goal the
     // threshold shrinks, so arrival is where asked.
     float destination_refresh_distance = 0.5f;
     // Agents farther than this (m) from the main camera steer round others
-    // and shorten their paths only every `distant_update_interval` frames.
+    // and shorten their paths only every `distant_update_interval` frames
+    // (see crowd_budget.h for what they do in between).
     float near_distance = 30.f;
     int distant_update_interval = 4;
+    // Each agent looks for a shortcut along its path every this many frames.
+    int shortcut_interval = 2;
+    // New path plans per frame, crowd-wide; agents wanting one take turns,
+    // the longest waiting first. A chaser re-aiming at a moving target asks
+    // for one about once a second.
+    int path_plans_per_frame = 16;
     // Half extents of the box searched around an agent's position for the
     // mesh when it is placed or warped.
     vec3 agent_snap_extent{1.f, 2.f, 1.f};

@@ -13,7 +13,8 @@
 
 #include "platform/engine/engine.h"
 #include "platform/core/recorders.h"
-#include "platform/navigation/detour_mesh.h"
+#include "platform/navigation/crowd_budget.h"
+#include "platform/navigation/internal/detour_mesh.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/nav_mesh_input.h"
 #include "platform/render/camera.h"
@@ -48,21 +49,16 @@ constexpr float turn_min_speed = 0.1f;
 // someone else moved it, and the agent follows.
 constexpr float moved_tolerance = 1e-3f;
 
-// Neighbours and walls this many radii away are steered around.
-constexpr float query_range_radii = 8.f;
 // Straight shortcuts along the path are looked for this many radii ahead.
 constexpr float shortcut_range_radii = 30.f;
 constexpr int avoidance_bands = 4;
 static_assert(2 * avoidance_bands <= DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS);
-// An agent with this many neighbours or more is packed in: it looks less
-// far and samples less finely.
-constexpr int packed_neighbours = 4;
-constexpr float packed_query_range_radii = 4.f;
 constexpr unsigned char steer_flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
                                       DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-// A distant agent between its full updates: it follows its path and keeps
-// apart, without sampling velocities or looking for shortcuts.
-constexpr unsigned char light_steer_flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION;
+// A distant agent between its full updates: it follows its path (the crowd
+// still pushes overlapping agents apart), without sampling velocities,
+// keeping its distance or looking for shortcuts.
+constexpr unsigned char light_steer_flags = DT_CROWD_ANTICIPATE_TURNS;
 // Separation pushes an agent off its goal when others stand near it, so it
 // stops this far (m, beyond the stopping distance) from the end of its path.
 constexpr float separation_end = 2.f;
@@ -103,6 +99,11 @@ struct NavigationWorld::Crowd {
     dtCrowd* crowd = dtAllocCrowd();
     // Game time of each crowd slot's last full plan.
     std::vector<double> planned_at;
+    // This frame's agents waiting for a new plan, when each last planned,
+    // and those picked (reused every frame).
+    std::vector<NavMeshAgent*> wanting;
+    std::vector<double> wanting_since;
+    std::vector<int> chosen;
     Crowd() = default;
     Crowd(const Crowd&) = delete;
     Crowd& operator=(const Crowd&) = delete;
@@ -279,7 +280,11 @@ bool NavigationWorld::install(std::unique_ptr<NavMesh> mesh) {
         engine_.log().error("Navigation crowd not created: out of memory");
         return false;
     }
-    crowd->planned_at.assign(static_cast<std::size_t>(std::max(1, settings_.max_agents)), -1e9);
+    const auto places = static_cast<std::size_t>(std::max(1, settings_.max_agents));
+    crowd->planned_at.assign(places, -1e9);
+    crowd->wanting.reserve(places);
+    crowd->wanting_since.reserve(places);
+    crowd->chosen.reserve(places);
     crowd->crowd->getEditableFilter(0)->setIncludeFlags(nav_poly_walk);
     // Priority bands, most important first: weigh the own course heavily
     // and the time to a collision lightly, and the reverse further down.
@@ -489,19 +494,10 @@ bool NavigationWorld::warp(NavMeshAgent& agent, vec3 position) {
 
 void NavigationWorld::issue_target(NavMeshAgent& agent) {
     agent.target_dirty_ = false;
-    dtCrowd& crowd = *crowd_->crowd;
-    dtCrowdAgent* ag = crowd.getEditableAgent(agent.crowd_index_);
+    dtCrowdAgent* ag = crowd_->crowd->getEditableAgent(agent.crowd_index_);
     NavMesh::Impl& m = mesh_->impl();
     const float* dest = dt_ptr(agent.destination_);
-    dtPolyRef ref = 0;
-    float on_mesh[3];
-    const float ext[3] = {0.5f, 1.f, 0.5f};
-    if (dtStatusFailed(m.query->findNearestPoly(dest, ext, &m.filter, &ref, on_mesh)) || !ref) {
-        agent.has_destination_ = false;
-        crowd.resetMoveTarget(agent.crowd_index_);
-        return;
-    }
-    double& planned_at = crowd_->planned_at[static_cast<std::size_t>(agent.crowd_index_)];
+    const double planned_at = crowd_->planned_at[static_cast<std::size_t>(agent.crowd_index_)];
     const double now = engine_.time().game_time();
     const bool close = dtVdist(ag->targetPos, dest) < slide_distance;
     if (close && ag->targetState == DT_CROWDAGENT_TARGET_VALID && now - planned_at < replan_interval) {
@@ -517,8 +513,25 @@ void NavigationWorld::issue_target(NavMeshAgent& agent) {
         agent.target_dirty_ = true;
         return;
     }
-    crowd.requestMoveTarget(agent.crowd_index_, ref, on_mesh);
-    planned_at = now;
+    // A new plan: it waits for its turn in this frame's budget (see frame()).
+    agent.target_dirty_ = true;
+    crowd_->wanting.push_back(&agent);
+    crowd_->wanting_since.push_back(planned_at);
+}
+
+void NavigationWorld::plan(NavMeshAgent& agent) {
+    agent.target_dirty_ = false;
+    NavMesh::Impl& m = mesh_->impl();
+    dtPolyRef ref = 0;
+    float on_mesh[3];
+    const float ext[3] = {0.5f, 1.f, 0.5f};
+    if (dtStatusFailed(m.query->findNearestPoly(dt_ptr(agent.destination_), ext, &m.filter, &ref, on_mesh)) || !ref) {
+        agent.has_destination_ = false;
+        crowd_->crowd->resetMoveTarget(agent.crowd_index_);
+        return;
+    }
+    crowd_->crowd->requestMoveTarget(agent.crowd_index_, ref, on_mesh);
+    crowd_->planned_at[static_cast<std::size_t>(agent.crowd_index_)] = engine_.time().game_time();
 }
 
 void NavigationWorld::halt(NavMeshAgent& agent) {
@@ -527,7 +540,7 @@ void NavigationWorld::halt(NavMeshAgent& agent) {
     dtVset(crowd_->crowd->getEditableAgent(agent.crowd_index_)->vel, 0.f, 0.f, 0.f);
 }
 
-void NavigationWorld::update_params(NavMeshAgent& agent, bool full_update) {
+void NavigationWorld::update_params(NavMeshAgent& agent, CrowdStep step, bool shortcut) {
     dtCrowd& crowd = *crowd_->crowd;
     const dtCrowdAgent* ag = crowd.getAgent(agent.crowd_index_);
     const bool halt_now = agent.isStopped || !(agent.speed > 0.f);
@@ -548,13 +561,14 @@ void NavigationWorld::update_params(NavMeshAgent& agent, bool full_update) {
     p.height = std::max(agent.height, 0.01f);
     p.maxAcceleration = std::max(agent.acceleration, 0.f);
     const bool packed = ag->nneis >= packed_neighbours;
-    p.collisionQueryRange = p.radius * (packed ? packed_query_range_radii : query_range_radii);
+    p.collisionQueryRange = p.radius * neighbour_range_radii(ag->nneis, step);
     p.pathOptimizationRange = p.radius * shortcut_range_radii;
     const int priority = std::clamp(agent.avoidancePriority, 0, 99);
     p.separationWeight = separation_max * static_cast<float>(priority) / 99.f;
     p.obstacleAvoidanceType = static_cast<unsigned char>(priority * avoidance_bands / 100 + (packed ? avoidance_bands : 0));
     // A halted agent neither steers nor dodges; the others go round it.
-    p.updateFlags = agent.halted_ ? 0 : full_update ? steer_flags : light_steer_flags;
+    p.updateFlags = agent.halted_ ? 0 : step == CrowdStep::full ? steer_flags : light_steer_flags;
+    if (!shortcut) p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
 
     float speed = std::max(agent.speed, 0.01f);
     bool straight_in = false; // steer right at the goal, no velocity sampling
@@ -631,12 +645,12 @@ void NavigationWorld::frame(float dt) {
     }
     if (!(dt > 0.f)) return;
 
-    // Agents far from the main camera get a full update in turn, a few at a time.
+    // What each agent gets this frame: see crowd_budget.h.
     const Camera* camera = Camera::main(engine_);
     const vec3 focus = camera ? camera->game_object().position() : vec3(0.f);
-    const float near2 = settings_.near_distance * settings_.near_distance;
-    const int interval = std::max(1, settings_.distant_update_interval);
     const std::int64_t turn = engine_.time().frame_count();
+    crowd_->wanting.clear();
+    crowd_->wanting_since.clear();
     const bool room = room_freed_;
     room_freed_ = false;
     for (NavMeshAgent* a : agents_) {
@@ -650,11 +664,14 @@ void NavigationWorld::frame(float dt) {
         if (retry && !place(*a, at)) continue;
         if (a->crowd_index_ < 0) continue;
         if (a->refresh_waiting_) set_destination(*a, a->latest_);
-        const vec3 d = at - focus;
-        const bool full = !camera || glm::dot(d, d) <= near2 || (turn + a->crowd_index_) % interval == 0;
-        update_params(*a, full);
+        const CrowdStep step = crowd_step(camera != nullptr, glm::distance(at, focus), settings_.near_distance, turn,
+                                          a->crowd_index_, settings_.distant_update_interval);
+        update_params(*a, step, shortcut_turn(turn, a->crowd_index_, settings_.shortcut_interval));
         if (!a->halted_ && a->target_dirty_) issue_target(*a);
     }
+    // New plans, as many as the budget allows; the rest ask again next frame.
+    pick_plans(crowd_->wanting_since, settings_.path_plans_per_frame, crowd_->chosen);
+    for (int i : crowd_->chosen) plan(*crowd_->wanting[static_cast<std::size_t>(i)]);
     crowd_->crowd->update(dt, nullptr);
     for (NavMeshAgent* a : agents_) {
         if (a->crowd_index_ < 0) continue;

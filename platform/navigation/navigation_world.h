@@ -42,12 +42,15 @@
 // So when two meet, it is the less important one that swerves; the more
 // important one keeps close to its line.
 //
-// What keeps a crowd cheap (settings in NavMeshSettings): an agent packed
-// in by neighbours looks half as far and samples coarsely; one standing
-// with nowhere to go samples nothing; a destination re-aimed by less than
-// the refresh distance keeps its path; agents far from the main camera get
-// their full update in turn. An agent with no mesh under it, or no room in
-// the crowd, waits until it is moved or an agent leaves.
+// What keeps a crowd cheap (settings in NavMeshSettings, rules in
+// crowd_budget.h): an agent packed in by neighbours looks half as far and
+// samples coarsely; one standing with nowhere to go samples nothing; a
+// destination re-aimed by less than the refresh distance keeps its path;
+// new plans are capped per frame, the longest waiting first (path_pending()
+// stays true meanwhile); each agent looks for shortcuts every few frames;
+// agents far from the main camera get their full update in turn and a light
+// step in between. An agent with no mesh under it, or no room in the crowd
+// (1024 places by default), waits until it is moved or an agent leaves.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +61,7 @@
 #include "platform/core/math.h"
 #include "platform/core/recorders.h"
 #include "platform/core/system.h"
+#include "platform/navigation/crowd_budget.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_mesh_settings.h"
 
@@ -132,10 +136,14 @@ private:
     void log_stopped();
     bool place(NavMeshAgent& agent, vec3 position);
     void unplace(NavMeshAgent& agent);
-    void update_params(NavMeshAgent& agent, bool full_update = true);
+    void update_params(NavMeshAgent& agent, CrowdStep step = CrowdStep::full, bool shortcut = true);
     // Clamps the agent's sizes and speeds to what the crowd copes with (once logged).
     void keep_in_limits(NavMeshAgent& agent);
+    // Hands a new destination to the crowd: slides the path's end when that
+    // will do, else queues the agent for a plan.
     void issue_target(NavMeshAgent& agent);
+    // Plans the agent's path to its destination (one of this frame's budget).
+    void plan(NavMeshAgent& agent);
     void halt(NavMeshAgent& agent);
     void write_back(NavMeshAgent& agent, float dt);
     void check_arrival(NavMeshAgent& agent);

@@ -8,6 +8,7 @@
 #include "platform/core/recorders.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/navigation_world.h"
+#include "platform/render/camera.h"
 
 namespace engine {
 namespace {
@@ -403,6 +404,96 @@ TEST_F(NavAgentTest, ATargetNudgedFromAfarKeepsThePathButTheAgentEndsWhereLastAs
     // Close in, the held-back target is taken up, and that is where it stops.
     ASSERT_GT(run_until([&] { return !a.has_path() && !a.path_pending(); }, 600), 0);
     EXPECT_LT(dist_xz(a.game_object().position(), {8.f, 0.f, 0.3f}), 0.1f);
+}
+
+TEST_F(NavAgentTest, NewPlansAreSharedOutOverFramesWithinTheBudget) {
+    build();
+    world().settings().path_plans_per_frame = 5;
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 12; ++i) agents.push_back(&spawn("A" + std::to_string(i), {-8.f, 0.f, -8.25f + 1.5f * i}));
+    for (auto* a : agents) ASSERT_TRUE(a->set_destination(a->game_object().position() + vec3(14.f, 0.f, 0.f)));
+    const auto planned = [&] {
+        return std::count_if(agents.begin(), agents.end(), [](NavMeshAgent* a) { return a->has_path(); });
+    };
+    e.step(frame);
+    EXPECT_EQ(planned(), 5);
+    for (auto* a : agents) EXPECT_TRUE(a->has_path() || a->path_pending());
+    e.step(frame);
+    EXPECT_EQ(planned(), 10);
+    e.step(frame);
+    EXPECT_EQ(planned(), 12);
+    ASSERT_GT(run_until([&] { return planned() == 0; }, 800), 0);
+    for (auto* a : agents)
+        EXPECT_LT(dist_xz(a->game_object().position(), a->destination()), 0.3f) << a->game_object().name();
+}
+
+TEST_F(NavAgentTest, FarFromTheCameraAgentsStillArriveAndKeepApart) {
+    // The camera 100 m off: both agents get a light step three frames in four.
+    GameObject& camera = e.create_object("Camera");
+    camera.set_position({100.f, 0.f, 0.f});
+    camera.add_component<Camera>();
+    build({wall});
+    NavMeshAgent& a = spawn("A", {-6.f, 0.f, 6.f});
+    NavMeshAgent& b = spawn("B", {6.f, 0.f, 6.1f});
+    NavMeshAgent& c = spawn("C", {-6.f, 0.f, 0.f});
+    ASSERT_TRUE(a.set_destination({6.f, 0.f, 6.f}));
+    ASSERT_TRUE(b.set_destination({-6.f, 0.f, 6.1f}));
+    ASSERT_TRUE(c.set_destination({6.f, 0.f, 0.f})); // round the wall
+    float closest = 1e9f;
+    bool crossed = false;
+    const int frames = run_until(
+        [&] {
+            closest = std::min(closest, dist_xz(a.game_object().position(), b.game_object().position()));
+            crossed = crossed || inside_xz(c.game_object().position(), wall);
+            return !a.has_path() && !b.has_path() && !c.has_path() && !a.path_pending() && !b.path_pending() &&
+                   !c.path_pending();
+        },
+        1000);
+    ASSERT_GT(frames, 0);
+    EXPECT_GT(closest, 0.7f * (a.radius + b.radius));
+    EXPECT_FALSE(crossed);
+    EXPECT_LT(dist_xz(a.game_object().position(), {6.f, 0.f, 6.f}), 0.1f);
+    EXPECT_LT(dist_xz(b.game_object().position(), {-6.f, 0.f, 6.1f}), 0.1f);
+    EXPECT_LT(dist_xz(c.game_object().position(), {6.f, 0.f, 0.f}), 0.1f);
+}
+
+TEST_F(NavAgentTest, FiveHundredTwelveChasersAllJoinTheCrowdAndMove) {
+    NavMeshInput in;
+    in.add_ground_rect(-30.f, -30.f, 30.f, 30.f);
+    ASSERT_TRUE(world().build_from(in));
+    GameObject& target = e.create_object("Target");
+    std::vector<NavMeshAgent*> chasers;
+    for (int i = 0; i < 512; ++i) {
+        const vec3 at{-25.f + 1.6f * static_cast<float>(i % 32), 0.f, -25.f + 3.f * static_cast<float>(i / 32)};
+        chasers.push_back(&spawn("Chaser" + std::to_string(i), at));
+        chasers.back()->avoidancePriority = i % 100;
+        chasers.back()->stoppingDistance = 1.f;
+    }
+    std::vector<vec3> last;
+    std::vector<float> walked(chasers.size(), 0.f);
+    for (auto* c : chasers) last.push_back(c->game_object().position());
+    float t = 0.f;
+    for (int f = 0; f < 200; ++f) {
+        t += frame;
+        target.set_position({8.f * std::cos(0.3f * t), 0.f, 8.f * std::sin(0.3f * t)});
+        for (auto* c : chasers) c->set_destination(target.position());
+        e.step(frame);
+        for (std::size_t i = 0; i < chasers.size(); ++i) {
+            walked[i] += dist_xz(chasers[i]->game_object().position(), last[i]);
+            last[i] = chasers[i]->game_object().position();
+        }
+    }
+    int moved = 0, on_mesh = 0;
+    for (std::size_t i = 0; i < chasers.size(); ++i) {
+        on_mesh += chasers[i]->is_on_nav_mesh() ? 1 : 0;
+        moved += walked[i] > 2.f ? 1 : 0;
+    }
+    EXPECT_EQ(on_mesh, 512);
+    EXPECT_EQ(moved, 512);
+    EXPECT_EQ(world().agent_count(), 512u);
+    const auto full = std::count_if(e.log().lines().begin(), e.log().lines().end(),
+                                    [](const std::string& l) { return l.find("the crowd is full") != std::string::npos; });
+    EXPECT_EQ(full, 0);
 }
 
 } // namespace
