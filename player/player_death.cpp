@@ -2,10 +2,11 @@
 
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
+#include "packages/fps/hit_feedback.h"
 #include "player/polygon_fps_controller.h"
 
 void player_death::on_start() {
-    last_health_ = player->player_health;
+    last_health_ = start_health_ = player->player_health;
     if (hurt_flash) hurt_flash->set_active(false);
 }
 
@@ -17,6 +18,7 @@ void player_death::on_frame() {
         flash_left_ = flash_seconds;
     }
     last_health_ = health;
+    if (feedback) feedback->set_health(health, start_health_);
     if (flash_left_ > 0.f) {
         // Real time: the veil is for the eye and must not hang on under a pause.
         flash_left_ -= time().unscaled_frame_time();
@@ -41,4 +43,5 @@ ENGINE_COMPONENT(player_death, "player_death") {
     t.field("flash_seconds", &player_death::flash_seconds);
     t.field("death_panel", &player_death::death_panel);
     t.field("died", &player_death::died);
+    t.field("feedback", &player_death::feedback);
 }

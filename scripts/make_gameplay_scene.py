@@ -103,6 +103,11 @@ def gm(op):
 
 
 # ---- one level -----------------------------------------------------------------------
+# What each NPC sounds like: its attack (a shot, a swipe) and its fall.
+NPC_SOUNDS = {"NpcShooter": {"attackSound": "shot_pistol", "deathSound": "soldier_death"},
+              "NpcZombie": {"attackSound": "axe_swing", "deathSound": "zombie_death"}}
+
+
 def level(spec):
     n, layout = spec["number"], spec["layout"]
     rng = random.Random(layout["seed"])
@@ -144,8 +149,10 @@ def level(spec):
         x = round(-half + 4 + (2 * half - 8) * ((i + 0.5) / max(count, 1)) + rng.uniform(-1, 1), 2)
         z = round(rng.uniform(2, half - 4), 2)
         npcs.append({"template": kind, "name": f"Enemy {i + 1}", "position": [x, 0, z], "rotation": [0, 180, 0]})
+        fields = dict(NPC_SOUNDS[kind])
         if mode and mode["remains"]:  # its death leaves smoke and a mark on the ground
-            npcs[-1]["overrides"] = [{"component": kind, "fields": {"leavesRemains": True}}]
+            fields["leavesRemains"] = True
+        npcs[-1]["overrides"] = [{"component": kind, "fields": fields}]
     children += npcs
 
     # Wave spawn points along the far wall.
@@ -191,9 +198,13 @@ def level(spec):
 def weapon(name, active, **fields):
     # Gun models: a dark body and a barrel, held low and to the right.
     length = fields.pop("length", 0.5)
-    comp = {"type": "FpsWeapon", "weaponName": name, "shotSound": "pistol_shot" if name == "Pistol" else "rifle_shot"}
+    comp = {"type": "FpsWeapon", "weaponName": name, "shotSound": "pistol_shot" if name == "Pistol" else "rifle_shot",
+            "reloadSound": "reload", "emptySound": "dry_fire", "muzzleFlash": f"Player/Eyes/{name}/Flash"}
     comp.update(fields)
     return obj(name, [0.24, -0.22, 0.55], active=active, components=[comp], children=[
+        # Shown for a moment at each shot (the weapon keeps it, nothing is made per shot).
+        obj("Flash", [0, 0.02, length * 0.35 + 0.2], scale=[0.09, 0.09, 0.12], active=False,
+            components=[{"type": "MeshRenderer", "mesh": "cube", "materials": ["weapon_flash"]}]),
         obj("Body", [0, 0, 0], scale=[0.06, 0.09, length * 0.7],
             components=[{"type": "MeshRenderer", "mesh": "cube", "materials": ["gun"]}]),
         obj("Grip", [0, -0.07, -length * 0.15], scale=[0.05, 0.12, 0.06],
@@ -231,11 +242,42 @@ def player():
          "weapons": [f"Player/Eyes/{g}" for g in ("Ak47", "Pistol", "M416", "Mp5", "ShotGun", "Sniper")],
          "grenade": "Player/Eyes/Grenade", "healthKitText": "Canvas/GamePlay/HealthKits/Count",
          "healthText": "Canvas/GamePlay/Health/Count", "healthPanel": "Canvas/HealthPanel",
-         "droppedWeapon": "WeaponOnGround", "ammoText": "Canvas/GamePlay/Ammo/Count"}],
+         "droppedWeapon": "WeaponOnGround", "ammoText": "Canvas/GamePlay/Ammo/Count",
+         "feedback": "Canvas/GamePlay/Feedback"}],
         children=[eyes])
 
 
 # ---- the panels ----------------------------------------------------------------------------------
+def sprite(name, w, h, position, color):
+    return obj(name, position, active=False, components=[
+        rect(w, h), {"type": "Image", "sprite": name.lower(), "color": list(color), "raycastTarget": False}])
+
+
+def feedback():
+    """The HUD's answer to hits and blows (HitFeedback): first among the play panel's children, so the red edge
+    lies under every counter and button."""
+    f = "Canvas/GamePlay/Feedback"
+    edge = obj("Vignette", [0, 0, 0], active=False, components=[
+        rect(W, H), {"type": "Image", "sprite": "vignette", "color": [0.75, 0.02, 0.02, 0], "raycastTarget": False}])
+    arrows = [obj(f"Arrow {side}", position, active=False, components=[
+        rect(w, h), {"type": "Image", "sprite": f"arrow_{sprite_name}", "color": [1, 0.2, 0.15, 0], "raycastTarget": False}])
+        for side, sprite_name, position, w, h in (
+            ("Front", "up", [0, 110, 0], 64, 28), ("Right", "right", [110, 0, 0], 28, 64),
+            ("Back", "down", [0, -110, 0], 64, 28), ("Left", "left", [-110, 0, 0], 28, 64))]
+    return obj("Feedback", [W / 2, H / 2, 0], components=[
+        {"type": "AudioSource", "playOnAwake": False, "volume": 0.8},
+        {"type": "HitFeedback", "hitMarker": f"{f}/Hit_Marker", "headMarker": f"{f}/Head_Marker",
+         "arrows": [f"{f}/Arrow {s}" for s in ("Front", "Right", "Back", "Left")], "vignette": f"{f}/Vignette",
+         "killLine": f"{f}/KillLine", "hitSound": "hit_marker", "headSound": "hit_head", "killSound": "kill_confirm",
+         "hurtSound": "player_hurt"}], children=[
+        edge,
+        sprite("Hit_Marker", 30, 30, [0, 0, 0], (1, 1, 1, 0)),
+        sprite("Head_Marker", 56, 56, [0, 0, 0], (1, 0.25, 0.15, 0)),
+        *arrows,
+        label("KillLine", [0, -150, 0], "", 520, 34, 24, (1, 0.92, 0.75), active=False)])
+
+
+
 def control_button(name, control, caption, bindings, color=(0.15, 0.35, 0.6, 0.95)):
     """A play panel button that is one of the on-screen controls: at its place and size in the shared table."""
     x, y, w, h = play_controls.PLACE[control]
@@ -258,6 +300,7 @@ def hud():
     head["components"].append({"type": "textscript", "txtimage": "Canvas/GamePlay/HeadShot", "timew8": 1.5,
                                "parent": "Canvas/GamePlay/HeadShot"})
     return obj("GamePlay", [0, 0, 0], children=[
+        feedback(),
         obj("Crosshair", [W / 2, H / 2, 0], children=[
             obj("Across", [0, 0, 0], components=[rect(22, 3), image([1, 1, 1, 0.9], False)]),
             obj("Up", [0, 0, 0], components=[rect(3, 22), image([1, 1, 1, 0.9], False)])]),
@@ -401,7 +444,18 @@ def scene():
     sun = obj("Sun", rotation=[50, 35, 0], components=[{"type": "Light", "intensity": 1.0}])
     return {"name": "GamePlay 1", "objects": [
         sun, obj("Levels", children=[level(s) for s in LEVELS]),
-        player(), manager, music, canvas()]}
+        player(), manager, music, impacts(), canvas()]}
+
+
+# Where shots land: four ready effects of each kind, moved and replayed (FpsImpacts).
+IMPACT_KINDS = {"flesh": "Impact_Blood", "ground": "Impact_Dirt", "wall": "Impact_Stone"}
+
+
+def impacts():
+    fields = {kind: [f"Impacts/{kind} {i}" for i in range(1, 5)] for kind in IMPACT_KINDS}
+    return obj("Impacts", components=[dict({"type": "FpsImpacts"}, **fields)], children=[
+        {"template": t, "name": f"{kind} {i}", "position": [0, -50, 0]}
+        for kind, t in IMPACT_KINDS.items() for i in range(1, 5)])
 
 
 # ---- on-screen controls and their saved layout ---------------------------------------------------

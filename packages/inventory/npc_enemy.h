@@ -24,6 +24,8 @@
 #include "platform/core/saturating.h"
 #include "platform/core/template_ref.h"
 #include "packages/fps/chasing_enemy.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/core/assets.h"
 
 namespace inventory {
 
@@ -47,6 +49,8 @@ public:
     engine::Ref<engine::GameObject> minimapMarker;
     bool alerted = false;        // has spotted the player (or been shot)
     bool leavesRemains = false;  // its death makes smokeTemplate and deathTemplate
+    engine::AssetRef<engine::AudioClip> attackSound; // each attack (a shot, a swipe), at its eyes
+    engine::AssetRef<engine::AudioClip> deathSound;  // where it falls
 
     void on_start() override;
     void on_frame() override;
