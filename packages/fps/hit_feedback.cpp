@@ -33,12 +33,16 @@ void HitFeedback::on_start() {
     // Room for any kill line up front: writing one later reuses it.
     if (killLine) {
         killLine->text.reserve(96);
-        killLine->game_object().set_active(false);
     }
-    show(hitMarker.get(), 0.f);
-    show(headMarker.get(), 0.f);
-    for (auto& a : arrows) show(a.get(), 0.f);
-    show(vignette.get(), 0.f);
+    // Each piece is switched on once here and off again: the engine makes room for what is shown
+    // the first time it is shown, and that should not fall on a frame of play.
+    for (float alpha : {1.f, 0.f}) {
+        show(hitMarker.get(), alpha);
+        show(headMarker.get(), alpha);
+        for (auto& a : arrows) show(a.get(), alpha);
+        show(vignette.get(), alpha);
+        if (killLine) killLine->game_object().set_active(alpha > 0.f);
+    }
 }
 
 void HitFeedback::play(const AssetRef<AudioClip>& clip) {

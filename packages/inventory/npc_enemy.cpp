@@ -1,6 +1,6 @@
 #include "packages/inventory/npc_enemy.h"
 
-#include "platform/audio/audio_system.h"
+#include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
@@ -40,6 +40,16 @@ void NpcEnemy::on_start() {
         }
     }
     find_player_and_agent(speed);
+    if (attackSound || deathSound) {
+        voice_ = game_object().get_component<AudioSource>();
+        if (voice_ == nullptr) {
+            AudioSource* s = game_object().add_component<AudioSource>();
+            s->playOnAwake = false;
+            s->spatialBlend = 1.f;
+            s->maxDistance = 60.f;
+            voice_ = s;
+        }
+    }
 }
 
 void NpcEnemy::apply_damage(const fps::Hit& hit) {
@@ -86,9 +96,15 @@ void NpcEnemy::on_frame() {
     walk_to(chase_to_, repath_seconds);
 }
 
+// Its sounds come from a source of its own, made once at start-up: an attack
+// every second must not make a sound object each time.
+void NpcEnemy::play(const AssetRef<AudioClip>& clip) {
+    if (voice_ != nullptr && voice_->is_active_and_enabled()) voice_->play_one_shot(clip);
+}
+
 void NpcEnemy::attack(vec3 eye, GameObject& player) {
     if (player_body_ == nullptr) return;
-    if (attackSound) play_clip_at_point(engine(), attackSound, eye, 1.f);
+    if (attackSound) play(attackSound);
     if (shoots()) {
         // The shot must reach the player: cover protects.
         RaycastHit hit;
@@ -104,7 +120,7 @@ void NpcEnemy::die() {
     dying_ = true;
     set_enabled(false);
     const vec3 at = game_object().position();
-    if (deathSound) play_clip_at_point(engine(), deathSound, at, 1.f);
+    if (deathSound) play(deathSound);
     if (leavesRemains) {
         if (smokeTemplate) engine().instantiate(smokeTemplate, at, smokeTemplate.root->rotation());
         if (deathTemplate) engine().instantiate(deathTemplate, at, deathTemplate.root->rotation());

@@ -25,6 +25,7 @@
 #include "platform/core/template_ref.h"
 #include "packages/fps/chasing_enemy.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/assets.h"
 
 namespace inventory {
@@ -67,6 +68,7 @@ protected:
 private:
     void die();
     void attack(engine::vec3 eye, engine::GameObject& player);
+    void play(const engine::AssetRef<engine::AudioClip>& clip);
 
     Sight* sight_ = nullptr;
     engine::Ref<engine::Component> sight_owner_;
@@ -74,6 +76,7 @@ private:
     double seen_since_ = 0.0; // game time the player came into sight
     bool seeing_ = false;
     bool dying_ = false;
+    engine::Ref<engine::AudioSource> voice_; // made at start-up when it has sounds
 };
 
 class NpcShooter : public NpcEnemy {
