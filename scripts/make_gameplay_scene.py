@@ -71,8 +71,13 @@ def label(name, position, value, w=400, h=40, size=24, color=(1, 1, 1), align=4,
     return obj(name, position, components=[rect(w, h), text(value, size, color, align)], **extra)
 
 
+# Every button clicks as it is pressed, ahead of its own bindings (UiSounds is always active, under
+# any panel).
+CLICK = {"target": "UiSounds", "component": "SoundManager", "operation": "Click"}
+
+
 def button(name, position, caption, bindings, w=220, h=56, color=(0.15, 0.35, 0.6, 0.95), **extra):
-    return obj(name, position, components=[rect(w, h), image(list(color)), {"type": "Button", "onClick": bindings}],
+    return obj(name, position, components=[rect(w, h), image(list(color)), {"type": "Button", "onClick": [CLICK] + bindings}],
                children=[label("Label", [0, 0, 0], caption, w, h, 22)], **extra)
 
 
@@ -444,7 +449,9 @@ def scene():
     sun = obj("Sun", rotation=[50, 35, 0], components=[{"type": "Light", "intensity": 1.0}])
     return {"name": "GamePlay 1", "objects": [
         sun, obj("Levels", children=[level(s) for s in LEVELS]),
-        player(), manager, music, impacts(), canvas()]}
+        player(), manager, music, impacts(), canvas(),
+        obj("UiSounds", components=[{"type": "AudioSource", "playOnAwake": False, "volume": 0.7},
+                                    {"type": "SoundManager", "clickSound": "ui_click"}])]}
 
 
 # Where shots land: four ready effects of each kind, moved and replayed (FpsImpacts).
