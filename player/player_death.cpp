@@ -1,5 +1,6 @@
 #include "player/player_death.h"
 
+#include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "packages/fps/hit_feedback.h"
@@ -31,6 +32,9 @@ void player_death::on_frame() {
     player->update_texts();
     flash_left_ = 0.f;
     if (hurt_flash) hurt_flash->set_active(false);
+    if (death_clip)
+        if (auto* source = player->game_object().get_component<engine::AudioSource>(); source && source->is_active_and_enabled())
+            source->play_one_shot(death_clip);
     death_panel->set_active(true);
     time().set_time_scale(0.f);
     input().set_cursor_visible(true);
@@ -44,4 +48,5 @@ ENGINE_COMPONENT(player_death, "player_death") {
     t.field("death_panel", &player_death::death_panel);
     t.field("died", &player_death::died);
     t.field("feedback", &player_death::feedback);
+    t.field("death_clip", &player_death::death_clip);
 }

@@ -7,6 +7,8 @@
 // clicked. The panel's buttons leave the arena (Replay loads it afresh, Main
 // menu goes back); they set game time going again themselves. With
 // `feedback` set, the HUD's red edge follows the health.
+#include "platform/audio/audio_clip.h"
+#include "platform/core/assets.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 
@@ -24,6 +26,8 @@ public:
     engine::Ref<engine::GameObject> death_panel;
     // Optional: the HUD's red edge, deeper as health falls from its start.
     engine::Ref<fps::HitFeedback> feedback;
+    // Optional: played once at the death, from the player's own audio source.
+    engine::AssetRef<engine::AudioClip> death_clip;
     // The panel is up; set once, a death is not undone in place.
     bool died = false;
 

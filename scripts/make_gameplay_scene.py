@@ -248,7 +248,7 @@ def player():
          "grenade": "Player/Eyes/Grenade", "healthKitText": "Canvas/GamePlay/HealthKits/Count",
          "healthText": "Canvas/GamePlay/Health/Count", "healthPanel": "Canvas/HealthPanel",
          "droppedWeapon": "WeaponOnGround", "ammoText": "Canvas/GamePlay/Ammo/Count",
-         "feedback": "Canvas/GamePlay/Feedback"}],
+         "feedback": "Canvas/GamePlay/Feedback", "deathSound": "player_death"}],
         children=[eyes])
 
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "packages/ads/ad_service.h"
+#include "platform/audio/audio_system.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "packages/fps/fps_keys.h"
@@ -133,7 +134,9 @@ void FpsPlayer::on_frame() {
 
 void FpsPlayer::take_damage(int amount) {
     if (amount <= 0) return;
+    const bool was_alive = !dead();
     hitPoints = engine::saturating_sub(hitPoints, amount);
+    if (was_alive && dead() && deathSound) play_clip_at_point(engine(), deathSound, game_object().position(), 1.f);
 }
 
 void FpsPlayer::take_damage(int amount, vec3 from) {
@@ -321,6 +324,7 @@ ENGINE_COMPONENT(fps::FpsPlayer, "FpsPlayer") {
     t.field("droppedWeapon", &P::droppedWeapon);
     t.field("ammoText", &P::ammoText);
     t.field("feedback", &P::feedback);
+    t.field("deathSound", &P::deathSound);
     t.operation("UseHealthKit", &P::UseHealthKit);
     t.operation("HealthPanelResume", &P::HealthPanelResume);
     t.operation("WatchVideoHealth", &P::WatchVideoHealth);

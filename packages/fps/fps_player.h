@@ -31,6 +31,8 @@
 //   - WatchVideoHealth, WatchVideoAmmo: only ask for a rewarded video.
 #include <vector>
 
+#include "platform/audio/audio_clip.h"
+#include "platform/core/assets.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
@@ -71,6 +73,7 @@ public:
     engine::TemplateRef droppedWeapon;    // a WeaponPickup left where a weapon is dropped
     engine::Ref<engine::Text> ammoText;   // optional
     engine::Ref<HitFeedback> feedback;    // optional: the HUD's hurt arrows, red edge and view kick
+    engine::AssetRef<engine::AudioClip> deathSound; // once, as the hit points run out
 
     void on_start() override;
     void on_physics_step() override;
