@@ -21,6 +21,8 @@ for s in "$root"/tests/scenarios/screenshot_*.json; do
   fi
 done
 [ "$status" = 0 ] || exit "$status"
+# Once every weapon has a picture of its own, --weapon-pictures belongs here too: it compares
+# the pictures of the weapons on the panels, which are one picture today.
 python3 "$root/tests/scripts/picture_detail.py" "$out"
 if [ "${2:-}" = "--update" ]; then
   cp "$out"/scene_*.png "$root/docs/screenshots/"

@@ -8,6 +8,7 @@
 #include "packages/fps/fps_weapon.h"
 #include "packages/fps/hit_feedback.h"
 #include "platform/engine/engine.h"
+#include "platform/core/recorders.h"
 #include "platform/particles/particle_system.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/image.h"
@@ -104,7 +105,11 @@ struct FeedbackFixture : ::testing::Test {
             {"name": "Impacts", "components": [{"type": "FpsImpacts", "ground": ["Impacts/G"], "flesh": ["Impacts/F"]}],
              "children": [{"name": "G", "components": [{"type": "ParticleSystem", "playOnAwake": false, "looping": false}]},
                           {"name": "F", "components": [{"type": "ParticleSystem", "playOnAwake": false, "looping": false}]}]},
+            {"name": "Player", "tag": "Player", "components": [{"type": "CharacterController"},
+                {"type": "FpsPlayer", "hitPoints": 100, "healthKitText": "Canvas/Kits", "healthPanel": "Canvas/Kits",
+                 "healthPanelDismissed": true, "feedback": "Canvas/HUD", "deathSound": "explosion"}]},
             {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+                {"name": "Kits", "components": [{"type": "RectTransform"}, {"type": "Text"}]},
                 {"name": "HUD", "components": [{"type": "AudioSource", "playOnAwake": false},
                     {"type": "HitFeedback", "hitMarker": "Canvas/HUD/Hit", "headMarker": "Canvas/HUD/Head",
                      "arrows": ["Canvas/HUD/A0", "Canvas/HUD/A1", "Canvas/HUD/A2", "Canvas/HUD/A3"],
@@ -171,11 +176,29 @@ TEST_F(FeedbackFixture, BlowShowsTheArrowOfItsSideAndKicksThenSettles) {
     EXPECT_EQ(hud().kick(), 0.f);
     EXPECT_FALSE(shown("Canvas/HUD/A3"));
     EXPECT_FALSE(shown("Canvas/HUD/Edge"));
-    hud().set_health(10, 100); // low health: the edge stays
+    e.find_path("Player")->get_component<fps::FpsPlayer>()->hitPoints = 10; // low health: the edge stays
     e.run_frames(1, 0.02f);
     EXPECT_TRUE(shown("Canvas/HUD/Edge"));
     EXPECT_NEAR(e.find_path("Canvas/HUD/Edge")->get_component<Image>()->color.w, 1.f - 10.f / 35.f, 1e-4f);
     EXPECT_EQ(hud().hurts, 1);
+}
+
+TEST_F(FeedbackFixture, PlayerHurtFromASideShowsThatArrowAndCriesOnceAtDeath) {
+    auto& player = *e.find_path("Player")->get_component<fps::FpsPlayer>();
+    const vec3 at = e.find_path("Player")->position();
+    player.take_damage(30, at + vec3{4, 0, 0}); // to the right of a player looking along +z
+    e.run_frames(1, 0.02f);
+    EXPECT_EQ(hud().hurts, 1);
+    EXPECT_TRUE(shown("Canvas/HUD/A1"));
+    EXPECT_EQ(player.hitPoints, 70);
+    player.take_damage(80, at + vec3{0, 0, -4});
+    player.take_damage(5, at + vec3{0, 0, -4}); // already down: no second cry
+    e.run_frames(1, 0.02f);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(read_recorder(e, "audio", lines));
+    int cries = 0;
+    for (const auto& l : lines) cries += l.find("explosion") != std::string::npos && l.find("play") != std::string::npos;
+    EXPECT_EQ(cries, 1);
 }
 
 } // namespace fps_test
