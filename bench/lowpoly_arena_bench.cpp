@@ -42,6 +42,7 @@
 #include "effects/petrol_can.h"
 #include "enemies/bunny_spawn.h"
 #include "enemies/killer_bunny.h"
+#include "packages/fps/hit_feedback.h"
 #include "platform/engine/engine.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/block_pool.h"
@@ -115,6 +116,10 @@ struct Arena {
         e.step(frame_seconds); // start-ups
         if (game_logic)
             for (GameObject* m : monsters->children()) m->get_component<killer_bunny>()->sound_next_ticks = 1 << 30;
+        // The HUD's first grunt at a bite names its clip and object to the headless audio
+        // recorder, once: a blow in the warm-up does that, as the first bite would.
+        if (fps::HitFeedback* hud = fps::HitFeedback::instance.get(); hud && game_logic)
+            hud->show_hurt(player->position() + player->forward(), player->position(), player->forward());
         ok = true;
     }
 };

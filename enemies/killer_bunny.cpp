@@ -10,12 +10,14 @@
 #include "enemies/bunny_receive_dmg.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_renderer.h"
+#include "packages/fps/hit_feedback.h"
 #include "player/polygon_fps_controller.h"
 
 void killer_bunny::on_start() {
@@ -114,8 +116,15 @@ void killer_bunny::bite(engine::GameObject& target) {
     bite_clock = step.clock;
     if (step.bites == 0) return;
     // Only the player has health to lose; other targets are chased, not hurt.
-    if (auto* player = target.get_component<polygon_fps_controller>())
+    if (auto* player = target.get_component<polygon_fps_controller>()) {
+        const int before = player->player_health;
         player->player_health = bitten_health(player->player_health, bite_damage, step.bites);
+        // The HUD shows which side the bite came from.
+        if (fps::HitFeedback* hud = fps::HitFeedback::instance.get(); hud && player->player_health < before) {
+            const engine::GameObject* view = player->cam.get();
+            hud->show_hurt(game_object().position(), target.position(), view ? view->forward() : target.forward());
+        }
+    }
 }
 
 engine::Sequence killer_bunny::corp_walk_animation() {
@@ -187,6 +196,7 @@ void killer_bunny::dead() {
         if (bone)
             if (auto* part = bone->get_component<bunny_receive_dmg>()) part->dead = true;
     if (ani) engine().destroy(*ani);
+    if (death_clip && !already_died) engine::play_clip_at_point(engine(), death_clip, game_object().position(), 1.f);
     already_died = true;
     for (const auto& s : bunny_sounds)
         if (s) engine().destroy(*s);
@@ -212,6 +222,7 @@ ENGINE_COMPONENT(killer_bunny, "killer_bunny") {
     t.field("target_source", &killer_bunny::target_source);
     t.field("bones", &killer_bunny::bones);
     t.field("bunny_sounds", &killer_bunny::bunny_sounds);
+    t.field("death_clip", &killer_bunny::death_clip);
     t.field("ani", &killer_bunny::ani);
     t.field("Audio_spawn", &killer_bunny::Audio_spawn);
     t.field("Bunny_sound", &killer_bunny::Bunny_sound);

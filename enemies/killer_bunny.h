@@ -61,6 +61,8 @@ public:
     int bite_damage = 0;
     float bite_interval = 0.f;
     float bite_clock = 0.f;
+    // Its cry as it dies, played where it falls (none: silent).
+    engine::AssetRef<engine::AudioClip> death_clip;
 
     void on_start() override;
     void on_frame() override;

@@ -1,11 +1,13 @@
 #include "player/player_death.h"
 
+#include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
+#include "packages/fps/hit_feedback.h"
 #include "player/polygon_fps_controller.h"
 
 void player_death::on_start() {
-    last_health_ = player->player_health;
+    last_health_ = start_health_ = player->player_health;
     if (hurt_flash) hurt_flash->set_active(false);
 }
 
@@ -17,6 +19,7 @@ void player_death::on_frame() {
         flash_left_ = flash_seconds;
     }
     last_health_ = health;
+    if (feedback) feedback->set_health(health, start_health_);
     if (flash_left_ > 0.f) {
         // Real time: the veil is for the eye and must not hang on under a pause.
         flash_left_ -= time().unscaled_frame_time();
@@ -29,6 +32,9 @@ void player_death::on_frame() {
     player->update_texts();
     flash_left_ = 0.f;
     if (hurt_flash) hurt_flash->set_active(false);
+    if (death_clip)
+        if (auto* source = player->game_object().get_component<engine::AudioSource>(); source && source->is_active_and_enabled())
+            source->play_one_shot(death_clip);
     death_panel->set_active(true);
     time().set_time_scale(0.f);
     input().set_cursor_visible(true);
@@ -41,4 +47,6 @@ ENGINE_COMPONENT(player_death, "player_death") {
     t.field("flash_seconds", &player_death::flash_seconds);
     t.field("death_panel", &player_death::death_panel);
     t.field("died", &player_death::died);
+    t.field("feedback", &player_death::feedback);
+    t.field("death_clip", &player_death::death_clip);
 }

@@ -5,9 +5,16 @@
 // and health at 0 or below shows `death_panel` once, stops game time (which
 // also frees a locked cursor) and shows the cursor so its buttons can be
 // clicked. The panel's buttons leave the arena (Replay loads it afresh, Main
-// menu goes back); they set game time going again themselves.
+// menu goes back); they set game time going again themselves. With
+// `feedback` set, the HUD's red edge follows the health.
+#include "platform/audio/audio_clip.h"
+#include "platform/core/assets.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
+
+namespace fps {
+class HitFeedback;
+}
 
 class polygon_fps_controller;
 
@@ -17,6 +24,10 @@ public:
     engine::Ref<engine::GameObject> hurt_flash;
     float flash_seconds = 0.25f;
     engine::Ref<engine::GameObject> death_panel;
+    // Optional: the HUD's red edge, deeper as health falls from its start.
+    engine::Ref<fps::HitFeedback> feedback;
+    // Optional: played once at the death, from the player's own audio source.
+    engine::AssetRef<engine::AudioClip> death_clip;
     // The panel is up; set once, a death is not undone in place.
     bool died = false;
 
@@ -25,5 +36,6 @@ public:
 
 private:
     int last_health_ = 0;
+    int start_health_ = 0;
     float flash_left_ = 0.f;
 };

@@ -72,8 +72,13 @@ def label(name, position, value, w=400, h=40, size=24, color=(1, 1, 1), align=4,
     return obj(name, position, components=[rect(w, h), text(value, size, color, align)], **extra)
 
 
+# Every button clicks as it is pressed, ahead of its own bindings (UiSounds is always active, under
+# any panel).
+CLICK = {"target": "UiSounds", "component": "SoundManager", "operation": "Click"}
+
+
 def button(name, position, caption, bindings, w=220, h=56, color=(0.15, 0.35, 0.6, 0.95), **extra):
-    return obj(name, position, components=[rect(w, h), image(list(color)), {"type": "Button", "onClick": bindings}],
+    return obj(name, position, components=[rect(w, h), image(list(color)), {"type": "Button", "onClick": [CLICK] + bindings}],
                children=[label("Label", [0, 0, 0], caption, w, h, 22)], **extra)
 
 
@@ -104,6 +109,11 @@ def gm(op):
 
 
 # ---- one level -----------------------------------------------------------------------
+# What each NPC sounds like: its attack (a shot, a swipe) and its fall.
+NPC_SOUNDS = {"NpcShooter": {"attackSound": "shot_pistol", "deathSound": "soldier_death"},
+              "NpcZombie": {"attackSound": "axe_swing", "deathSound": "zombie_death"}}
+
+
 def level(spec):
     n, layout = spec["number"], spec["layout"]
     rng = random.Random(layout["seed"])
@@ -145,8 +155,10 @@ def level(spec):
         x = round(-half + 4 + (2 * half - 8) * ((i + 0.5) / max(count, 1)) + rng.uniform(-1, 1), 2)
         z = round(rng.uniform(2, half - 4), 2)
         npcs.append({"template": kind, "name": f"Enemy {i + 1}", "position": [x, 0, z], "rotation": [0, 180, 0]})
+        fields = dict(NPC_SOUNDS[kind])
         if mode and mode["remains"]:  # its death leaves smoke and a mark on the ground
-            npcs[-1]["overrides"] = [{"component": kind, "fields": {"leavesRemains": True}}]
+            fields["leavesRemains"] = True
+        npcs[-1]["overrides"] = [{"component": kind, "fields": fields}]
     children += npcs
 
     # Wave spawn points along the far wall.
@@ -190,7 +202,8 @@ def level(spec):
 
 # ---- the player ---------------------------------------------------------------------------
 def weapon(name, active, **fields):
-    comp = {"type": "FpsWeapon", "weaponName": name, "shotSound": "pistol_shot" if name == "Pistol" else "rifle_shot"}
+    comp = {"type": "FpsWeapon", "weaponName": name, "shotSound": "pistol_shot" if name == "Pistol" else "rifle_shot",
+            "reloadSound": "reload", "emptySound": "dry_fire", "muzzleFlash": f"Player/Eyes/{name}/Muzzle/Flash"}
     comp.update(fields)
     return obj(name, held_at(name), active=active, components=[comp], children=weapon_model(name),
                rotation=make_weapon_meshes.HELD_TURN)
@@ -204,12 +217,15 @@ def held_at(name):
 
 def weapon_model(name):
     """The weapon's model, a renderer per finish, and its Muzzle: the point at the barrel's end (the
-    grenade's: where it leaves the hand) that flashes and shots can start from."""
+    grenade's: where it leaves the hand) that flashes and shots can start from. The flash sits on the
+    muzzle, shown for a moment at each shot (the weapon keeps it, nothing is made per shot)."""
     _, _, muzzle = make_weapon_meshes.MODELS[name]
     parts = [obj(finish.capitalize(), [0, 0, 0], components=[
         {"type": "MeshRenderer", "mesh": mesh, "materials": [f"arms_{finish}"]}])
         for mesh, finish in make_weapon_meshes.meshes_of(name)]
-    return parts + [obj("Muzzle", muzzle)]
+    flash = obj("Flash", [0, 0, 0.06], scale=[0.09, 0.09, 0.12], active=False,
+                components=[{"type": "MeshRenderer", "mesh": "cube", "materials": ["weapon_flash"]}])
+    return parts + [obj("Muzzle", muzzle, children=[flash])]
 
 
 def player():
@@ -241,11 +257,42 @@ def player():
          "weapons": [f"Player/Eyes/{g}" for g in ("Ak47", "Pistol", "M416", "Mp5", "ShotGun", "Sniper")],
          "grenade": "Player/Eyes/Grenade", "healthKitText": "Canvas/GamePlay/HealthKits/Count",
          "healthText": "Canvas/GamePlay/Health/Count", "healthPanel": "Canvas/HealthPanel",
-         "droppedWeapon": "WeaponOnGround", "ammoText": "Canvas/GamePlay/Ammo/Count"}],
+         "droppedWeapon": "WeaponOnGround", "ammoText": "Canvas/GamePlay/Ammo/Count",
+         "feedback": "Canvas/GamePlay/Feedback", "deathSound": "player_death"}],
         children=[eyes])
 
 
 # ---- the panels ----------------------------------------------------------------------------------
+def sprite(name, w, h, position, color):
+    return obj(name, position, active=False, components=[
+        rect(w, h), {"type": "Image", "sprite": name.lower(), "color": list(color), "raycastTarget": False}])
+
+
+def feedback():
+    """The HUD's answer to hits and blows (HitFeedback): first among the play panel's children, so the red edge
+    lies under every counter and button."""
+    f = "Canvas/GamePlay/Feedback"
+    edge = obj("Vignette", [0, 0, 0], active=False, components=[
+        rect(W, H), {"type": "Image", "sprite": "vignette", "color": [0.75, 0.02, 0.02, 0], "raycastTarget": False}])
+    arrows = [obj(f"Arrow {side}", position, active=False, components=[
+        rect(w, h), {"type": "Image", "sprite": f"arrow_{sprite_name}", "color": [1, 0.2, 0.15, 0], "raycastTarget": False}])
+        for side, sprite_name, position, w, h in (
+            ("Front", "up", [0, 110, 0], 64, 28), ("Right", "right", [110, 0, 0], 28, 64),
+            ("Back", "down", [0, -110, 0], 64, 28), ("Left", "left", [-110, 0, 0], 28, 64))]
+    return obj("Feedback", [W / 2, H / 2, 0], components=[
+        {"type": "AudioSource", "playOnAwake": False, "volume": 0.8},
+        {"type": "HitFeedback", "hitMarker": f"{f}/Hit_Marker", "headMarker": f"{f}/Head_Marker",
+         "arrows": [f"{f}/Arrow {s}" for s in ("Front", "Right", "Back", "Left")], "vignette": f"{f}/Vignette",
+         "killLine": f"{f}/KillLine", "hitSound": "hit_marker", "headSound": "hit_head", "killSound": "kill_confirm",
+         "hurtSound": "player_hurt"}], children=[
+        edge,
+        sprite("Hit_Marker", 30, 30, [0, 0, 0], (1, 1, 1, 0)),
+        sprite("Head_Marker", 56, 56, [0, 0, 0], (1, 0.25, 0.15, 0)),
+        *arrows,
+        label("KillLine", [0, -150, 0], "", 520, 34, 24, (1, 0.92, 0.75), active=False)])
+
+
+
 def control_button(name, control, caption, bindings, color=(0.15, 0.35, 0.6, 0.95)):
     """A play panel button that is one of the on-screen controls: at its place and size in the shared table."""
     x, y, w, h = play_controls.PLACE[control]
@@ -268,6 +315,7 @@ def hud():
     head["components"].append({"type": "textscript", "txtimage": "Canvas/GamePlay/HeadShot", "timew8": 1.5,
                                "parent": "Canvas/GamePlay/HeadShot"})
     return obj("GamePlay", [0, 0, 0], children=[
+        feedback(),
         obj("Crosshair", [W / 2, H / 2, 0], children=[
             obj("Across", [0, 0, 0], components=[rect(22, 3), image([1, 1, 1, 0.9], False)]),
             obj("Up", [0, 0, 0], components=[rect(3, 22), image([1, 1, 1, 0.9], False)])]),
@@ -411,7 +459,20 @@ def scene():
     sun = obj("Sun", rotation=[50, 35, 0], components=[{"type": "Light", "intensity": 1.0}])
     return {"name": "GamePlay 1", "objects": [
         sun, obj("Levels", children=[level(s) for s in LEVELS]),
-        player(), manager, music, canvas()]}
+        player(), manager, music, impacts(), canvas(),
+        obj("UiSounds", components=[{"type": "AudioSource", "playOnAwake": False, "volume": 0.7},
+                                    {"type": "SoundManager", "clickSound": "ui_click"}])]}
+
+
+# Where shots land: four ready effects of each kind, moved and replayed (FpsImpacts).
+IMPACT_KINDS = {"flesh": "Impact_Blood", "ground": "Impact_Dirt", "wall": "Impact_Stone"}
+
+
+def impacts():
+    fields = {kind: [f"Impacts/{kind} {i}" for i in range(1, 5)] for kind in IMPACT_KINDS}
+    return obj("Impacts", components=[dict({"type": "FpsImpacts"}, **fields)], children=[
+        {"template": t, "name": f"{kind} {i}", "position": [0, -50, 0]}
+        for kind, t in IMPACT_KINDS.items() for i in range(1, 5)])
 
 
 # ---- on-screen controls and their saved layout ---------------------------------------------------

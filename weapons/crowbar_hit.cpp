@@ -4,6 +4,7 @@
 #include "effects/petrol_can.h"
 #include "effects/recyle_inst.h"
 #include "enemies/bunny_receive_dmg.h"
+#include "packages/fps/hit_feedback.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
@@ -28,7 +29,14 @@ void crowbar_hit::on_collision_begin(const engine::Collision& collision) {
 
     if (other.compare_tag("body")) {
         bunny_receive_dmg& part = required<bunny_receive_dmg>(other);
+        const bool head = part.is_head, was_dead = part.dead;
         part.take_dmg(part.is_head ? 4 * dmg : dmg);
+        // The axe is the player's: the HUD marks the blow.
+        if (fps::HitFeedback* hud = fps::HitFeedback::instance.get()) {
+            const bool kill = !was_dead && part.dead;
+            hud->show_hit(head, kill);
+            if (kill) hud->show_kill("Axe", "Killer bunny", head);
+        }
         pool().blood_particle_new(p, back);
     }
     if (other.compare_tag("petrol")) {

@@ -6,6 +6,7 @@
 #include "effects/petrol_can.h"
 #include "effects/recyle_inst.h"
 #include "enemies/bunny_receive_dmg.h"
+#include "packages/fps/hit_feedback.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
@@ -30,7 +31,17 @@ public:
         }
     }
     bool has_body_part() const override { return part() != nullptr; }
-    void damage_body_part(int dmg) override { part()->take_dmg(dmg); }
+    void damage_body_part(int dmg) override {
+        bunny_receive_dmg& p = *part();
+        const bool head = p.is_head, was_dead = p.dead;
+        p.take_dmg(dmg);
+        // The HUD marks the hit (the monster's death flags every part, this one too).
+        if (fps::HitFeedback* hud = fps::HitFeedback::instance.get()) {
+            const bool kill = !was_dead && p.dead;
+            hud->show_hit(head, kill);
+            if (kill) hud->show_kill("Shot", "Killer bunny", head);
+        }
+    }
     bool has_petrol_can() const override { return hit_.get_component<petrol_can>() != nullptr; }
     void ignite_petrol_can() override {
         if (auto* can = hit_.get_component<petrol_can>()) can->explosion_on();

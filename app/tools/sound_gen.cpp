@@ -328,6 +328,16 @@ int main(int argc, char** argv) {
         {"pickup", [&] { Samples s = silence(0.3); mix(s, pluck(0.12, note(12), 0.06), 0.0, 0.6f); mix(s, pluck(0.18, note(19), 0.08), 0.1, 0.6f); return s; }},
         {"inventory_open", [&] { Samples s = whoosh(0.25, n); mix(s, click(0.05, 800, n), 0.18, 0.5f); normalise(s, 0.7f); return s; }},
         {"headshot", [&] { Samples s = pluck(0.5, note(27), 0.15); mix(s, pluck(0.5, note(34), 0.12), 0.0, 0.5f); normalise(s, 0.8f); return s; }},
+        // The HUD's cues: a dry tick on a hit, a bright ping on a head, a two-note chime on a kill,
+        // a low grunt when the player is hurt; and the cries of the falling.
+        {"hit_marker", [&] { return click(0.045, 2600, n); }},
+        {"hit_head", [&] { Samples s = click(0.05, 3200, n); mix(s, pluck(0.18, note(31), 0.05), 0.0, 0.5f); normalise(s, 0.8f); return s; }},
+        {"kill_confirm", [&] { Samples s = silence(0.35); mix(s, pluck(0.15, note(24), 0.06), 0.0, 0.6f); mix(s, pluck(0.22, note(31), 0.08), 0.09, 0.6f); normalise(s, 0.75f); return s; }},
+        {"player_hurt", [&] { Samples s = thud(0.25, 150, 700, 0.06, n); mix(s, tone(0.25, 240, 160, 0.08), 0.0, 0.5f); normalise(s, 0.8f); return s; }},
+        {"zombie_death", [&] { Samples s = tone(0.9, 180, 70, 0.35); for (std::size_t i = 0; i < s.size(); ++i) s[i] *= 0.7f + 0.3f * n.next(); low_pass(s, 900); mix(s, thud(0.3, 70, 400, 0.08, n), 0.6, 0.8f); normalise(s, 0.8f); fade_ends(s, 0.01); return s; }},
+        {"soldier_death", [&] { Samples s = hum(0.5, 130); mix(s, thud(0.3, 80, 500, 0.07, n), 0.35, 0.8f); normalise(s, 0.8f); fade_ends(s, 0.01); return s; }},
+        {"player_death", [&] { Samples s = tone(1.2, 160, 60, 0.5); for (std::size_t i = 0; i < s.size(); ++i) s[i] *= 0.75f + 0.25f * n.next(); low_pass(s, 700); mix(s, thud(0.4, 60, 350, 0.1, n), 0.8, 0.9f); normalise(s, 0.8f); fade_ends(s, 0.02); return s; }},
+        {"bunny_death", [&] { Samples s = tone(0.6, 1300, 400, 0.25); mix(s, tone(0.6, 1700, 600, 0.2), 0.0, 0.4f); mix(s, thud(0.25, 90, 500, 0.06, n), 0.35, 0.7f); normalise(s, 0.75f); fade_ends(s, 0.01); return s; }},
         {"burning", [&] { Samples s = silence(2.0); for (float& x : s) x = n.next(); low_pass(s, 400); normalise(s, 0.5f); fade_ends(s, 0.05); return s; }},
         // A minor, F, C, G at 100 and 120 beats a minute.
         {"music_menu", [&] { return music({{0, 3, 7, 12}, {-4, 0, 3, 8}, {3, 7, 10, 15}, {-2, 2, 5, 10}}, 100, 0.f, n); }},

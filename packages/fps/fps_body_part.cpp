@@ -27,7 +27,10 @@ void FpsBodyPart::on_start() {
 void FpsBodyPart::apply_damage(const Hit& hit) {
     if (zombie == nullptr) zombie = game_object().get_component_in_parent<FpsZombie>();
     FpsZombie& z = *zombie;
+    const bool was_alive = !z.dead();
     z.take_damage(engine::saturating_round(static_cast<float>(hit.damage) * damageMultiplier));
+    // A part with a head-shot sound is a head.
+    if (hit.by_player) framework(engine()).report_hit(static_cast<bool>(headShotSound), was_alive && z.dead(), "Zombie");
     HeadShotInput in{hit.by_player, static_cast<bool>(headShotSound), z.dead(), hit.explosion, headShotRegistered,
                      glm::length(hit.point - hit.from), slowMotionChance, 0.f};
     // Draw only when everything else holds, so misses do not use up randomness.

@@ -7,6 +7,9 @@
 //     time, then goes back to 1, unless something else (a pause panel) has
 //     changed the scale meanwhile: that change is kept.
 //   - Blast targets: what a grenade's explosion can reach.
+//   - The last hit report: what the player's latest shot or blast did to
+//     the thing it hit (written by the thing hit, read by the shooter for
+//     the HUD's feedback).
 //   - The level's threat: the enabled EnemyThreat (the newest wins), whose
 //     numbers enemies take when they start up.
 #include <vector>
@@ -25,12 +28,29 @@ namespace fps {
 class FpsWeapon;
 class EnemyThreat;
 
+// What one hit by the player did: filled in by whatever took the damage.
+struct HitReport {
+    bool landed = false;       // something that takes damage took it
+    bool head = false;         // through a head
+    bool kill = false;         // the killing hit
+    const char* what = "";     // what was hit, for the kill line ("Zombie")
+};
+
 class FpsFramework : public engine::EngineSystem {
 public:
     explicit FpsFramework(engine::Engine& engine) : match_calls(make_match_calls(engine)), engine_(engine) {}
 
     // How this engine's framework and NPCs reach the game's match logic.
     MatchCalls match_calls;
+
+    // Cleared by the shooter before each hit; see HitReport.
+    HitReport hit_report;
+    void report_hit(bool head, bool kill, const char* what) {
+        hit_report.landed = true;
+        hit_report.head = hit_report.head || head;
+        hit_report.kill = hit_report.kill || kill;
+        hit_report.what = what;
+    }
 
     float bullet_time_scale = 0.3f;   // default 0.3
     float bullet_time_seconds = 1.5f; // real seconds; default 1.5

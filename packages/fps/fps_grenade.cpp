@@ -5,6 +5,7 @@
 #include "platform/core/saturating.h"
 #include "packages/fps/damage.h"
 #include "packages/fps/fps_framework.h"
+#include "packages/fps/hit_feedback.h"
 #include "platform/physics/rigidbody.h"
 
 namespace fps {
@@ -30,11 +31,19 @@ void FpsGrenade::Explode() {
         const float falloff = 1.f - 0.5f * (d / radius);
         hurt.emplace_back(*c, engine::saturating_int(static_cast<float>(damage) * falloff));
     }
+    FpsFramework& fw = framework(engine());
     for (auto& [c, amount] : hurt)
         if (Component* live = c.get())
-            if (auto* d = dynamic_cast<Damageable*>(live))
+            if (auto* d = dynamic_cast<Damageable*>(live)) {
+                fw.hit_report = {};
                 d->apply_damage(Hit{.damage = amount, .point = live->game_object().position(), .from = at,
                                     .explosion = true, .by_player = true});
+                // The HUD marks what the blast did, as for a shot.
+                if (HitFeedback* hud = HitFeedback::instance.get(); hud && fw.hit_report.landed) {
+                    hud->show_hit(false, fw.hit_report.kill);
+                    if (fw.hit_report.kill) hud->show_kill("Grenade", fw.hit_report.what, false);
+                }
+            }
     for (Rigidbody* b : engine().find_objects_of_type<Rigidbody>())
         if (&b->game_object() != &game_object()) b->add_explosion_force(force, at, radius, 1.f);
     if (explosionTemplate) engine().instantiate(explosionTemplate, at, quat_identity);

@@ -7,10 +7,12 @@
 #include <fmt/format.h>
 
 #include "packages/ads/ad_service.h"
+#include "platform/audio/audio_system.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "packages/fps/fps_keys.h"
 #include "packages/fps/fps_weapon.h"
+#include "packages/fps/hit_feedback.h"
 #include "packages/fps/weapon_pickup_point.h"
 #include "packages/fps/match_calls.h"
 #include "platform/core/log.h"
@@ -85,9 +87,12 @@ void FpsPlayer::on_frame() {
         const float yaw = in.axis(InputAxis::MouseX) * lookSpeed;
         const float pitch = -in.axis(InputAxis::MouseY) * lookSpeed;
         if (yaw != 0.f) game_object().rotate({0.f, yaw, 0.f});
-        if (pitch != 0.f && eyes != nullptr) {
+        // A blow kicks the view up for a moment, over the player's own pitch.
+        const float kick = feedback != nullptr ? feedback->kick() : 0.f;
+        if ((pitch != 0.f || kick != 0.f || kicked_) && eyes != nullptr) {
             pitch_ = std::clamp(pitch_ + pitch, -max_pitch, max_pitch);
-            eyes->set_local_euler_angles({pitch_, 0.f, 0.f});
+            eyes->set_local_euler_angles({pitch_ - kick, 0.f, 0.f});
+            kicked_ = kick != 0.f;
         }
         if (in.button(InputButton::Fire2) != aiming_) set_aiming(!aiming_);
         crouching_ = in.key(KeyCode::C);
@@ -116,6 +121,7 @@ void FpsPlayer::on_frame() {
     if (healthText != nullptr) healthText->text = std::to_string(std::max(hitPoints, 0));
     if (ammoText != nullptr) show_ammo();
     healthKitText->text = std::to_string(kits);
+    if (feedback != nullptr) feedback->set_health(hitPoints, start_hit_points_);
     if (hitPoints < 1) call_game_over(engine());
     // The low-health panel is for the living in a running match: over the
     // game-over or the level-complete panel (the game already paused) it
@@ -128,7 +134,15 @@ void FpsPlayer::on_frame() {
 
 void FpsPlayer::take_damage(int amount) {
     if (amount <= 0) return;
+    const bool was_alive = !dead();
     hitPoints = engine::saturating_sub(hitPoints, amount);
+    if (was_alive && dead() && deathSound) play_clip_at_point(engine(), deathSound, game_object().position(), 1.f);
+}
+
+void FpsPlayer::take_damage(int amount, vec3 from) {
+    if (amount <= 0) return;
+    take_damage(amount);
+    if (feedback != nullptr) feedback->show_hurt(from, game_object().position(), aim_direction());
 }
 
 // ---- operations ------------------------------------------------------------------------
@@ -309,6 +323,8 @@ ENGINE_COMPONENT(fps::FpsPlayer, "FpsPlayer") {
     t.field("pickupReach", &P::pickupReach);
     t.field("droppedWeapon", &P::droppedWeapon);
     t.field("ammoText", &P::ammoText);
+    t.field("feedback", &P::feedback);
+    t.field("deathSound", &P::deathSound);
     t.operation("UseHealthKit", &P::UseHealthKit);
     t.operation("HealthPanelResume", &P::HealthPanelResume);
     t.operation("WatchVideoHealth", &P::WatchVideoHealth);

@@ -31,6 +31,8 @@
 //   - WatchVideoHealth, WatchVideoAmmo: only ask for a rewarded video.
 #include <vector>
 
+#include "platform/audio/audio_clip.h"
+#include "platform/core/assets.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
@@ -47,6 +49,7 @@ class CharacterController;
 namespace fps {
 
 class FpsWeapon;
+class HitFeedback;
 
 class FpsPlayer : public engine::Component {
 public:
@@ -69,12 +72,16 @@ public:
     float pickupReach = 2.5f;    // metres from the player to a weapon it picks up
     engine::TemplateRef droppedWeapon;    // a WeaponPickup left where a weapon is dropped
     engine::Ref<engine::Text> ammoText;   // optional
+    engine::Ref<HitFeedback> feedback;    // optional: the HUD's hurt arrows, red edge and view kick
+    engine::AssetRef<engine::AudioClip> deathSound; // once, as the hit points run out
 
     void on_start() override;
     void on_physics_step() override;
     void on_frame() override;
 
     void take_damage(int amount);
+    // A blow from `from` (world position): the HUD shows where it came from.
+    void take_damage(int amount, engine::vec3 from);
     bool dead() const { return hitPoints < 1; }
     int starting_hit_points() const { return start_hit_points_; }
 
@@ -108,6 +115,7 @@ private:
 
     int start_hit_points_ = 100;
     float pitch_ = 0.f;
+    bool kicked_ = false; // the eyes carry a hurt kick that must be taken off
     float vertical_speed_ = 0.f;
     bool jump_queued_ = false;
     bool aiming_ = false;

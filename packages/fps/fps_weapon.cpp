@@ -9,7 +9,9 @@
 #include "platform/core/saturating.h"
 #include "packages/fps/damage.h"
 #include "packages/fps/fps_framework.h"
+#include "packages/fps/fps_impacts.h"
 #include "packages/fps/fps_keys.h"
+#include "packages/fps/hit_feedback.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/prefs/preference_store.h"
@@ -25,16 +27,25 @@ void FpsWeapon::on_enabled() {
 
 void FpsWeapon::on_start() {
     started_ = true;
+    if (muzzleFlash) muzzleFlash->set_active(false);
     if (magazineSize > 0) loaded = std::min(magazineSize, ammo);
     framework(engine()).set_current_weapon(*this);
 }
 
 // Put away in the middle of a reload: the magazine stays as it was.
-void FpsWeapon::on_disabled() { reload_done_ = 0.0; }
+void FpsWeapon::on_disabled() {
+    reload_done_ = 0.0;
+    if (muzzleFlash) muzzleFlash->set_active(false);
+}
+
+void FpsWeapon::play(const AssetRef<AudioClip>& clip, vec3 at) {
+    if (clip) play_clip_at_point(engine(), clip, at, 1.f);
+}
 
 void FpsWeapon::Reload() {
     if (magazineSize <= 0 || reloading() || loaded >= std::min(magazineSize, ammo)) return;
     reload_done_ = time().game_time() + reloadTime;
+    play(reloadSound, game_object().position());
 }
 
 void FpsWeapon::on_picked_up() {
@@ -51,6 +62,7 @@ void FpsWeapon::on_frame() {
     } else if (!isGrenade && p.get_int(keys::NewBullets) == 1) {
         ammo = p.get_int(keys::GiveBullets);
     }
+    if (muzzleFlash && muzzleFlash->active_self() && time().game_time() >= flash_off_) muzzleFlash->set_active(false);
     if (magazineSize <= 0) return;
     if (reloading() && time().game_time() + 1e-9 >= reload_done_) {
         reload_done_ = 0.0;
@@ -62,13 +74,25 @@ void FpsWeapon::on_frame() {
 bool FpsWeapon::ready() const { return time().game_time() + 1e-9 >= next_fire_; }
 
 bool FpsWeapon::fire(vec3 origin, vec3 direction) {
-    if (!ready() || ammo <= 0 || reloading()) return false;
+    if (!ready() || reloading()) return false;
+    if (ammo <= 0) {
+        // Nothing to fire: the click, paced like shots so a held trigger does not buzz.
+        if (!isGrenade && time().game_time() >= next_click_) {
+            next_click_ = time().game_time() + std::max(fireInterval, 0.25f);
+            play(emptySound, origin);
+        }
+        return false;
+    }
     if (isGrenade && !grenadeTemplate) return false;
     if (magazineSize > 0 && loaded <= 0) {
         Reload();
         return false;
     }
     next_fire_ = time().game_time() + fireInterval;
+    if (muzzleFlash && !isGrenade) {
+        muzzleFlash->set_active(true);
+        flash_off_ = time().game_time() + flashSeconds;
+    }
     --ammo;
     if (magazineSize > 0) --loaded;
     if (shotSound) play_clip_at_point(engine(), shotSound, origin, 1.f);
@@ -94,8 +118,17 @@ bool FpsWeapon::fire(vec3 origin, vec3 direction) {
 void FpsWeapon::shoot_ray(vec3 origin, vec3 direction) {
     RaycastHit hit;
     if (!raycast(engine(), origin, direction, hit, range)) return;
-    if (Damageable* d = find_damageable(*hit.object)) {
-        d->apply_damage(Hit{.damage = damage, .point = hit.point, .from = origin, .explosion = false, .by_player = true});
+    Damageable* d = find_damageable(*hit.object);
+    if (FpsImpacts* fx = FpsImpacts::instance.get()) fx->show(surface_of(d != nullptr, hit.normal), hit.point, hit.normal);
+    if (!d) return;
+    FpsFramework& fw = framework(engine());
+    fw.hit_report = {};
+    d->apply_damage(Hit{.damage = damage, .point = hit.point, .from = origin, .explosion = false, .by_player = true});
+    const HitReport r = fw.hit_report;
+    if (!r.landed) return;
+    if (HitFeedback* hud = HitFeedback::instance.get()) {
+        hud->show_hit(r.head, r.kill);
+        if (r.kill) hud->show_kill(weaponName, r.what, r.head);
     }
 }
 
@@ -127,5 +160,9 @@ ENGINE_COMPONENT(fps::FpsWeapon, "FpsWeapon") {
     t.field("reloadTime", &W::reloadTime);
     t.field("loaded", &W::loaded);
     t.field("pickedUp", &W::pickedUp);
+    t.field("reloadSound", &W::reloadSound);
+    t.field("emptySound", &W::emptySound);
+    t.field("muzzleFlash", &W::muzzleFlash);
+    t.field("flashSeconds", &W::flashSeconds);
     t.operation("Reload", &W::Reload);
 }

@@ -20,6 +20,12 @@
 //     of each; an empty magazine fires nothing and starts a reload. Reload()
 //     fills the magazine from `ammo` after `reloadTime` game seconds, unless
 //     the weapon is put away first. With no magazine, shots come from `ammo`.
+//   - Presentation: each shot shows `muzzleFlash` (an object under the
+//     weapon, kept and re-shown rather than made) and plays an impact effect
+//     where each ray lands (FpsImpacts); a ray that lands on something that
+//     takes damage tells the HUD (HitFeedback: marker, head-shot marker, the
+//     kill line). A reload plays `reloadSound`, a pull with nothing to fire
+//     `emptySound` (at most once per press's worth of fire interval).
 //   - A pick-up that puts it in the hands (HeldWeapon) makes it owned; one
 //     that was not owned before is `pickedUp`: the player may drop it again.
 #include <string>
@@ -27,6 +33,8 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/core/assets.h"
 #include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/core/template_ref.h"
 #include "packages/fps/held_weapon.h"
@@ -52,6 +60,10 @@ public:
     float reloadTime = 1.5f;   // game seconds
     int loaded = 0;            // rounds in the magazine (set at start-up)
     bool pickedUp = false;     // owned through a pick-up in this level
+    engine::AssetRef<engine::AudioClip> reloadSound; // as a reload starts
+    engine::AssetRef<engine::AudioClip> emptySound;  // a pull on an empty weapon
+    engine::Ref<engine::GameObject> muzzleFlash;     // shown for `flashSeconds` after each shot
+    float flashSeconds = 0.05f; // game seconds
 
     void on_enabled() override;
     void on_disabled() override;
@@ -72,6 +84,9 @@ private:
     bool started_ = false;
     double next_fire_ = 0.0;   // game time
     double reload_done_ = 0.0; // game time the reload ends; 0: none
+    double flash_off_ = 0.0;   // game time the muzzle flash goes out
+    double next_click_ = 0.0;  // game time an empty pull may click again
+    void play(const engine::AssetRef<engine::AudioClip>& clip, engine::vec3 at);
 };
 
 } // namespace fps

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "platform/audio/audio_system.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
 #include "packages/fps/enemy_threat.h"
+#include "packages/fps/fps_framework.h"
 #include "packages/fps/fps_player.h"
 #include "packages/fps/match_calls.h"
 
@@ -35,7 +37,7 @@ void FpsZombie::on_frame() {
     if (distance <= attackRange) {
         stand_facing(me, flat);
         if (player_body_ != nullptr && !player_body_->dead() && attack_due(attackInterval))
-            player_body_->take_damage(attackDamage);
+            player_body_->take_damage(attackDamage, me);
         return;
     }
     if (agent_ != nullptr) {
@@ -47,7 +49,11 @@ void FpsZombie::on_frame() {
     }
 }
 
-void FpsZombie::apply_damage(const Hit& hit) { take_damage(hit.damage); }
+void FpsZombie::apply_damage(const Hit& hit) {
+    const bool was_alive = !dead();
+    take_damage(hit.damage);
+    if (hit.by_player) framework(engine()).report_hit(false, was_alive && dead(), "Zombie");
+}
 
 void FpsZombie::take_damage(int amount) {
     const int before = hitPoints;
@@ -61,6 +67,7 @@ void FpsZombie::take_damage(int amount) {
 void FpsZombie::fall() {
     if (fallen_) return;
     fallen_ = true;
+    if (deathSound) play_clip_at_point(engine(), deathSound, game_object().position(), 1.f);
     lie_down(corpseSeconds);
 }
 
@@ -75,5 +82,6 @@ ENGINE_COMPONENT(fps::FpsZombie, "FpsZombie") {
     t.field("attackInterval", &Z::attackInterval);
     t.field("corpseSeconds", &Z::corpseSeconds);
     t.field("repathInterval", &Z::repathInterval);
+    t.field("deathSound", &Z::deathSound);
     t.operation("Damage", &Z::Damage);
 }

@@ -11,6 +11,8 @@
 //     component exists, it reports itself dead (MatchCalls::enemy_dead).
 //   - The corpse lies down, stops catching shots and goes `corpseSeconds`
 //     later.
+#include "platform/audio/audio_clip.h"
+#include "platform/core/assets.h"
 #include "platform/core/saturating.h"
 #include "packages/fps/chasing_enemy.h"
 
@@ -26,6 +28,7 @@ public:
     float attackInterval = 1.2f; // game seconds between hits
     float corpseSeconds = 4.f;   // how long the body stays
     float repathInterval = 0.3f; // game seconds between new destinations
+    engine::AssetRef<engine::AudioClip> deathSound; // played where it falls
 
     void on_start() override;
     void on_frame() override;

@@ -1,9 +1,11 @@
 #include "packages/inventory/npc_enemy.h"
 
+#include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/saturating.h"
 #include "packages/fps/enemy_threat.h"
+#include "packages/fps/fps_framework.h"
 #include "packages/fps/fps_player.h"
 #include "packages/fps/match_calls.h"
 #include "packages/inventory/sight.h"
@@ -38,11 +40,23 @@ void NpcEnemy::on_start() {
         }
     }
     find_player_and_agent(speed);
+    if (attackSound || deathSound) {
+        voice_ = game_object().get_component<AudioSource>();
+        if (voice_ == nullptr) {
+            AudioSource* s = game_object().add_component<AudioSource>();
+            s->playOnAwake = false;
+            s->spatialBlend = 1.f;
+            s->maxDistance = 60.f;
+            voice_ = s;
+        }
+    }
 }
 
 void NpcEnemy::apply_damage(const fps::Hit& hit) {
     if (dying_) return;
+    const bool was_alive = health > 0;
     health = engine::saturating_sub(health, hit.damage);
+    if (hit.by_player) fps::framework(engine()).report_hit(false, was_alive && health <= 0, "Soldier");
     if (!alerted) chase_to_ = hit.from;
     alerted = true;
 }
@@ -82,8 +96,15 @@ void NpcEnemy::on_frame() {
     walk_to(chase_to_, repath_seconds);
 }
 
+// Its sounds come from a source of its own, made once at start-up: an attack
+// every second must not make a sound object each time.
+void NpcEnemy::play(const AssetRef<AudioClip>& clip) {
+    if (voice_ != nullptr && voice_->is_active_and_enabled()) voice_->play_one_shot(clip);
+}
+
 void NpcEnemy::attack(vec3 eye, GameObject& player) {
     if (player_body_ == nullptr) return;
+    if (attackSound) play(attackSound);
     if (shoots()) {
         // The shot must reach the player: cover protects.
         RaycastHit hit;
@@ -92,13 +113,14 @@ void NpcEnemy::attack(vec3 eye, GameObject& player) {
         if (!hit.body_object || !hit.body_object->compare_tag("Player")) return;
         if (random().value() > accuracy) return;
     }
-    player_body_->take_damage(attackDamage);
+    player_body_->take_damage(attackDamage, eye);
 }
 
 void NpcEnemy::die() {
     dying_ = true;
     set_enabled(false);
     const vec3 at = game_object().position();
+    if (deathSound) play(deathSound);
     if (leavesRemains) {
         if (smokeTemplate) engine().instantiate(smokeTemplate, at, smokeTemplate.root->rotation());
         if (deathTemplate) engine().instantiate(deathTemplate, at, deathTemplate.root->rotation());
@@ -125,6 +147,8 @@ void describe_npc(engine::TypeBuilder<T>& t) {
     t.field("minimapMarker", &N::minimapMarker);
     t.field("alerted", &N::alerted);
     t.field("leavesRemains", &N::leavesRemains);
+    t.field("attackSound", &N::attackSound);
+    t.field("deathSound", &N::deathSound);
     t.operation("Damage", &N::Damage);
 }
 } // namespace

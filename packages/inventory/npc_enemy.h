@@ -24,6 +24,9 @@
 #include "platform/core/saturating.h"
 #include "platform/core/template_ref.h"
 #include "packages/fps/chasing_enemy.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/assets.h"
 
 namespace inventory {
 
@@ -47,6 +50,8 @@ public:
     engine::Ref<engine::GameObject> minimapMarker;
     bool alerted = false;        // has spotted the player (or been shot)
     bool leavesRemains = false;  // its death makes smokeTemplate and deathTemplate
+    engine::AssetRef<engine::AudioClip> attackSound; // each attack (a shot, a swipe), at its eyes
+    engine::AssetRef<engine::AudioClip> deathSound;  // where it falls
 
     void on_start() override;
     void on_frame() override;
@@ -63,6 +68,7 @@ protected:
 private:
     void die();
     void attack(engine::vec3 eye, engine::GameObject& player);
+    void play(const engine::AssetRef<engine::AudioClip>& clip);
 
     Sight* sight_ = nullptr;
     engine::Ref<engine::Component> sight_owner_;
@@ -70,6 +76,7 @@ private:
     double seen_since_ = 0.0; // game time the player came into sight
     bool seeing_ = false;
     bool dying_ = false;
+    engine::Ref<engine::AudioSource> voice_; // made at start-up when it has sounds
 };
 
 class NpcShooter : public NpcEnemy {
