@@ -22,6 +22,7 @@ void FpsZombie::on_start() {
 }
 
 void FpsZombie::on_frame() {
+    show_motion();
     if (hitPoints <= 0) {
         call_enemy_dead(engine());
         return;
@@ -52,6 +53,7 @@ void FpsZombie::apply_damage(const Hit& hit) { take_damage(hit.damage); }
 void FpsZombie::take_damage(int amount) {
     const int before = hitPoints;
     hitPoints = engine::saturating_sub(hitPoints, amount);
+    if (amount > 0) show_hit();
     if (before > 0 && hitPoints <= 0) {
         call_enemy_killed(engine());
         fall();

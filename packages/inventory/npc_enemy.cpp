@@ -43,11 +43,13 @@ void NpcEnemy::on_start() {
 void NpcEnemy::apply_damage(const fps::Hit& hit) {
     if (dying_) return;
     health = engine::saturating_sub(health, hit.damage);
+    if (hit.damage > 0) show_hit();
     if (!alerted) chase_to_ = hit.from;
     alerted = true;
 }
 
 void NpcEnemy::on_frame() {
+    show_motion();
     if (health <= 0) {
         if (deathmatchNPC) fps::call_enemy_dead(engine());
         else fps::call_counted_enemy_died(engine());
