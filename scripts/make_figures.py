@@ -282,7 +282,7 @@ def clips():
     # Walk and run are one stride per metre at speed 1 (the states play them at the ground speed).
     c["soldier_walk"] = cycle(1.5, 16, **stride(26, 40, 10, 0.04, 3))
     c["soldier_run"] = cycle(2.4, 16, **stride(40, 70, 16, 0.07, 10), rifle_rot=lambda p: (-15, 10, 0))
-    aim = {"arm_r": (-70, -10, 6), "fore_r": (-35, 10, 0), "arm_l": (-55, 20, -10), "fore_l": (-25, 0, 0),
+    aim = {"arm_r": (-25, -10, 40), "fore_r": (-10, 10, 0), "arm_l": (-35, 25, 0), "fore_l": (25, -20, 0),
            "rifle": (-25, 20, 0), "head": (6, 0, 0), "chest": (0, 8, 0)}
     aim_move = {"rifle": (-0.06, 0.2, 0.05)}
 
