@@ -188,7 +188,13 @@ void Animator::restart() {
     const AnimatorStateDef& s = table_.states.front();
     info_ = AnimatorStateInfo{s.name, string_to_hash(s.name), 0.f, s.length, speed * s.speed};
     entry_pending_ = true;
-    begin_blend(s.blend);
+    // A figure switched on again (a pooled enemy, say) starts from its scene pose, not from where it fell.
+    for (const Bone& b : bones_)
+        if (GameObject* o = b.object.get()) {
+            o->set_local_position(b.scene_position);
+            o->set_local_rotation(b.scene_rotation);
+        }
+    begin_blend(0.f);
 }
 
 // ---- the animation pass ----------------------------------------------------------

@@ -16,8 +16,8 @@
 // object that have it; they set goals here for the renderer.
 //
 // Enabling the animator (again) restarts it: parameters back to their
-// defaults, IK goals cleared, the default (first) state entered on the next
-// pass. At a game-time scale of 0 the state machine is frozen (no time, no
+// defaults, IK goals cleared, posed parts back to their scene pose, the
+// default (first) state entered on the next pass. At a game-time scale of 0 the state machine is frozen (no time, no
 // transitions, no state-entered calls); the IK pass still runs.
 //
 // A parameter that was not declared, or is used as the wrong type, is a

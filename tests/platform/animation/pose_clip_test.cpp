@@ -150,7 +150,14 @@ TEST_F(PosedAnimator, ClipsTurnPartsFromTheirScenePose) {
     EXPECT_NEAR(glm::length(arm->local_position() - (arm_place + vec3{0.f, -1.f, 0.f})), 0.f, 1e-4f);
     e->time().set_time_scale(1.f);
 
-    // A rebuild puts every part back to its scene pose first.
+    // Switched off and on again (a pooled figure), or rebuilt: every part is back at its scene pose.
+    anim->set_enabled(false);
+    anim->set_enabled(true);
+    EXPECT_NEAR(angle_between(arm->local_rotation(), arm_scene), 0.f, 0.01f);
+    EXPECT_NEAR(glm::length(arm->local_position() - arm_place), 0.f, 1e-5f);
+    anim->set_bool("down", true);
+    run(1.f);
+    EXPECT_EQ(state(), "Fall");
     anim->rebuild();
     EXPECT_NEAR(angle_between(arm->local_rotation(), arm_scene), 0.f, 0.01f);
     EXPECT_NEAR(glm::length(arm->local_position() - arm_place), 0.f, 1e-5f);
