@@ -26,6 +26,7 @@ seeds wav "$root"/assets/sounds/*.wav "$build"/sounds/ui_click.wav "$build"/soun
 seeds ogg
 seeds obj
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n' > "$work/seeds-obj/triangle.obj"
+seeds pose_clip "$root"/assets/animations/*.json
 seeds store
 "$build/fuzz/make_store_seed" "$work/seeds-store/prefs.db"
 seeds navmesh
@@ -33,7 +34,7 @@ seeds navmesh
 
 passed=0
 failed=0
-for target in scene template scenario wav ogg obj store navmesh; do
+for target in scene template scenario wav ogg obj store navmesh pose_clip; do
   echo "== fuzz_$target for ${seconds}s"
   mkdir -p "$work/corpus-$target"
   if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

@@ -16,6 +16,7 @@ import zlib
 from pathlib import Path
 
 import level_table
+import make_figures
 import play_controls
 import settings_page
 
@@ -249,28 +250,10 @@ def part(name, mesh, pos, scale, material, rotation=None):
     return o
 
 
-def figure_template():
-    # A low-poly soldier, 1.9 units tall, facing the camera (-z), rifle across.
-    body = "soldier_olive"
-    return {"name": "MenuSoldier", "rotation": [0, 180, 0], "children": [
-        part("LegL", "cube", [-0.14, 0.45, 0], [0.2, 0.9, 0.24], body),
-        part("LegR", "cube", [0.14, 0.45, 0], [0.2, 0.9, 0.24], body),
-        part("BootL", "cube", [-0.14, 0.06, 0.04], [0.22, 0.12, 0.32], "menu_boots"),
-        part("BootR", "cube", [0.14, 0.06, 0.04], [0.22, 0.12, 0.32], "menu_boots"),
-        part("Body", "cube", [0, 1.22, 0], [0.56, 0.7, 0.32], body),
-        part("Vest", "cube", [0, 1.25, 0.05], [0.5, 0.5, 0.3], "menu_boots"),
-        part("ArmL", "cube", [-0.36, 1.2, 0.08], [0.16, 0.62, 0.18], body, [-30, 0, 0]),
-        part("ArmR", "cube", [0.36, 1.2, 0.08], [0.16, 0.62, 0.18], body, [-30, 0, 0]),
-        part("Head", "sphere", [0, 1.74, 0], [0.34, 0.36, 0.34], "menu_skin"),
-        part("Helmet", "sphere", [0, 1.82, 0], [0.38, 0.22, 0.4], body),
-        part("Rifle", "cube", [0.05, 1.05, 0.3], [0.9, 0.1, 0.12], "menu_gun", [0, 0, 20]),
-    ]}
-
-
 def soldier(name, index, pos, active=True, yaw=180):
     o = {"template": "MenuSoldier", "name": name, "position": pos, "rotation": [0, yaw, 0], "overrides": []}
     mat = SOLDIERS[index]
-    for p in ("LegL", "LegR", "Body", "ArmL", "ArmR", "Helmet"):
+    for p in make_figures.UNIFORM_PARTS:  # the figure itself comes from scripts/make_figures.py
         o["overrides"].append({"object": p, "component": "MeshRenderer", "fields": {"materials": [mat]}})
     if not active:
         o["active"] = False
@@ -777,7 +760,6 @@ TEMPLATES = {
 def main():
     make_pictures()
     make_materials()
-    TEMPLATES["MenuSoldier"] = figure_template()
     for name, t in TEMPLATES.items():
         OUTPUTS.append((Path(ROOT, "templates", name + ".json"), json.dumps(t, indent=1) + "\n"))
     OUTPUTS.append((Path(ROOT, "scenes", "main_menu.json"), json.dumps(add_settings_page(scene()), indent=1) + "\n"))

@@ -24,6 +24,7 @@ void FpsZombie::on_start() {
 }
 
 void FpsZombie::on_frame() {
+    show_motion();
     if (hitPoints <= 0) {
         call_enemy_dead(engine());
         return;
@@ -58,6 +59,7 @@ void FpsZombie::apply_damage(const Hit& hit) {
 void FpsZombie::take_damage(int amount) {
     const int before = hitPoints;
     hitPoints = engine::saturating_sub(hitPoints, amount);
+    if (amount > 0) show_hit();
     if (before > 0 && hitPoints <= 0) {
         call_enemy_killed(engine());
         fall();

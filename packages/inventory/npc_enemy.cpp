@@ -57,11 +57,13 @@ void NpcEnemy::apply_damage(const fps::Hit& hit) {
     const bool was_alive = health > 0;
     health = engine::saturating_sub(health, hit.damage);
     if (hit.by_player) fps::framework(engine()).report_hit(false, was_alive && health <= 0, "Soldier");
+    if (hit.damage > 0) show_hit();
     if (!alerted) chase_to_ = hit.from;
     alerted = true;
 }
 
 void NpcEnemy::on_frame() {
+    show_motion();
     if (health <= 0) {
         if (deathmatchNPC) fps::call_enemy_dead(engine());
         else fps::call_counted_enemy_died(engine());

@@ -16,7 +16,11 @@ void AnimationSystem::animate(float frame_seconds) {
     // remove() blanks the entries that go.
     pass_ = animators_;
     for (std::size_t i = 0; i < pass_.size(); ++i)
-        if (Animator* a = pass_[i]) a->advance(frame_seconds);
+        if (Animator* a = pass_[i]) {
+            a->advance(frame_seconds);
+            // advance() may have run hooks that switched this one off.
+            if (pass_[i]) a->apply_pose(frame_seconds);
+        }
     for (std::size_t i = 0; i < pass_.size(); ++i)
         if (Animator* a = pass_[i]; a && a->ikPass) a->run_ik_pass();
     pass_.clear();

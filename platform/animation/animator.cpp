@@ -44,11 +44,28 @@ void Animator::ensure_built() const {
 void Animator::build() const {
     built_ = true;
     errors_.clear();
+    // A rebuild starts from the parts' scene pose, not from wherever the last table left them.
+    for (const Bone& b : bones_)
+        if (GameObject* o = b.object.get()) {
+            o->set_local_position(b.scene_position);
+            o->set_local_rotation(b.scene_rotation);
+        }
+    bones_.clear();
     table_ = parse_animator_table(parameters, states, errors_);
     runtime_.assign(table_.states.size(), StateRuntime{});
     for (std::size_t s = 0; s < table_.states.size(); ++s) {
-        const AnimatorStateDef& def = table_.states[s];
+        AnimatorStateDef& def = table_.states[s];
         StateRuntime& rt = runtime_[s];
+        if (!def.clip.empty()) {
+            std::string error;
+            auto clip = engine().assets().get<PoseClip>(def.clip, error).asset;
+            if (!clip) {
+                errors_.push_back(fmt::format("state '{}': {}", def.name, error));
+            } else {
+                if (!def.length_given) def.length = clip->length;
+                rt.clip = std::move(clip);
+            }
+        }
         for (const auto& group : def.any_of)
             for (const auto& c : group)
                 if (table_.parameters[static_cast<std::size_t>(c.parameter)].type == AnimatorParameterType::trigger &&
@@ -59,6 +76,7 @@ void Animator::build() const {
             else errors_.push_back(fmt::format("state '{}': no object '{}' below this one", def.name, path));
         }
     }
+    bind_bones();
     values_.resize(table_.parameters.size());
     for (std::size_t i = 0; i < values_.size(); ++i) values_[i] = table_.parameters[i].default_value;
     for (const std::string& e : errors_) log().error(fmt::format("Animator on '{}': {}", game_object().path(), e));
@@ -67,6 +85,91 @@ void Animator::build() const {
 const AnimatorTable& Animator::table() const {
     ensure_built();
     return table_;
+}
+
+std::size_t Animator::posed_part_count() const {
+    ensure_built();
+    return bones_.size();
+}
+
+const PoseClip* Animator::state_clip(int state) const {
+    ensure_built();
+    if (state < 0 || static_cast<std::size_t>(state) >= runtime_.size()) return nullptr;
+    return runtime_[static_cast<std::size_t>(state)].clip.get();
+}
+
+void Animator::bind_bones() const {
+    // Each part once, whichever clips name it; its scene pose is what clips turn and move from.
+    std::vector<std::string> paths;
+    for (StateRuntime& rt : runtime_) {
+        if (!rt.clip) continue;
+        rt.track_bone.assign(rt.clip->tracks.size(), -1);
+        for (std::size_t t = 0; t < rt.clip->tracks.size(); ++t) {
+            const std::string& path = rt.clip->tracks[t].bone;
+            auto known = std::find(paths.begin(), paths.end(), path);
+            if (known != paths.end()) {
+                rt.track_bone[t] = static_cast<int>(known - paths.begin());
+                continue;
+            }
+            GameObject* o = game_object().find_child(path);
+            if (!o) {
+                // Logged once per clip and part: another figure may share the clip without that part.
+                const std::string e = fmt::format("clip '{}': no part '{}' below this object", rt.clip->name, path);
+                if (std::find(errors_.begin(), errors_.end(), e) == errors_.end()) errors_.push_back(e);
+                continue;
+            }
+            rt.track_bone[t] = static_cast<int>(paths.size());
+            paths.push_back(path);
+            Bone b;
+            b.object = *o;
+            b.scene_position = b.from_position = b.pose_position = o->local_position();
+            b.scene_rotation = b.from_rotation = b.pose_rotation = o->local_rotation();
+            bones_.push_back(b);
+        }
+    }
+}
+
+void Animator::begin_blend(float seconds) {
+    for (Bone& b : bones_)
+        if (GameObject* o = b.object.get()) {
+            b.from_position = o->local_position();
+            b.from_rotation = o->local_rotation();
+        }
+    blend_seconds_ = seconds;
+    blend_elapsed_ = 0.f;
+}
+
+void Animator::apply_pose(float dt) {
+    if (bones_.empty() || current_ < 0 || !(dt > 0.f)) return;
+    blend_elapsed_ += dt;
+    for (Bone& b : bones_) {
+        b.pose_position = b.scene_position;
+        b.pose_rotation = b.scene_rotation;
+    }
+    const StateRuntime& rt = runtime_[static_cast<std::size_t>(current_)];
+    if (const PoseClip* clip = rt.clip.get()) {
+        const float at = clip->seconds_at(info_.normalized_time);
+        for (std::size_t t = 0; t < clip->tracks.size(); ++t) {
+            const int bi = rt.track_bone[t];
+            if (bi < 0) continue;
+            Bone& b = bones_[static_cast<std::size_t>(bi)];
+            const PoseTrack& track = clip->tracks[t];
+            b.pose_rotation = b.scene_rotation * track.rotation_at(at);
+            b.pose_position = b.scene_position + track.move_at(at);
+        }
+    }
+    const float w = blend_seconds_ > 0.f ? std::min(blend_elapsed_ / blend_seconds_, 1.f) : 1.f;
+    for (Bone& b : bones_) {
+        GameObject* o = b.object.get();
+        if (!o) continue;
+        if (w >= 1.f) {
+            o->set_local_position(b.pose_position);
+            o->set_local_rotation(b.pose_rotation);
+        } else {
+            o->set_local_position(glm::mix(b.from_position, b.pose_position, w));
+            o->set_local_rotation(glm::slerp(b.from_rotation, b.pose_rotation, w));
+        }
+    }
 }
 
 void Animator::restart() {
@@ -85,6 +188,13 @@ void Animator::restart() {
     const AnimatorStateDef& s = table_.states.front();
     info_ = AnimatorStateInfo{s.name, string_to_hash(s.name), 0.f, s.length, speed * s.speed};
     entry_pending_ = true;
+    // A figure switched on again (a pooled enemy, say) starts from its scene pose, not from where it fell.
+    for (const Bone& b : bones_)
+        if (GameObject* o = b.object.get()) {
+            o->set_local_position(b.scene_position);
+            o->set_local_rotation(b.scene_rotation);
+        }
+    begin_blend(0.f);
 }
 
 // ---- the animation pass ----------------------------------------------------------
@@ -103,7 +213,11 @@ void Animator::advance(float dt) {
         info_.speed = rate;
         info_.normalized_time += dt * rate / s.length;
     }
-    for (std::size_t i = 0; i < table_.states.size(); ++i) {
+    // A held state plays out; only the states above it may cut it short.
+    std::size_t candidates = table_.states.size();
+    const AnimatorStateDef& now = table_.states[static_cast<std::size_t>(current_)];
+    if (now.hold > 0.f && info_.normalized_time < now.hold) candidates = static_cast<std::size_t>(current_);
+    for (std::size_t i = 0; i < candidates; ++i) {
         if (!state_matches(table_.states[i], values_)) continue;
         if (static_cast<int>(i) != current_) enter(static_cast<int>(i));
         break;
@@ -122,6 +236,7 @@ void Animator::enter(int state) {
     info_.speed = rate;
     // Entering consumes the triggers that led here.
     for (int t : runtime_[static_cast<std::size_t>(state)].triggers) values_[static_cast<std::size_t>(t)] = 0.0;
+    if (!bones_.empty()) begin_blend(s.blend);
     deliver_entered(state);
 }
 

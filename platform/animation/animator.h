@@ -16,8 +16,8 @@
 // object that have it; they set goals here for the renderer.
 //
 // Enabling the animator (again) restarts it: parameters back to their
-// defaults, IK goals cleared, the default (first) state entered on the next
-// pass. At a game-time scale of 0 the state machine is frozen (no time, no
+// defaults, IK goals cleared, posed parts back to their scene pose, the
+// default (first) state entered on the next pass. At a game-time scale of 0 the state machine is frozen (no time, no
 // transitions, no state-entered calls); the IK pass still runs.
 //
 // A parameter that was not declared, or is used as the wrong type, is a
@@ -26,12 +26,23 @@
 //
 // Fields changed from code after the animator was enabled take effect with
 // rebuild().
+//
+// Poses: a state with a clip (`clip = name`, a PoseClip) poses the parts
+// its clip names, paths below this object, after each state machine step:
+// rotations and moves from each part's own pose in the scene, blended in
+// over the state's `blend` seconds from wherever the parts were. Every part
+// any clip of the table names is posed in every state (a state without a
+// clip, or whose clip leaves a part out, puts it back to its scene pose).
+// A state with `hold` keeps the machine until that many play-throughs are
+// over, unless a state above it in the table takes over.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/animation/pose_clip.h"
 #include "platform/animation/state_table.h"
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
@@ -120,6 +131,10 @@ public:
     // Problems found in the fields (also logged once, with the object path).
     const std::vector<std::string>& table_errors() const { return errors_; }
     const AnimatorTable& table() const;
+    // Parts posed by the table's clips (0 without clips).
+    std::size_t posed_part_count() const;
+    // The clip of a state by index, or null.
+    const PoseClip* state_clip(int state) const;
 
 private:
     friend class AnimationSystem;
@@ -133,6 +148,17 @@ private:
     struct StateRuntime {
         std::vector<Ref<GameObject>> behaviours;
         std::vector<int> triggers; // trigger parameters its condition names
+        std::shared_ptr<const PoseClip> clip;
+        std::vector<int> track_bone; // per track of the clip: index into bones_, -1 when missing
+    };
+    struct Bone {
+        Ref<GameObject> object;
+        vec3 scene_position{0.f};
+        quat scene_rotation = quat_identity;
+        vec3 from_position{0.f}; // where the blend into the current state starts
+        quat from_rotation = quat_identity;
+        vec3 pose_position{0.f}; // this pass's pose before blending (kept: no allocation per pass)
+        quat pose_rotation = quat_identity;
     };
 
     void ensure_built() const;
@@ -143,6 +169,10 @@ private:
     void enter(int state);
     void deliver_entered(int state);
     void run_ik_pass();
+    // Writes the current state's pose to the parts; dt is game time.
+    void apply_pose(float dt);
+    void begin_blend(float seconds);
+    void bind_bones() const;
     // The value slot of a parameter of that type, or null after a warning.
     double* slot(int id, AnimatorParameterType type, const char* what) const;
     void warn_once(const std::string& key, const std::string& message) const;
@@ -156,6 +186,9 @@ private:
     mutable std::vector<std::string> errors_;
     mutable std::vector<double> values_;
     mutable std::unordered_set<std::string> warned_;
+    mutable std::vector<Bone> bones_;
+    float blend_seconds_ = 0.f;
+    float blend_elapsed_ = 0.f;
 
     int current_ = -1;
     bool entry_pending_ = false;

@@ -219,12 +219,21 @@ AnimatorClause parse_clause(Cursor& c, const AnimatorTable& t) {
 
 void parse_attributes(Cursor& c, const AnimatorTable& t, AnimatorStateDef& s) {
     do {
-        const std::string_view key = c.ident("an attribute (length or speed)");
+        const std::string_view key = c.ident("an attribute (length, speed, clip, hold or blend)");
         c.expect("=", fmt::format("after '{}'", key));
         if (key == "length") {
             const auto v = c.number();
             if (!v || *v <= 0.0) throw EntryError(fmt::format("length is a number of seconds above 0{}", c.found()));
             s.length = static_cast<float>(*v);
+            s.length_given = true;
+        } else if (key == "clip") {
+            s.clip = std::string(c.ident("a clip name after 'clip ='"));
+        } else if (key == "hold" || key == "blend") {
+            const auto v = c.number();
+            if (!v || !(*v >= 0.0) || !std::isfinite(*v))
+                throw EntryError(fmt::format("{} is a number of {} of 0 or more{}", key,
+                                             key == "hold" ? "play-throughs" : "seconds", c.found()));
+            (key == "hold" ? s.hold : s.blend) = static_cast<float>(*v);
         } else if (key == "speed") {
             if (const auto v = c.number()) {
                 s.speed = static_cast<float>(*v);
@@ -236,7 +245,7 @@ void parse_attributes(Cursor& c, const AnimatorTable& t, AnimatorStateDef& s) {
                                                  animator_parameter_type_name(p.type)));
             }
         } else {
-            throw EntryError(fmt::format("unknown attribute '{}' (length or speed)", key));
+            throw EntryError(fmt::format("unknown attribute '{}' (length, speed, clip, hold or blend)", key));
         }
     } while (c.accept(","));
     c.expect(")", "after the attributes");

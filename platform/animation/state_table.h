@@ -8,7 +8,9 @@
 //                  "Attack(length = 1.2): corp == 2 && !aim @ Voice, Sounds/Roar"]
 //
 // A state is a name, optional attributes (length in seconds, default 1;
-// speed: a number or a float parameter, default 1), an optional condition
+// speed: a number or a float parameter, default 1; clip: a pose clip's
+// name; hold: play-throughs before a state below it may take over; blend:
+// seconds of cross-fade into its pose, default 0.15), an optional condition
 // (clauses joined by && and ||, && binding tighter) and optional behaviour
 // objects after '@' (paths below the animator's object). The first state is
 // the default. A state without a condition is never chosen by the
@@ -45,6 +47,12 @@ struct AnimatorStateDef {
     float length = 1.f;        // seconds of one play-through at speed 1
     float speed = 1.f;         // playback rate; times the speed parameter if any
     int speed_parameter = -1;  // a float parameter, or -1
+    bool length_given = false; // `length` was written (else a clip's own length serves)
+    std::string clip;          // pose clip asset played in this state, or empty
+    // Play-throughs the state keeps once entered: until then only states
+    // above it in the table may take over (a flinch plays out). 0: none.
+    float hold = 0.f;
+    float blend = 0.15f;       // seconds over which its pose takes over from the last one
     // Any of these groups matches when all its clauses hold; none: never.
     std::vector<std::vector<AnimatorClause>> any_of;
     std::vector<std::string> behaviour_paths;

@@ -54,6 +54,7 @@ std::size_t max_file_bytes(FileKind kind) {
     case FileKind::font: return 64 * MiB;
     case FileKind::image: return 64 * MiB;
     case FileKind::scenario: return 16 * MiB;
+    case FileKind::animation: return 4 * MiB;
     }
     return 1 * MiB;
 }
@@ -69,6 +70,7 @@ const char* file_kind_name(FileKind kind) {
     case FileKind::font: return "font file";
     case FileKind::image: return "image file";
     case FileKind::scenario: return "scenario file";
+    case FileKind::animation: return "animation file";
     }
     return "file";
 }

@@ -10,7 +10,7 @@
 
 namespace engine {
 
-enum class FileKind { scene, scene_index, template_file, mesh, material, sound, font, image, scenario };
+enum class FileKind { scene, scene_index, template_file, mesh, material, sound, font, image, scenario, animation };
 
 // The largest file of a kind that is read, in bytes. Far above anything the
 // game ships (its largest scene is under half a megabyte), far below what

@@ -42,6 +42,21 @@ TEST(AnimatorStateTable, ParsesParametersAttributesConditionsAndBehaviours) {
     EXPECT_EQ(t.states[3].any_of[0][0].compare, AnimatorCompare::is_false);
 }
 
+TEST(AnimatorStateTable, ClipHoldAndBlendAttributes) {
+    std::vector<std::string> errors;
+    const AnimatorTable t = parse_animator_table(
+        params, {"Idle(clip = rest)", "Hit(clip = flinch, hold = 1, blend = 0.05, length = 0.4): jump"}, errors);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(t.states[0].clip, "rest");
+    EXPECT_FALSE(t.states[0].length_given); // the clip's own length serves
+    EXPECT_FLOAT_EQ(t.states[0].hold, 0.f);
+    EXPECT_FLOAT_EQ(t.states[0].blend, 0.15f);
+    EXPECT_EQ(t.states[1].clip, "flinch");
+    EXPECT_TRUE(t.states[1].length_given);
+    EXPECT_FLOAT_EQ(t.states[1].hold, 1.f);
+    EXPECT_FLOAT_EQ(t.states[1].blend, 0.05f);
+}
+
 TEST(AnimatorStateTable, ConditionsEvaluateAgainstValues) {
     std::vector<std::string> errors;
     const AnimatorTable t =
@@ -87,6 +102,9 @@ TEST(AnimatorStateTable, BrokenEntriesAreReportedAndLeftOut) {
         {{"legs: int"}, "Walk(length = 0): legs == 1", "above 0"},
         {{"legs: int"}, "Walk(speed = legs): legs == 1", "not a float"},
         {{"legs: int"}, "Walk(loop = 1)", "unknown attribute 'loop'"},
+        {{"legs: int"}, "Walk(hold = -1)", "hold is a number of play-throughs of 0 or more"},
+        {{"legs: int"}, "Walk(blend = x)", "blend is a number of seconds"},
+        {{"legs: int"}, "Walk(clip = 3)", "a clip name"},
         {{"legs: int"}, "Walk: legs == 1 legs == 2", "unexpected text"},
         {{"legs: int"}, "Walk @ A,, B", "empty behaviour path"},
         {{"legs: int"}, ": legs == 1", "needs a name"},
