@@ -1,13 +1,38 @@
 #!/usr/bin/env bash
-# Builds in Release and runs every benchmark; each prints its ratio to the
-# baseline it measures in the same run and fails when it misses its target.
+# Builds in Release and runs the benchmarks (all, or those whose names contain
+# one of the arguments: ./bench.sh arena prefs). Each benchmark prints its
+# judged figures on lines starting "FIGURE" (bench::figure in
+# bench/bench_support.h) and exits non-zero when one misses its target; the
+# summary at the end lists every figure with its target and verdict.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/install-deps.sh"
 FPS_BUILD_DIR="$root/build-release" FPS_BUILD_TYPE=Release "$root/scripts/build.sh"
 status=0
+summary="$(mktemp)"
+trap 'rm -f "$summary"' EXIT
 for b in "$root"/build-release/bench/*_bench; do
-  echo "== $(basename "$b")"
-  "$b" --benchmark_min_time=0.2 || status=1
+  name="$(basename "$b")"
+  if [ $# -gt 0 ]; then
+    wanted=0
+    for w in "$@"; do [[ "$name" == *"$w"* ]] && wanted=1; done
+    [ $wanted = 1 ] || continue
+  fi
+  echo "== $name"
+  out="$(mktemp)"
+  rc=0
+  "$b" --benchmark_min_time=0.2 | tee "$out" || rc=$?
+  [ $rc = 0 ] || status=1
+  if grep -q '^FIGURE ' "$out"; then
+    sed -n "s/^FIGURE /$name: /p" "$out" >>"$summary"
+  else
+    # A benchmark not yet itemising its figures: its own verdict stands for them.
+    echo "$name: (no itemised figures) $( [ $rc = 0 ] && echo PASS || echo MISS )" >>"$summary"
+  fi
+  rm -f "$out"
 done
+echo
+echo "== figures (target, verdict)"
+cat "$summary"
+echo "== $( [ $status = 0 ] && echo 'every target met' || echo 'TARGETS MISSED' )"
 exit $status

@@ -2,6 +2,7 @@
 
 #include "effects/find_destory_able_props.h"
 #include "effects/timer_destroy.h"
+#include "enemies/bunny_spawn.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigidbody.h"
@@ -194,6 +195,38 @@ TEST_F(BunnyScene, SpawnerMakesOneMonsterEverySpawnTicksPlusOneSteps) {
         for (engine::GameObject* r : e.root_objects()) made += r->name() == "Sound_Carrier";
         EXPECT_EQ(made, c.expected);
     }
+}
+
+TEST_F(BunnyScene, SpawnerAtItsCapWaitsUntilOneOfItsMonstersDies) {
+    // spawn_ticks 0: a monster is due every step; the cap of 2 holds the third
+    // back until a death, and a fallen body no longer counts.
+    load(arena_json(R"(,
+        {"name": "Spawner", "components": [{"type": "bunny_spawn", "start_bunny_spawn": true,
+            "killer_bunny": "Killer_Bunny", "spawn_ticks": 0, "spawn_ticks_current": 0, "max_living": 2}],
+         "children": [{"name": "A", "position": [3, 0, 3]}, {"name": "B", "position": [-3, 0, -3]}]})"));
+    const auto made = [&] { return e.find_objects_of_type<killer_bunny>(); };
+    const auto spawner = [&]() -> bunny_spawn& { return *e.find("Spawner")->get_component<bunny_spawn>(); };
+    frames(10);
+    ASSERT_EQ(made().size(), 2u);
+    EXPECT_EQ(spawner().living(), 2);
+    EXPECT_LT(spawner().spawn_ticks_current, 0); // run out: the next spawn is waiting
+    made()[0]->dead();
+    frames(1);
+    EXPECT_EQ(spawner().living(), 2);
+    int bodies = 0, alive = 0;
+    for (auto* k : e.find_objects_of_type<killer_bunny>()) (k->already_died ? bodies : alive) += 1;
+    EXPECT_EQ(alive, 2);
+    EXPECT_EQ(bodies, 1);
+    frames(10);
+    EXPECT_EQ(e.find_objects_of_type<killer_bunny>().size(), 3u); // still capped
+
+    // Without the field (0), the old rule: one every step, no cap.
+    load(arena_json(R"(,
+        {"name": "Spawner", "components": [{"type": "bunny_spawn", "start_bunny_spawn": true,
+            "killer_bunny": "Killer_Bunny", "spawn_ticks": 0, "spawn_ticks_current": 0}],
+         "children": [{"name": "A", "position": [3, 0, 3]}]})"));
+    frames(10);
+    EXPECT_EQ(made().size(), 10u);
 }
 
 } // namespace
