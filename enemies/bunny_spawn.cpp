@@ -37,8 +37,10 @@ void bunny_spawn::on_physics_step() {
         return;
     }
     const int i = random().range(0, static_cast<int>(me.child_count()));
+    // Spawned monsters are pooled: one removed 12 s after its death is made
+    // again from the template, so a spawn costs no allocation once warm.
     engine::GameObject* made =
-        engine().instantiate(killer_bunny, me.child(static_cast<std::size_t>(i))->position(), me.rotation());
+        engine().instantiate_pooled(killer_bunny, me.child(static_cast<std::size_t>(i))->position(), me.rotation());
     if (max_living <= 0 || !made) return;
     // The place of one that has died or gone, or a new one (at most max_living).
     for (auto& slot : made_)

@@ -14,6 +14,8 @@
 
 namespace engine {
 
+struct PooledCopy;
+
 // Layers are small integers; this one is skipped by default ray casts.
 inline constexpr int layer_default = 0;
 inline constexpr int layer_ignore_raycast = 2;
@@ -209,6 +211,7 @@ private:
 
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
+    PooledCopy* pooled_ = nullptr; // the record of the pooled copy this object belongs to
     std::vector<std::unique_ptr<Component>> components_;
 };
 
