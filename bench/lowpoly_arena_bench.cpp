@@ -36,6 +36,7 @@
 #include <RecastAlloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -166,7 +167,9 @@ constexpr int shot_every_frames = 2000;       // 40 s
 struct Shipped {
     bench::Frames frames;
     int shots = 0, living_at_end = 0, bodies_at_end = 0, spawner_living = 0, spawner_cap = 0;
-    long long removed = 0; // bunnies made and gone again over the whole run
+    PhaseTimes longest_phases;  // wall-clock parts of the longest frame, for where it went
+    double longest_wall_us = 0;
+    int longest_frame = 0;
 };
 Shipped shipped_result;
 
@@ -201,10 +204,21 @@ void shipped_arena(benchmark::State& state) {
         if (++frame % shot_every_frames == 0) shoot_one();
         e.step(frame_seconds);
     };
+    const auto measured_step = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        step();
+        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        if (us > out.longest_wall_us) {
+            out.longest_wall_us = us;
+            out.longest_phases = e.phase_times();
+            out.longest_frame = frame;
+        }
+    };
     for (int i = 0; i < shipped_warm_up_frames; ++i) step();
     if (std::getenv("BENCH_ALLOC_TRACE")) std::fprintf(stderr, "==== the arena as shipped\n");
     for (auto _ : state) {
-        bench::time_frames(out.frames, shipped_frames, step, bench::allocations, bench::trace_allocations_from_here);
+        bench::time_frames(out.frames, shipped_frames, measured_step, bench::allocations,
+                           bench::trace_allocations_from_here);
         bench::stop_tracing();
     }
     e.for_each_with_tag("Untagged", [&](GameObject& o) {
@@ -236,6 +250,11 @@ int main(int argc, char** argv) {
         std::printf("  frame median %.0f us, longest %.0f us (CPU time)\n", bench::median(r.frames.cpu_us),
                     bench::percentile(r.frames.cpu_us, 1.0));
         std::printf("  %lld heap allocations in %d frames allocating\n", r.frames.allocations, r.frames.frames_allocating);
+        const PhaseTimes& ph = r.longest_phases;
+        std::printf("  longest frame (%d, %.0f us wall) in ms: input %.2f, physics %.2f, frame %.2f, sequences %.2f, "
+                    "animation %.2f, after-frame %.2f, render %.2f, end %.2f\n",
+                    r.longest_frame, r.longest_wall_us, ph.input, ph.physics, ph.frame, ph.sequences, ph.animation,
+                    ph.after_frame, ph.render, ph.end);
         ok = bench::figure("arena as shipped: heap allocations per frame", r.frames.allocations_per_frame(), "",
                            "<=", 0.0) && ok;
         ok = bench::figure("arena as shipped: the spawner within its cap", r.spawner_living <= r.spawner_cap) && ok;
