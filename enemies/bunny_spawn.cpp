@@ -21,6 +21,17 @@ int bunny_spawn::living() const {
     return n;
 }
 
+// Bodies lie 12 s after death before they can be made again: a few more
+// than the cap cover the ones lying.
+constexpr int bodies_lying = 4;
+
+void bunny_spawn::on_start() {
+    if (max_living > 0 && killer_bunny) {
+        engine().reserve_pooled(killer_bunny, static_cast<std::size_t>(max_living + bodies_lying));
+        made_.reserve(static_cast<std::size_t>(max_living));
+    }
+}
+
 void bunny_spawn::on_physics_step() {
     spawn_ticks_current = engine::saturating_sub(spawn_ticks_current, 1);
     if (!start_bunny_spawn || spawn_ticks_current >= 0 || in_spawn) return;

@@ -6,7 +6,9 @@
 // max_living caps the monsters of this spawner alive at once: with that many
 // alive, a due spawn waits (the countdown stays run out) and happens in the
 // first physics step after one of them has died. 0 means no cap, as scenes
-// without the field have always played.
+// without the field have always played. With a cap, the spawner has its
+// monsters made at start-up (pooled, kept out of play until spawned), so play
+// makes none.
 #include <vector>
 
 #include "platform/core/component.h"
@@ -25,6 +27,7 @@ public:
     // Most monsters of this spawner alive at once; 0 (the default): no cap.
     int max_living = 0;
 
+    void on_start() override;
     void on_physics_step() override;
 
     // Monsters this spawner made that are alive: not removed and, for a

@@ -654,7 +654,7 @@ Engine::TreeBuffer::~TreeBuffer() {
 GameObject* Engine::instantiate_pooled(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent) {
     GameObject& source = t.root.checked();
     for (auto& p : pooled_)
-        if (p->parked && p->source_ptr == &source && p->source && compactions_ > p->parked_after)
+        if (p->parked && p->source_ptr == &source && p->source && (p->never_live || compactions_ > p->parked_after))
             return revive(*p, position, rotation, parent);
     GameObject* root = &clone_staged(source, nullptr);
     auto record = std::make_unique<PooledCopy>();
@@ -677,6 +677,34 @@ GameObject* Engine::instantiate_pooled(const TemplateRef& t, vec3 position, quat
     if (parent) root->set_parent(parent, true);
     adopt({root});
     return root;
+}
+
+void Engine::reserve_pooled(const TemplateRef& t, std::size_t count) {
+    GameObject* source = t.root.get();
+    if (!source) return;
+    const PoolCount now = pool_count(t);
+    for (std::size_t have = now.kept + now.in_use; have < count; ++have) {
+        // A staged copy goes straight into the pool: never live, no hooks,
+        // reusable at once (it was never in the frame's lists).
+        const std::size_t first = staged_.size();
+        GameObject* root = &clone_staged(*source, nullptr);
+        auto record = std::make_unique<PooledCopy>();
+        record->source = Ref<GameObject>(source);
+        record->source_ptr = source;
+        record->root = root;
+        record->kept.reserve(staged_.size() - first);
+        for (std::size_t i = first; i < staged_.size(); ++i) {
+            staged_[i]->pooled_ = record.get();
+            record->kept.push_back(std::move(staged_[i]));
+        }
+        staged_.resize(first);
+        record->retired_components.reserve(8);
+        record->retired_objects.reserve(8);
+        record->spares.reserve(4);
+        record->parked = true;
+        record->never_live = true;
+        pooled_.push_back(std::move(record));
+    }
 }
 
 Engine::PoolCount Engine::pool_count(const TemplateRef& t) const {
@@ -851,6 +879,7 @@ GameObject* Engine::revive(PooledCopy& p, vec3 position, quat rotation, GameObje
     }
     p.kept.clear();
     p.parked = false;
+    p.never_live = false;
     pool_map_.clear();
     reset_to_template(*p.source, root);
     for (const auto& [from, to] : pool_map_)

@@ -101,6 +101,11 @@ public:
     // shape was changed otherwise (a child moved out of it) is freed, and the
     // pool makes a new one. Pools are emptied when a scene is loaded.
     GameObject* instantiate_pooled(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent = nullptr);
+    // Makes kept copies of `t` until the pool holds `count` (kept and in use
+    // together), so play does not make them later: at a scene's start-up,
+    // where making things costs nothing a player sees. No hooks run for them
+    // until they are used.
+    void reserve_pooled(const TemplateRef& t, std::size_t count);
     // Copies of `t` kept for reuse, and in use (for tests and benchmarks).
     struct PoolCount {
         std::size_t kept = 0, in_use = 0;

@@ -18,6 +18,7 @@ struct PooledCopy {
     const GameObject* source_ptr = nullptr;
     GameObject* root = nullptr;
     bool parked = false;
+    bool never_live = false;            // made straight into the pool (Engine::reserve_pooled)
     std::uint64_t parked_after = 0;     // reusable once the engine's lists are cleaned after this
     std::vector<std::unique_ptr<GameObject>> kept; // its objects while parked, in tree order
 

@@ -245,6 +245,17 @@ TEST_F(Instantiate, APooledCopyIsKeptAndMadeAgainAsTheTemplateWithOldHandlesNull
     EXPECT_EQ(f.take(), (Journal{"turret:start", "barrel:start", "turret:physics", "barrel:physics", "turret:frame",
                                  "barrel:frame", "turret:after", "barrel:after"}));
 
+    // Copies reserved up front are used first, and get their hooks only then.
+    e.reserve_pooled(t, 3);
+    EXPECT_EQ(e.pool_count(t).kept, 2u);
+    EXPECT_TRUE(f.take().empty());
+    GameObject* r = e.instantiate_pooled(t, {1, 0, 0}, engine::quat_identity);
+    EXPECT_EQ(f.take(), (Journal{"turret:created", "turret:enabled", "barrel:created", "barrel:enabled"}));
+    EXPECT_EQ(r->get_component<Probe>()->target.get(), r->find_child("Barrel"));
+    EXPECT_EQ(e.pool_count(t).kept, 1u);
+    e.destroy_now(*r);
+    f.take();
+
     // A second copy while the first is in use is a new one; a scene load
     // frees both pools' copies.
     GameObject* c = e.instantiate_pooled(t, {0, 0, 0}, engine::quat_identity);
@@ -252,7 +263,7 @@ TEST_F(Instantiate, APooledCopyIsKeptAndMadeAgainAsTheTemplateWithOldHandlesNull
     EXPECT_EQ(e.pool_count(t).in_use, 2u);
     e.destroy(*c);
     e.step(0.02f);
-    EXPECT_EQ(e.pool_count(t).kept, 1u);
+    EXPECT_EQ(e.pool_count(t).kept, 2u); // r and c
     ASSERT_TRUE(e.scenes().load_text_now(R"({"objects": []})", "empty", &error)) << error;
     EXPECT_EQ(e.pool_count(t).kept + e.pool_count(t).in_use, 0u);
 }
