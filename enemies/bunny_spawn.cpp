@@ -27,8 +27,14 @@ constexpr int bodies_lying = 4;
 
 void bunny_spawn::on_start() {
     if (max_living > 0 && killer_bunny) {
-        engine().reserve_pooled(killer_bunny, static_cast<std::size_t>(max_living + bodies_lying));
+        const auto most = static_cast<std::size_t>(max_living + bodies_lying);
+        engine().reserve_pooled(killer_bunny, most);
         made_.reserve(static_cast<std::size_t>(max_living));
+        // And their voice carriers (three each, see killer_bunny::on_start).
+        if (const auto* k = killer_bunny.root->get_component<::killer_bunny>(); k && k->Audio_spawn) {
+            const engine::Engine::PoolCount n = engine().pool_count(k->Audio_spawn);
+            engine().reserve_pooled(k->Audio_spawn, n.kept + n.in_use + 3 * most);
+        }
     }
 }
 

@@ -36,6 +36,10 @@ void killer_bunny::on_start() {
     // heads that exist, in order, and stops growing with every spawn.
     std::erase_if(registry->objs_7, [](const engine::Ref<engine::GameObject>& h) { return h == nullptr; });
     registry->objs_7.push_back(head);
+    // Its carriers are children in the list while they play: room for them
+    // now, not in the middle of a line.
+    bunny_sounds.reserve(4);
+    game_object().reserve_children(game_object().child_count() + 4);
     // A line's carrier lasts 25 s and lines come every 9 to 19 s: three per
     // monster in the scene, made now rather than in play.
     if (Audio_spawn) engine().reserve_pooled(Audio_spawn, 3 * registry->objs_7.size());

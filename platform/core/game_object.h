@@ -113,6 +113,9 @@ public:
     const std::vector<GameObject*>& children() const { return children_; }
     std::size_t child_count() const { return children_.size(); }
     GameObject* child(std::size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
+    // Room for `count` children in all, for an object that is given children
+    // in play (so parenting them there allocates nothing).
+    void reserve_children(std::size_t count) { children_.reserve(count); }
     // Finds a descendant by a "Child/Grandchild" path (active or not).
     GameObject* find_child(std::string_view path) const;
     GameObject& root();
