@@ -917,6 +917,9 @@ void Engine::release_pooled(GameObject& root) {
         for (GameObject* t : buffer.tree)
             if (t->pooled_ == p) t->pooled_ = nullptr;
     }
+    // A part moved out of the copy still names the record: no more.
+    for (const auto& o : objects_)
+        if (o && o->pooled_ == p) o->pooled_ = nullptr;
     std::erase_if(pooled_, [&](const auto& q) { return q.get() == p; });
     lists_dirty_ = true;
 }
@@ -948,6 +951,8 @@ void Engine::clear_pools() {
             }
         }
     }
+    for (const auto& o : objects_)
+        if (o) o->pooled_ = nullptr;
     pooled_.clear();
     lists_dirty_ = true;
 }

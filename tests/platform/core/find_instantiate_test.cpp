@@ -264,6 +264,21 @@ TEST_F(Instantiate, APooledCopyIsKeptAndMadeAgainAsTheTemplateWithOldHandlesNull
     e.destroy(*c);
     e.step(0.02f);
     EXPECT_EQ(e.pool_count(t).kept, 2u); // r and c
+    // A copy whose child was moved out of it is freed, not kept; the child
+    // lives on as a plain object.
+    const std::size_t kept = e.pool_count(t).kept;
+    GameObject* d = e.instantiate_pooled(t, {0, 0, 0}, engine::quat_identity);
+    GameObject* moved = d->find_child("Barrel");
+    moved->set_parent(nullptr);
+    e.destroy(*d);
+    e.step(0.02f);
+    EXPECT_EQ(e.pool_count(t).kept, kept - 1);
+    EXPECT_EQ(e.pool_count(t).in_use, 1u);
+    const Ref<GameObject> moved_ref(moved);
+    e.destroy(*moved);
+    e.step(0.02f);
+    EXPECT_EQ(moved_ref, nullptr);
+
     ASSERT_TRUE(e.scenes().load_text_now(R"({"objects": []})", "empty", &error)) << error;
     EXPECT_EQ(e.pool_count(t).kept + e.pool_count(t).in_use, 0u);
 }
