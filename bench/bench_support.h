@@ -102,6 +102,26 @@ inline double percentile(std::vector<double> v, double q) {
 }
 inline double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
 
+// One judged figure, on a line of its own that ./bench.sh gathers into its
+// summary:
+//   FIGURE <what> = <value> <unit> (target <op> <limit>) PASS|MISS
+// `what` names the benchmark's measure plainly ("arena: heap allocations per
+// frame"). Returns whether the target is met, for the benchmark's verdict.
+inline bool figure(const char* what, double value, const char* unit, const char* op, double limit) {
+    const std::string o = op;
+    const bool ok = o == "<=" ? value <= limit : o == "<" ? value < limit : o == ">=" ? value >= limit
+                    : o == ">" ? value > limit : value == limit;
+    const char* sep = *unit ? " " : "";
+    std::printf("FIGURE %s = %.4g%s%s (target %s %.4g%s%s) %s\n", what, value, sep, unit, op, limit, sep, unit,
+                ok ? "PASS" : "MISS");
+    return ok;
+}
+// A figure that is a yes or no (the run happened, answers agree).
+inline bool figure(const char* what, bool ok) {
+    std::printf("FIGURE %s = %s (target yes) %s\n", what, ok ? "yes" : "no", ok ? "PASS" : "MISS");
+    return ok;
+}
+
 // The last line of every benchmark, and its exit code: 1 on a missed target.
 inline int verdict(bool ok) {
     std::printf("%s\n", ok ? "ok" : "TARGET MISSED");

@@ -7,6 +7,8 @@
 // save and the log grew.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -149,6 +151,9 @@ void BM_BotSoak(benchmark::State& state) {
             std::printf("soak: open files %d at start, %d at the end\n", files_start, files_end);
             std::printf("soak: save %ju bytes at start, %ju at the end; log grew by %zu lines\n", save_start,
                         save_end, log_growth);
+            bench::figure("soak: error log lines", static_cast<double>(error_lines), "", "<=", 0.0);
+            if (memory_judged) bench::figure("soak: resident memory change", rss_change, "%", "<=", 5.0);
+            bench::figure("soak: open files at the end over the start", files_end - files_start, "", "<=", 0.0);
             std::printf("soak: %s\n", ok ? "ok" : "TARGET MISSED");
             state.counters["levels"] = static_cast<double>(levels);
             state.counters["rss_change_pct"] = rss_change;

@@ -214,6 +214,10 @@ int main(int argc, char** argv) {
     std::printf("SQL statements per frame: %.2f (target 0; the count %s a frame's write); %lld meanwhile by the "
                 "store's checkpoint worker\n",
                 sql, layout_result.counter_live ? "sees" : "does NOT see", layout_result.worker_statements);
-    return bench::verdict(cost < layout_budget_us && layout_result.frames.allocations == 0 &&
-                          layout_result.statements == 0 && layout_result.counter_live);
+    bool ok = bench::figure("the 22 control layout restores per frame", cost, "us", "<", layout_budget_us);
+    ok = bench::figure("layout restores: heap allocations per frame", layout_result.frames.allocations_per_frame(),
+                       "", "<=", 0.0) && ok;
+    ok = bench::figure("layout restores: SQL statements per frame", sql, "", "<=", 0.0) && ok;
+    ok = bench::figure("layout restores: the statement count sees a write", layout_result.counter_live) && ok;
+    return bench::verdict(ok);
 }

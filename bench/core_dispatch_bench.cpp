@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     std::printf("per component: engine %.2f ns, plain virtual loop %.2f ns\n", engine_per, loop_per);
     std::printf("ratio: %.2f (target <= 2) frame-hook dispatch vs plain virtual calls, %d components\n", ratio,
                 component_count);
-    const bool ok = ratio <= 2.0 && every_component_ran();
+    bool ok = bench::figure("frame-hook dispatch / plain virtual calls", ratio, "", "<=", 2.0);
+    ok = bench::figure("every component ran", every_component_ran()) && ok;
     return bench::verdict(ok);
 }

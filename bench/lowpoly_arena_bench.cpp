@@ -1,27 +1,30 @@
-// The Low Poly Arena at its busiest without a shot fired: 100 killer bunnies
-// hunting the player on the navigation mesh and 300 props. Measured twice in
-// the same run: with the game's components at work, and as the baseline with
-// them switched off and a plain stand-in steering the same agents at the
-// player. The difference is what the game logic costs a frame; target 2 ms.
-// Heap allocations are counted over the game frames: target 0.
+// The Low Poly Arena as it ships: voice lines, the can that starts the fire
+// pit and the spawner (with its cap) all at work. Two runs:
 //
-// Voice lines and the spawner make objects by design (a sound carrier per
-// line, a bunny per spawn), so the bench keeps both quiet: the count is of
-// the hunt itself, as the arena runs between those events. The spawner has
-// no cap (a bunny every spawn_ticks + 1 steps for as long as the arena runs),
-// so with it on there is no steady state at all: the bench places its 100
-// bunnies up front instead. Nor does the can that starts the fire pit go off:
-// its flames kill the bunnies nearby, whose bodies are removed a while later,
-// in the middle of the measured frames; that is damage dealt, not the hunt.
+// - The arena as shipped: the scene as it loads, played for 20 minutes of
+//   game time to warm up and 5 minutes measured. The player stands still;
+//   every 40 s (half the spawner's pace, so the arena fills to the cap and
+//   then waits for a death to spawn) a shot kills one living bunny, in turn in
+//   the body and in the head (which comes off), so bunnies die, lie 12 s and
+//   are removed while the spawner brings new ones. Heap allocations per
+//   frame are counted: target 0.
+// - The arena at its busiest: 100 killer bunnies hunting the player on the
+//   navigation mesh and 300 props, measured twice in the same run: with the
+//   game's components at work, and as the baseline with them switched off and
+//   a plain stand-in steering the same agents at the player. The difference
+//   is what the game logic costs a frame; target 2 ms. Heap allocations are
+//   counted over the game frames: target 0.
 //
-// The hunt does not settle either: the bunnies close in on the player, who
-// stands still, and crowd round him. The physics world makes room for that
-// crowd once the arena is in (see make_contact_room), so frames do not take
-// memory while it forms. The crowd bites him; he is given health for far
-// longer than the run, so the bites (and the HUD text they change) are
-// measured and no death panel stops the game halfway. Two windows are measured, each against the baseline's
-// same frames and under the same targets: the hunt, from 6 s to 36 s, and the
-// crowd round the player once it has formed, from 60 s to 90 s.
+// The busy arena's hunt does not settle: the bunnies close in on the player,
+// who stands still, and crowd round him. The physics world makes room for
+// that crowd once the arena is in (see make_contact_room), so frames do not
+// take memory while it forms. Two windows are measured, each against the
+// baseline's same frames and under the same targets: the hunt, from 6 s to
+// 36 s, and the crowd round the player once it has formed, from 60 s to 90 s.
+//
+// In both runs the crowd bites the player; he is given health for far longer
+// than the run, so the bites (and the HUD text they change) are measured and
+// no death panel stops the game halfway.
 // A trace of what a frame allocates: BENCH_ALLOC_TRACE=N (see alloc_counter.h).
 #include <benchmark/benchmark.h>
 
@@ -33,12 +36,15 @@
 #include <RecastAlloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "effects/destory_simple.h"
+#include "enemies/bunny_receive_dmg.h"
 #include "effects/petrol_can.h"
 #include "enemies/bunny_spawn.h"
 #include "enemies/killer_bunny.h"
@@ -97,9 +103,7 @@ struct Arena {
         }
         for (GameObject* m : monsters->children()) {
             auto* k = m->get_component<killer_bunny>();
-            if (game_logic) {
-                k->sound_next_ticks = 1 << 30; // set again at start-up: see on_start below
-            } else {
+            if (!game_logic) {
                 k->set_enabled(false);
                 auto* c = m->add_component<Chase>();
                 c->agent = m->get_component<NavMeshAgent>();
@@ -108,14 +112,15 @@ struct Arena {
             ++bunnies;
         }
         props = static_cast<int>(props_root->child_count());
-        e.find("Bunny Spawner")->get_component<bunny_spawn>()->start_bunny_spawn = false;
-        for (GameObject* p : props_root->children())
-            if (auto* can = p->get_component<petrol_can>()) can->Straight_start = false;
-        if (!game_logic) player->get_component<polygon_fps_controller>()->set_enabled(false);
+        if (!game_logic) {
+            // The baseline has no game: no spawns, no fire pit.
+            e.find("Bunny Spawner")->get_component<bunny_spawn>()->start_bunny_spawn = false;
+            for (GameObject* p : props_root->children())
+                if (auto* can = p->get_component<petrol_can>()) can->Straight_start = false;
+            player->get_component<polygon_fps_controller>()->set_enabled(false);
+        }
         player->get_component<polygon_fps_controller>()->player_health = std::numeric_limits<int>::max();
         e.step(frame_seconds); // start-ups
-        if (game_logic)
-            for (GameObject* m : monsters->children()) m->get_component<killer_bunny>()->sound_next_ticks = 1 << 30;
         // The HUD's first grunt at a bite names its clip and object to the headless audio
         // recorder, once: a blow in the warm-up does that, as the first bite would.
         if (fps::HitFeedback* hud = fps::HitFeedback::instance.get(); hud && game_logic)
@@ -159,9 +164,80 @@ void run(benchmark::State& state, bool game_logic, Measured& out) {
     state.counters["crowd_allocs_per_frame"] = out.crowd.allocations_per_frame();
 }
 
+// ---- the arena as shipped ----------------------------------------------------------
+constexpr int shipped_warm_up_frames = 60000; // 20 minutes
+constexpr int shipped_frames = 15000;         // 5 minutes
+constexpr int shot_every_frames = 2000;       // 40 s
+
+struct Shipped {
+    bench::Frames frames;
+    int shots = 0, living_at_end = 0, bodies_at_end = 0, spawner_living = 0, spawner_cap = 0;
+    PhaseTimes longest_phases;  // wall-clock parts of the longest frame, for where it went
+    double longest_wall_us = 0;
+    int longest_frame = 0;
+};
+Shipped shipped_result;
+
+void shipped_arena(benchmark::State& state) {
+    Engine e{EngineConfig{.prefs_path = ":memory:", .seed = 5, .log_echo = false}};
+    if (!e.scenes().load_now("Low Poly Arena")) {
+        state.SkipWithError("the arena did not load");
+        return;
+    }
+    GameObject* player = e.find("Player");
+    player->get_component<polygon_fps_controller>()->player_health = std::numeric_limits<int>::max();
+    auto* spawner = e.find("Bunny Spawner")->get_component<bunny_spawn>();
+    Shipped& out = shipped_result;
+    int frame = 0;
+    std::vector<killer_bunny*> living;
+    living.reserve(256);
+    // A shot's damage on a living bunny, through the part it hits, as shot
+    // resolution deals it: 150 in the body kills; 60 on the head (doubled)
+    // takes it off and kills.
+    const auto shoot_one = [&] {
+        living.clear();
+        e.for_each_with_tag("Untagged", [&](GameObject& o) {
+            if (auto* k = o.get_component<killer_bunny>(); k && !k->already_died) living.push_back(k);
+        });
+        if (living.empty()) return;
+        killer_bunny* k = living[static_cast<std::size_t>(out.shots) % living.size()];
+        GameObject* part = k->bones[static_cast<std::size_t>(out.shots % 2)].get();
+        if (auto* r = part ? part->get_component<bunny_receive_dmg>() : nullptr) r->take_dmg(out.shots % 2 ? 60 : 150);
+        ++out.shots;
+    };
+    const auto step = [&] {
+        if (++frame % shot_every_frames == 0) shoot_one();
+        e.step(frame_seconds);
+    };
+    const auto measured_step = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        step();
+        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        if (us > out.longest_wall_us) {
+            out.longest_wall_us = us;
+            out.longest_phases = e.phase_times();
+            out.longest_frame = frame;
+        }
+    };
+    for (int i = 0; i < shipped_warm_up_frames; ++i) step();
+    if (std::getenv("BENCH_ALLOC_TRACE")) std::fprintf(stderr, "==== the arena as shipped\n");
+    for (auto _ : state) {
+        bench::time_frames(out.frames, shipped_frames, measured_step, bench::allocations,
+                           bench::trace_allocations_from_here);
+        bench::stop_tracing();
+    }
+    e.for_each_with_tag("Untagged", [&](GameObject& o) {
+        if (auto* k = o.get_component<killer_bunny>()) (k->already_died ? out.bodies_at_end : out.living_at_end) += 1;
+    });
+    out.spawner_living = spawner->living();
+    out.spawner_cap = spawner->max_living;
+    state.counters["allocs_per_frame"] = out.frames.allocations_per_frame();
+}
+
 void baseline_arena(benchmark::State& state) { run(state, false, base_result); }
 void game_arena(benchmark::State& state) { run(state, true, game_result); }
 
+BENCHMARK(shipped_arena)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(baseline_arena)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(game_arena)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -170,24 +246,43 @@ BENCHMARK(game_arena)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     bench::count_library_allocations();
     if (!bench::run_all(argc, argv)) return 1;
-    if (game_result.crowd.count() == 0 || base_result.crowd.count() == 0) {
-        std::printf("the arena did not run\n");
-        return bench::verdict(false);
+    bool ok = true;
+    if (const Shipped& r = shipped_result; r.frames.count() > 0) {
+        std::printf("the arena as shipped, %d frames measured after %d: %d shots, %d bunnies alive at the end "
+                    "(%d of the spawner's, cap %d), %d bodies lying\n",
+                    r.frames.count(), shipped_warm_up_frames, r.shots, r.living_at_end, r.spawner_living,
+                    r.spawner_cap, r.bodies_at_end);
+        std::printf("  frame median %.0f us, longest %.0f us (CPU time)\n", bench::median(r.frames.cpu_us),
+                    bench::percentile(r.frames.cpu_us, 1.0));
+        std::printf("  %lld heap allocations in %d frames allocating\n", r.frames.allocations, r.frames.frames_allocating);
+        const PhaseTimes& ph = r.longest_phases;
+        std::printf("  longest frame (%d, %.0f us wall) in ms: input %.2f, physics %.2f, frame %.2f, sequences %.2f, "
+                    "animation %.2f, after-frame %.2f, render %.2f, end %.2f\n",
+                    r.longest_frame, r.longest_wall_us, ph.input, ph.physics, ph.frame, ph.sequences, ph.animation,
+                    ph.after_frame, ph.render, ph.end);
+        ok = bench::figure("arena as shipped: heap allocations per frame", r.frames.allocations_per_frame(), "",
+                           "<=", 0.0) && ok;
+        ok = bench::figure("arena as shipped: the spawner within its cap", r.spawner_living <= r.spawner_cap) && ok;
     }
-    std::printf("arena, %d bunnies (%d hunting at the end), %d props, %d frames a window\n", game_result.bunnies,
+    if (game_result.crowd.count() == 0 || base_result.crowd.count() == 0) {
+        // Left out by a filter (--benchmark_filter=shipped), or failed.
+        if (game_result.bunnies || base_result.bunnies) ok = bench::figure("busy arena: ran", false) && ok;
+        return bench::verdict(ok);
+    }
+    std::printf("busy arena, %d bunnies (%d hunting at the end), %d props, %d frames a window\n", game_result.bunnies,
                 game_result.chasing, game_result.props, game_result.hunt.count());
     std::printf("the player lost %lld health to bites\n", game_result.health_lost);
-    bool ok = true;
     const auto window = [&](const char* name, const bench::Frames& game_frames, const bench::Frames& base_frames) {
         const double game = bench::median(game_frames.cpu_us), base = bench::median(base_frames.cpu_us);
         const double logic = std::max(0.0, game - base);
-        std::printf("%s: frame median %.0f us with the game, %.0f us baseline\n", name, game, base);
-        std::printf("  ratio to 2 ms budget: %.2f (target <= 1) game logic per frame (%.0f us)\n",
-                    logic / logic_budget_us, logic);
-        std::printf("  heap allocations per frame: %.3f (%lld in %d frames, target 0); %.3f in the baseline\n",
-                    game_frames.allocations_per_frame(), static_cast<long long>(game_frames.allocations),
-                    game_frames.count(), base_frames.allocations_per_frame());
-        ok = ok && logic <= logic_budget_us && game_frames.allocations == 0;
+        std::printf("%s: frame median %.0f us with the game, %.0f us baseline; %lld allocations in %d frames "
+                    "(%.3f a frame in the baseline)\n",
+                    name, game, base, static_cast<long long>(game_frames.allocations), game_frames.count(),
+                    base_frames.allocations_per_frame());
+        std::string what = std::string("busy arena, ") + name + ": game logic per frame";
+        ok = bench::figure(what.c_str(), logic, "us", "<=", logic_budget_us) && ok;
+        what = std::string("busy arena, ") + name + ": heap allocations per frame";
+        ok = bench::figure(what.c_str(), game_frames.allocations_per_frame(), "", "<=", 0.0) && ok;
     };
     window("the hunt, 6-36 s", game_result.hunt, base_result.hunt);
     window("round the player, 60-90 s", game_result.crowd, base_result.crowd);

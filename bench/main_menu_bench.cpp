@@ -89,5 +89,5 @@ int main(int argc, char** argv) {
     std::printf("empty frame %.1f us; menu as it opens %.1f us; every panel open %.1f us, %.1f us over the empty "
                 "frame (target < 100), of which its frame hooks %.1f us\n",
                 empty, shut, open, open - empty, hooks);
-    return bench::verdict(open - empty < 100.0);
+    return bench::verdict(bench::figure("main menu, every panel open, over the empty frame", open - empty, "us", "<", 100.0));
 }

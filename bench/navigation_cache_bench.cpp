@@ -108,5 +108,5 @@ int main(int argc, char** argv) {
     if (ms.count("first_build_main_thread") && ms.count("first_build_until_ready"))
         std::printf("first build in the background: the load returns after %.2f ms, the mesh is ready after %.1f ms\n",
                     ms.at("first_build_main_thread"), ms.at("first_build_until_ready"));
-    return bench::verdict(ms.at("cached_load") < 20.0);
+    return bench::verdict(bench::figure("navigation mesh, cached load", ms.at("cached_load"), "ms", "<", 20.0));
 }

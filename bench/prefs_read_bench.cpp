@@ -118,13 +118,14 @@ int main(int argc, char** argv) {
     std::printf("allocations during reads: %lld (1000000 reads of \"%.*s\")\n", during, static_cast<int>(key.size()),
                 key.data());
     const bench::Times& ns = times->cpu;
-    bool ok = during == 0;
+    bool ok = bench::figure("preference reads: heap allocations in 1000000 reads", static_cast<double>(during), "",
+                            "<=", 0.0);
     if (ns.count("store_get_int") && ns.count("map_find_prebuilt_string")) {
         const double ratio = ns.at("store_get_int") / ns.at("map_find_prebuilt_string");
         std::printf("ratio: %.2f (target <= 2) store get_int vs unordered_map<std::string,int>::find(prebuilt "
                     "std::string)\n",
                     ratio);
-        ok = ok && ratio <= 2.0;
+        ok = bench::figure("preference read / unordered_map find", ratio, "", "<=", 2.0) && ok;
         if (ns.count("map_find_building_string"))
             std::printf("for scale: %.2f vs a lookup that builds its std::string each time\n",
                         ns.at("store_get_int") / ns.at("map_find_building_string"));

@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
     std::printf("scene: %d objects, %zu bytes of JSON\n", object_count, assets().text.size());
     std::printf("load: %.2f ms (target < 100); json::parse alone: %.2f ms\n", load, parse);
     if (parse > 0) std::printf("ratio: %.2f (for scale; the target is the absolute time) load vs parse\n", load / parse);
-    const bool ok = loaded_right && load < 100.0;
+    bool ok = bench::figure("scene load", load, "ms", "<", 100.0);
+    ok = bench::figure("the scene loaded as generated", loaded_right) && ok;
     if (!loaded_right) std::printf("the scene did not load as generated\n");
     return bench::verdict(ok);
 }

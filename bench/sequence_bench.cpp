@@ -149,7 +149,10 @@ int main(int argc, char** argv) {
     }).join();
     std::printf("allocations per started sequence once warm: %.4f on the main thread, %.4f on a second thread "
                 "(target 0)\n", main_thread_allocs, thread_allocs);
-    const bool ok = resume < 100.0 && all && main_thread_allocs == 0.0 && thread_allocs == 0.0;
+    bool ok = bench::figure("sequence resume", resume, "ns", "<", 100.0);
+    ok = bench::figure("every sequence resumed every frame", all) && ok;
+    ok = bench::figure("allocations per started sequence, main thread", main_thread_allocs, "", "<=", 0.0) && ok;
+    ok = bench::figure("allocations per started sequence, second thread", thread_allocs, "", "<=", 0.0) && ok;
     if (!all) std::printf("a sequence missed a frame\n");
     return bench::verdict(ok);
 }

@@ -188,5 +188,7 @@ int main(int argc, char** argv) {
     std::printf("ratio of shot resolution to its 0.2 ms budget: %.2f (target <= 1)\n", extra / budget_us);
     std::printf("heap allocations per frame with shots: %.2f, of them in shot resolution %.2f (target 0)\n", allocs,
                 static_cast<double>(with_shots.in_resolution) / with_shots.frames.count());
-    return bench::verdict(extra <= budget_us && with_shots.frames.allocations == 0);
+    bool ok = bench::figure("shot resolution per frame", extra, "us", "<=", budget_us);
+    ok = bench::figure("arena with shots: heap allocations per frame", allocs, "", "<=", 0.0) && ok;
+    return bench::verdict(ok);
 }

@@ -102,7 +102,12 @@ bool report(const char* name, const Measured& m, double empty_us) {
                 "worker meanwhile\n",
                 name, n, median, empty_us > 0 ? median / empty_us : 0.0, m.frames.allocations_per_frame(),
                 m.frames.frames_allocating, sql, m.counter_live ? "sees" : "does NOT see", m.worker_statements);
-    return m.frames.allocations == 0 && m.statements == 0 && m.counter_live;
+    const std::string what = name;
+    bool ok = bench::figure((what + ": heap allocations per frame").c_str(), m.frames.allocations_per_frame(), "",
+                            "<=", 0.0);
+    ok = bench::figure((what + ": SQL statements per frame").c_str(), sql, "", "<=", 0.0) && ok;
+    ok = bench::figure((what + ": the statement count sees a write").c_str(), m.counter_live) && ok;
+    return ok;
 }
 
 } // namespace

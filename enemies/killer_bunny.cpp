@@ -34,7 +34,17 @@ void killer_bunny::on_start() {
         set_enabled(false);
         return;
     }
+    // Heads of monsters removed since are dropped first: the list keeps the
+    // heads that exist, in order, and stops growing with every spawn.
+    std::erase_if(registry->objs_7, [](const engine::Ref<engine::GameObject>& h) { return h == nullptr; });
     registry->objs_7.push_back(head);
+    // Its carriers are children in the list while they play: room for them
+    // now, not in the middle of a line.
+    bunny_sounds.reserve(4);
+    game_object().reserve_children(game_object().child_count() + 4);
+    // A line's carrier lasts 25 s and lines come every 9 to 19 s: three per
+    // monster in the scene, made now rather than in play.
+    if (Audio_spawn) engine().reserve_pooled(Audio_spawn, 3 * registry->objs_7.size());
     sound_next_ticks = random().range(250, 1000);
     if (ani) {
         legs_id_ = ani->parameter_id("legs");
@@ -147,7 +157,9 @@ engine::Sequence killer_bunny::mouth_behavior() {
     set_param(head_id_, head_pose[random_head_move]);
     set_param(mouth_id_, 1);
     engine::GameObject& me = game_object();
-    if (engine::GameObject* carrier = engine().instantiate(Audio_spawn, me.position(), me.rotation())) {
+    // Carriers come and go with every line: pooled, so a line costs no
+    // allocation once the arena has warmed up.
+    if (engine::GameObject* carrier = engine().instantiate_pooled(Audio_spawn, me.position(), me.rotation())) {
         if (auto* source = carrier->get_component<engine::AudioSource>()) {
             source->clip = Bunny_sound;
             source->maxDistance = 25.f;
@@ -156,6 +168,8 @@ engine::Sequence killer_bunny::mouth_behavior() {
         }
         carrier->set_parent(&me);
         if (auto* timer = carrier->get_component<timer_destroy>()) timer->ticks = 2500;
+        // Carriers removed since leave the list first, so it stays short.
+        std::erase_if(bunny_sounds, [](const engine::Ref<engine::GameObject>& c) { return c == nullptr; });
         bunny_sounds.emplace_back(carrier);
     }
     co_await engine::wait_seconds(5.067f);

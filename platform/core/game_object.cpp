@@ -175,12 +175,17 @@ HookSnapshot::~HookSnapshot() {
 }
 
 Component* GameObject::add_component(const ComponentType& type) {
-    auto owned = type.create();
-    Component& c = *owned;
-    c.object_ = this;
-    c.type_ = &type;
-    c.hooks_ = type.hooks;
-    components_.push_back(std::move(owned));
+    // A pooled copy reuses one it had added before and lost (see
+    // Engine::instantiate_pooled); anything else is made new.
+    Component* spare = pooled_ && !is_template_ ? runtime_->reuse_spare(*this, type) : nullptr;
+    if (!spare) {
+        auto owned = type.create();
+        owned->object_ = this;
+        owned->type_ = &type;
+        owned->hooks_ = type.hooks;
+        components_.push_back(std::move(owned));
+    }
+    Component& c = *components_.back();
     if (!is_template_ && !destroying_) {
         runtime_->attach(c);
         if (active_in_hierarchy_) {

@@ -14,6 +14,8 @@
 
 namespace engine {
 
+struct PooledCopy;
+
 // Layers are small integers; this one is skipped by default ray casts.
 inline constexpr int layer_default = 0;
 inline constexpr int layer_ignore_raycast = 2;
@@ -113,6 +115,9 @@ public:
     const std::vector<GameObject*>& children() const { return children_; }
     std::size_t child_count() const { return children_.size(); }
     GameObject* child(std::size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
+    // Room for `count` children in all, for an object that is given children
+    // in play (so parenting them there allocates nothing).
+    void reserve_children(std::size_t count) { children_.reserve(count); }
     // Finds a descendant by a "Child/Grandchild" path (active or not).
     GameObject* find_child(std::string_view path) const;
     GameObject& root();
@@ -211,6 +216,7 @@ private:
 
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
+    PooledCopy* pooled_ = nullptr; // the record of the pooled copy this object belongs to
     std::vector<std::unique_ptr<Component>> components_;
 };
 

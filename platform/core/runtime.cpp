@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/pooled_copy.h"
 
 namespace engine {
 
@@ -53,6 +54,7 @@ void Runtime::shut_down() {
     // Sequences first: their frames may hold handles into objects.
     scheduler_.stop_all();
     scheduler_.collect();
+    pooled_.clear();
     objects_.clear();
     staged_.clear();
     graveyard_.clear();
@@ -327,8 +329,39 @@ void Runtime::destroy_now(GameObject& o) {
         log_.warning(fmt::format("'{}' is a template and cannot be destroyed", o.path()));
         return;
     }
-    std::vector<GameObject*> tree;
+    if (o.pooled_ && !freeing_pools_) {
+        if (o.pooled_->root != &o) {
+            retire_object(o);
+            return;
+        }
+        if (park(o)) return;
+    }
+    if (o.pooled_ && o.pooled_->root == &o) release_pooled(o);
+    // Pooled copies under it (a sound carrier on a monster) go back to their
+    // pools rather than being freed with it.
+    if (!freeing_pools_) park_pooled_descendants(o);
+    TreeBuffer buffer(*this);
+    std::vector<GameObject*>& tree = buffer.tree;
     collect_tree(o, tree);
+    destroy_hooks(tree);
+    if (o.parent_) {
+        auto& sib = o.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
+        o.parent_ = nullptr;
+    }
+    for (GameObject* t : tree) {
+        auto& slot = objects_[t->slot_];
+        if (slot.get() == t) {
+            graveyard_.push_back(std::move(slot));
+            --live_objects_;
+        }
+    }
+    lists_dirty_ = true;
+}
+
+// What destruction does to a tree, short of freeing it. Parts already
+// destroyed (kept by a pooled copy) are passed over.
+void Runtime::destroy_hooks(const std::vector<GameObject*>& tree) {
     for (GameObject* t : tree) {
         t->destroying_ = true;
         for (auto& c : t->components_) c->destroying_ = true;
@@ -345,15 +378,11 @@ void Runtime::destroy_now(GameObject& o) {
     for (GameObject* t : tree)
         for (std::size_t i = 0; i < t->components_.size(); ++i) {
             Component& c = *t->components_[i];
-            if (c.created_ && has(c.hooks_, Hook::destroyed)) guarded(c, [&] { c.on_destroyed(); });
+            if (c.alive() && c.created_ && has(c.hooks_, Hook::destroyed)) guarded(c, [&] { c.on_destroyed(); });
         }
     for (auto& s : systems_)
-        for (GameObject* t : tree) s->object_destroyed(*t);
-    if (o.parent_) {
-        auto& sib = o.parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
-        o.parent_ = nullptr;
-    }
+        for (GameObject* t : tree)
+            if (t->alive()) s->object_destroyed(*t);
     for (GameObject* t : tree) {
         t->mark_destroyed();
         for (auto& c : t->components_) {
@@ -361,13 +390,7 @@ void Runtime::destroy_now(GameObject& o) {
             if (!missing_repeats_.empty()) flush_missing_repeats(c.get());
             c->mark_destroyed();
         }
-        auto& slot = objects_[t->slot_];
-        if (slot.get() == t) {
-            graveyard_.push_back(std::move(slot));
-            --live_objects_;
-        }
     }
-    lists_dirty_ = true;
 }
 
 void Runtime::destroy_now(Component& c) {
@@ -383,8 +406,11 @@ void Runtime::destroy_now(Component& c) {
     c.mark_destroyed();
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](const auto& p) { return p.get() == &c; });
     if (it != o.components_.end()) {
-        graveyard_.push_back(std::move(*it));
+        std::unique_ptr<Component> owned = std::move(*it);
+        const auto index = static_cast<std::size_t>(it - o.components_.begin());
         o.components_.erase(it);
+        if (o.pooled_ && !freeing_pools_) o.pooled_->retired_components.push_back({&o, index, std::move(owned)});
+        else graveyard_.push_back(std::move(owned));
     }
     lists_dirty_ = true;
 }
@@ -396,10 +422,15 @@ void Runtime::notify_scene_loaded() {
 void Runtime::dont_destroy_on_load(GameObject& object) { object.root().survives_loads_ = true; }
 
 void Runtime::destroy_scene_objects() {
+    // A new scene: pooled copies are freed with the scene (their templates
+    // may go with it), and kept ones with them.
+    freeing_pools_ = true;
     for (std::size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
         if (o && !o->parent_ && !o->survives_loads_) destroy_now(*o);
     }
+    clear_pools();
+    freeing_pools_ = false;
     // Delayed destroys aimed at the old scene are moot now.
     std::erase_if(pending_destroys_, [](const PendingDestroy& p) { return p.target == nullptr; });
 }
@@ -407,8 +438,10 @@ void Runtime::destroy_scene_objects() {
 void Runtime::run_due_destroys() {
     if (pending_destroys_.empty()) return;
     const double now = time_.game_time() + 1e-6;
-    // Take the due ones out first: destroy hooks may ask for more.
-    std::vector<Ref<Object>> due;
+    // Take the due ones out first: destroy hooks may ask for more. The list
+    // is kept for its capacity (this is not re-entered: only end_frame calls it).
+    std::vector<Ref<Object>>& due = due_;
+    due.clear();
     std::erase_if(pending_destroys_, [&](const PendingDestroy& p) {
         if (p.target == nullptr) return true;
         if (p.due > now) return false;
@@ -421,6 +454,7 @@ void Runtime::run_due_destroys() {
         if (auto* go = dynamic_cast<GameObject*>(t)) destroy_now(*go);
         else if (auto* c = dynamic_cast<Component*>(t)) destroy_now(*c);
     }
+    due.clear();
 }
 
 // ---- finding ----------------------------------------------------------------------
@@ -512,8 +546,331 @@ void Runtime::collect_destroyed() {
         std::erase_if(objects_, [](const auto& p) { return !p; });
         for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
         lists_dirty_ = false;
+        ++compactions_;
     }
     graveyard_.clear();
+}
+
+// ---- pooled copies ----------------------------------------------------------------------
+Runtime::TreeBuffer::TreeBuffer(Runtime& r)
+    : runtime(r), tree([&]() -> std::vector<GameObject*>& {
+          if (r.tree_buffers_.size() <= r.tree_depth_)
+              r.tree_buffers_.push_back(std::make_unique<std::vector<GameObject*>>());
+          auto& v = *r.tree_buffers_[r.tree_depth_++];
+          v.clear();
+          return v;
+      }()) {}
+
+Runtime::TreeBuffer::~TreeBuffer() {
+    tree.clear();
+    --runtime.tree_depth_;
+}
+
+
+GameObject* Runtime::instantiate_pooled(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent) {
+    GameObject& source = t.root.checked();
+    for (auto& p : pooled_)
+        if (p->parked && p->source_ptr == &source && p->source && (p->never_live || compactions_ > p->parked_after))
+            return revive(*p, position, rotation, parent);
+    GameObject* root = &clone_staged(source, nullptr);
+    auto record = std::make_unique<PooledCopy>();
+    record->source = Ref<GameObject>(&source);
+    record->source_ptr = &source;
+    record->root = root;
+    {
+        TreeBuffer buffer(*this);
+        collect_tree(*root, buffer.tree);
+        for (GameObject* o : buffer.tree) o->pooled_ = record.get();
+        // Room for what parking and reuse keep, now, while making it allocates anyway.
+        record->kept.reserve(buffer.tree.size());
+        record->retired_components.reserve(8);
+        record->retired_objects.reserve(8);
+        record->spares.reserve(4);
+    }
+    pooled_.push_back(std::move(record));
+    root->set_local_position(position);
+    root->set_local_rotation(rotation);
+    if (parent) root->set_parent(parent, true);
+    adopt({root});
+    return root;
+}
+
+void Runtime::reserve_pooled(const TemplateRef& t, std::size_t count) {
+    GameObject* source = t.root.get();
+    if (!source) return;
+    const PoolCount now = pool_count(t);
+    for (std::size_t have = now.kept + now.in_use; have < count; ++have) {
+        // A staged copy goes straight into the pool: never live, no hooks,
+        // reusable at once (it was never in the frame's lists).
+        const std::size_t first = staged_.size();
+        GameObject* root = &clone_staged(*source, nullptr);
+        auto record = std::make_unique<PooledCopy>();
+        record->source = Ref<GameObject>(source);
+        record->source_ptr = source;
+        record->root = root;
+        record->kept.reserve(staged_.size() - first);
+        for (std::size_t i = first; i < staged_.size(); ++i) {
+            staged_[i]->pooled_ = record.get();
+            record->kept.push_back(std::move(staged_[i]));
+        }
+        staged_.resize(first);
+        record->retired_components.reserve(8);
+        record->retired_objects.reserve(8);
+        record->spares.reserve(4);
+        record->parked = true;
+        record->never_live = true;
+        pooled_.push_back(std::move(record));
+    }
+}
+
+Runtime::PoolCount Runtime::pool_count(const TemplateRef& t) const {
+    PoolCount n;
+    const GameObject* source = t.root.get();
+    for (const auto& p : pooled_)
+        if (p->source_ptr == source) (p->parked ? n.kept : n.in_use) += 1;
+    return n;
+}
+
+void Runtime::park_pooled_descendants(GameObject& o) {
+    for (std::size_t i = 0; i < o.children_.size();) {
+        GameObject* c = o.children_[i];
+        if (c->pooled_ && c->pooled_->root == c && c->pooled_ != o.pooled_ && !c->destroying_) destroy_now(*c);
+        else park_pooled_descendants(*c);
+        if (i < o.children_.size() && o.children_[i] == c) ++i;
+    }
+}
+
+// Takes off the children added at run time (after the template's own) and
+// says whether what is left has the template's shape.
+bool Runtime::trim_to_template(const GameObject& source, GameObject& copy) {
+    const std::size_t n = source.children_.size();
+    while (copy.children_.size() > n) {
+        GameObject* extra = copy.children_.back();
+        if (extra->destroying_) return false;
+        destroy_now(*extra);
+        if (!copy.children_.empty() && copy.children_.back() == extra) return false;
+    }
+    if (copy.children_.size() != n || copy.name_ != source.name_) return false;
+    if (copy.components_.size() < source.components_.size()) return false;
+    for (std::size_t i = 0; i < source.components_.size(); ++i)
+        if (copy.components_[i]->type_ != source.components_[i]->type_) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!trim_to_template(*source.children_[i], *copy.children_[i])) return false;
+    return true;
+}
+
+bool Runtime::park(GameObject& root) {
+    PooledCopy& p = *root.pooled_;
+    if (!p.source) return false;
+    // What was destroyed inside it goes back in place (still marked
+    // destroyed), so the copy has the template's shape again.
+    for (auto it = p.retired_components.rbegin(); it != p.retired_components.rend(); ++it) {
+        auto& list = it->owner->components_;
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(it->index, list.size())),
+                    std::move(it->component));
+    }
+    p.retired_components.clear();
+    for (auto it = p.retired_objects.rbegin(); it != p.retired_objects.rend(); ++it) {
+        auto& list = it->parent->children_;
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(it->index, list.size())), it->object);
+    }
+    p.retired_objects.clear();
+    park_pooled_descendants(root);
+    if (!trim_to_template(*p.source, root)) return false;
+
+    TreeBuffer buffer(*this);
+    std::vector<GameObject*>& tree = buffer.tree;
+    collect_tree(root, tree);
+    destroy_hooks(tree);
+    if (root.parent_) {
+        auto& sib = root.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &root), sib.end());
+        root.parent_ = nullptr;
+    }
+    // Components added at run time come off, kept for add_component.
+    const auto take_extras = [&](auto&& self, const GameObject& source, GameObject& copy) -> void {
+        while (copy.components_.size() > source.components_.size()) {
+            p.spares.push_back(std::move(copy.components_.back()));
+            copy.components_.pop_back();
+        }
+        for (std::size_t i = 0; i < source.children_.size(); ++i) self(self, *source.children_[i], *copy.children_[i]);
+    };
+    take_extras(take_extras, *p.source, root);
+    for (GameObject* t : tree) {
+        auto& slot = objects_[t->slot_];
+        if (slot.get() == t) {
+            p.kept.push_back(std::move(slot));
+            --live_objects_;
+        }
+    }
+    p.parked = true;
+    p.parked_after = compactions_;
+    lists_dirty_ = true;
+    return true;
+}
+
+void Runtime::retire_object(GameObject& o) {
+    park_pooled_descendants(o);
+    TreeBuffer buffer(*this);
+    std::vector<GameObject*>& tree = buffer.tree;
+    collect_tree(o, tree);
+    destroy_hooks(tree);
+    // It stays in the object list and keeps its parent pointer (so it is
+    // no root), out of its parent's children until the copy is parked.
+    if (o.parent_) {
+        auto& sib = o.parent_->children_;
+        const auto it = std::find(sib.begin(), sib.end(), &o);
+        if (it != sib.end()) {
+            o.pooled_->retired_objects.push_back({&o, o.parent_, static_cast<std::size_t>(it - sib.begin())});
+            sib.erase(it);
+        }
+    }
+    lists_dirty_ = true;
+}
+
+Component* Runtime::reuse_spare(GameObject& o, const ComponentType& type) {
+    PooledCopy* p = o.pooled_;
+    if (!p) return nullptr;
+    for (auto it = p->spares.begin(); it != p->spares.end(); ++it) {
+        if ((*it)->type_ != &type) continue;
+        std::unique_ptr<Component> c = std::move(*it);
+        p->spares.erase(it);
+        // Fresh values: the type's own, as a new component would have.
+        const Component* fresh = nullptr;
+        for (const auto& [t, d] : defaults_)
+            if (t == &type) fresh = d.get();
+        if (!fresh) {
+            defaults_.emplace_back(&type, type.create());
+            fresh = defaults_.back().second.get();
+        }
+        for (const FieldInfo& f : type.fields) f.copy(f.address(const_cast<Component&>(*fresh)), f.address(*c));
+        c->renew_life_token();
+        c->object_ = &o;
+        c->enabled_ = true;
+        c->created_ = c->started_ = c->start_pending_ = false;
+        c->active_enabled_ = c->ticking_ = c->destroying_ = false;
+        Component* out = c.get();
+        o.components_.push_back(std::move(c));
+        return out;
+    }
+    return nullptr;
+}
+
+void Runtime::reset_to_template(const GameObject& source, GameObject& copy) {
+    copy.renew_life_token();
+    copy.destroying_ = false;
+    copy.is_template_ = false;
+    copy.survives_loads_ = false;
+    copy.active_in_hierarchy_ = false;
+    copy.name_ = source.name_;
+    copy.tag_ = source.tag_;
+    copy.layer_ = source.layer_;
+    copy.active_self_ = source.active_self_;
+    copy.local_position_ = source.local_position_;
+    copy.local_rotation_ = source.local_rotation_;
+    copy.local_scale_ = source.local_scale_;
+    copy.world_.stamp = 0;
+    copy.touch_transform();
+    pool_map_.emplace_back(&source, &copy);
+    for (std::size_t i = 0; i < source.components_.size(); ++i) {
+        const Component& sc = *source.components_[i];
+        Component& c = *copy.components_[i];
+        c.renew_life_token();
+        c.enabled_ = sc.enabled_;
+        c.created_ = c.started_ = c.start_pending_ = false;
+        c.active_enabled_ = c.ticking_ = c.destroying_ = false;
+        for (const FieldInfo& f : sc.type_->fields) f.copy(f.address(const_cast<Component&>(sc)), f.address(c));
+        pool_map_.emplace_back(&sc, &c);
+    }
+    for (std::size_t i = 0; i < source.children_.size(); ++i)
+        reset_to_template(*source.children_[i], *copy.children_[i]);
+}
+
+GameObject* Runtime::revive(PooledCopy& p, vec3 position, quat rotation, GameObject* parent) {
+    GameObject& root = *p.root;
+    for (auto& k : p.kept) {
+        k->slot_ = objects_.size();
+        objects_.push_back(std::move(k));
+        ++live_objects_;
+    }
+    p.kept.clear();
+    p.parked = false;
+    p.never_live = false;
+    pool_map_.clear();
+    reset_to_template(*p.source, root);
+    for (const auto& [from, to] : pool_map_)
+        if (auto* c = dynamic_cast<Component*>(to))
+            for (const FieldInfo& f : c->type_->fields) remap_value(f, f.address(*c), pool_map_);
+    root.set_local_position(position);
+    root.set_local_rotation(rotation);
+    if (parent) root.set_parent(parent, true);
+    for (const auto& [from, to] : pool_map_)
+        if (auto* c = dynamic_cast<Component*>(to)) attach(*c);
+    refresh_active(root);
+    return &root;
+}
+
+void Runtime::release_pooled(GameObject& root) {
+    PooledCopy* p = root.pooled_;
+    if (!p) return;
+    // Parts it kept were destroyed already: freed without hooks.
+    for (auto& r : p->retired_components) graveyard_.push_back(std::move(r.component));
+    for (auto& r : p->retired_objects) {
+        TreeBuffer buffer(*this);
+        collect_tree(*r.object, buffer.tree);
+        for (GameObject* t : buffer.tree) {
+            auto& slot = objects_[t->slot_];
+            if (slot.get() == t) {
+                graveyard_.push_back(std::move(slot));
+                --live_objects_;
+            }
+        }
+    }
+    for (auto& c : p->spares) graveyard_.push_back(std::move(c));
+    {
+        TreeBuffer buffer(*this);
+        collect_tree(root, buffer.tree);
+        for (GameObject* t : buffer.tree)
+            if (t->pooled_ == p) t->pooled_ = nullptr;
+    }
+    // A part moved out of the copy still names the record: no more.
+    for (const auto& o : objects_)
+        if (o && o->pooled_ == p) o->pooled_ = nullptr;
+    std::erase_if(pooled_, [&](const auto& q) { return q.get() == p; });
+    lists_dirty_ = true;
+}
+
+void Runtime::clear_pools() {
+    for (auto& p : pooled_) {
+        if (p->parked) {
+            for (auto& k : p->kept) graveyard_.push_back(std::move(k));
+            for (auto& c : p->spares) graveyard_.push_back(std::move(c));
+            continue;
+        }
+        // In use and kept through the load: a plain copy from now on.
+        GameObject* root = p->root;
+        p->root = nullptr;
+        for (auto& r : p->retired_components) graveyard_.push_back(std::move(r.component));
+        for (auto& c : p->spares) graveyard_.push_back(std::move(c));
+        TreeBuffer buffer(*this);
+        collect_tree(*root, buffer.tree);
+        for (GameObject* t : buffer.tree) t->pooled_ = nullptr;
+        for (auto& r : p->retired_objects) {
+            buffer.tree.clear();
+            collect_tree(*r.object, buffer.tree);
+            for (GameObject* t : buffer.tree) {
+                auto& slot = objects_[t->slot_];
+                if (slot.get() == t) {
+                    graveyard_.push_back(std::move(slot));
+                    --live_objects_;
+                }
+            }
+        }
+    }
+    for (const auto& o : objects_)
+        if (o) o->pooled_ = nullptr;
+    pooled_.clear();
+    lists_dirty_ = true;
 }
 
 } // namespace engine

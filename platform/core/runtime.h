@@ -31,6 +31,7 @@ class Engine;
 class Input;
 class PreferenceStore;
 class SceneManager;
+struct PooledCopy;
 
 class Runtime {
 public:
@@ -64,6 +65,27 @@ public:
     GameObject* instantiate(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent = nullptr);
     GameObject* instantiate(const GameObject& original, vec3 position, quat rotation, GameObject* parent = nullptr);
     GameObject* instantiate(const GameObject& original, GameObject* parent = nullptr);
+    // Like instantiate, for things made and removed over and over (sound
+    // carriers, spawned monsters): a copy of `t` destroyed earlier is kept,
+    // inactive, and made again from it, reset to the template's state
+    // (fields, transforms, active and enabled flags; components and children
+    // it lost put back; ones added at run time taken off). Its hooks run as
+    // for a fresh copy (created, enabled, start-up) and handles taken to the
+    // old copy stay null. Destroying a pooled copy, or a component or object
+    // inside it, has the usual effects; only the memory is kept. A copy whose
+    // shape was changed otherwise (a child moved out of it) is freed, and the
+    // pool makes a new one. Pools are emptied when a scene is loaded.
+    GameObject* instantiate_pooled(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent = nullptr);
+    // Makes kept copies of `t` until the pool holds `count` (kept and in use
+    // together), so play does not make them later: at a scene's start-up,
+    // where making things costs nothing a player sees. No hooks run for them
+    // until they are used.
+    void reserve_pooled(const TemplateRef& t, std::size_t count);
+    // Copies of `t` kept for reuse, and in use (for tests and benchmarks).
+    struct PoolCount {
+        std::size_t kept = 0, in_use = 0;
+    };
+    PoolCount pool_count(const TemplateRef& t) const;
 
     // Destruction at the end of this frame (or `delay` game seconds later).
     void destroy(GameObject& object, float delay = 0.f);
@@ -194,6 +216,7 @@ protected:
 private:
     friend class GameObject;
     friend class Component;
+    friend struct PooledCopy;
 
     void attach(Component& c);
     void refresh_active(GameObject& o);
@@ -203,6 +226,34 @@ private:
     GameObject* clone_tree(const GameObject& original, GameObject* parent,
                            std::vector<std::pair<const Object*, Object*>>& map);
     GameObject* find_path_in(std::string_view path, bool active_only) const;
+
+    // ---- pooled copies (runtime.cpp) ----
+    // destroy_now of a pooled copy's root: true when it was kept for reuse.
+    bool park(GameObject& root);
+    // destroy_now inside a pooled copy: kept in the copy's record instead of freed.
+    void retire_component(Component& c, std::unique_ptr<Component> owned);
+    void retire_object(GameObject& o);
+    // A component of `type` that `o`'s copy had added and lost, made new.
+    Component* reuse_spare(GameObject& o, const ComponentType& type);
+    // Frees a pooled copy's kept parts (its own destroy_now frees the rest).
+    void release_pooled(GameObject& root);
+    void clear_pools();
+    void park_pooled_descendants(GameObject& o);
+    bool trim_to_template(const GameObject& source, GameObject& copy);
+    void reset_to_template(const GameObject& source, GameObject& copy);
+    void destroy_hooks(const std::vector<GameObject*>& tree);
+    // A tree list for destroy_now, borrowed from buffers kept for reuse
+    // (destroy hooks may destroy more, so calls nest).
+    struct TreeBuffer {
+        explicit TreeBuffer(Runtime& r);
+        ~TreeBuffer();
+        Runtime& runtime;
+        std::vector<GameObject*>& tree;
+    };
+    std::vector<std::unique_ptr<std::vector<GameObject*>>> tree_buffers_;
+    std::size_t tree_depth_ = 0;
+    std::vector<Ref<Object>> due_; // run_due_destroys' list
+    GameObject* revive(PooledCopy& copy, vec3 position, quat rotation, GameObject* parent);
 
     Engine* engine_;
     Services services_;
@@ -227,6 +278,11 @@ private:
     };
     std::vector<MissingRepeat> missing_repeats_;
     std::size_t live_objects_ = 0;
+    std::vector<std::unique_ptr<PooledCopy>> pooled_; // every pooled copy, kept or in use
+    std::uint64_t compactions_ = 0;                   // end-of-frame list clean-ups so far
+    bool freeing_pools_ = false;                      // a scene load: pooled copies are freed
+    std::vector<std::pair<const Object*, Object*>> pool_map_; // reused by revive
+    std::vector<std::pair<const ComponentType*, std::unique_ptr<Component>>> defaults_; // fresh values by type
 };
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "effects/find_destory_able_props.h"
 #include "effects/timer_destroy.h"
+#include "enemies/bunny_spawn.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigidbody.h"
@@ -194,6 +195,89 @@ TEST_F(BunnyScene, SpawnerMakesOneMonsterEverySpawnTicksPlusOneSteps) {
         for (engine::GameObject* r : e.root_objects()) made += r->name() == "Sound_Carrier";
         EXPECT_EQ(made, c.expected);
     }
+}
+
+TEST_F(BunnyScene, SpawnerAtItsCapWaitsUntilOneOfItsMonstersDies) {
+    // spawn_ticks 0: a monster is due every step; the cap of 2 holds the third
+    // back until a death, and a fallen body no longer counts.
+    load(arena_json(R"(,
+        {"name": "Spawner", "components": [{"type": "bunny_spawn", "start_bunny_spawn": true,
+            "killer_bunny": "Killer_Bunny", "spawn_ticks": 0, "spawn_ticks_current": 0, "max_living": 2}],
+         "children": [{"name": "A", "position": [3, 0, 3]}, {"name": "B", "position": [-3, 0, -3]}]})"));
+    const auto made = [&] { return e.find_objects_of_type<killer_bunny>(); };
+    const auto spawner = [&]() -> bunny_spawn& { return *e.find("Spawner")->get_component<bunny_spawn>(); };
+    frames(10);
+    ASSERT_EQ(made().size(), 2u);
+    EXPECT_EQ(spawner().living(), 2);
+    EXPECT_LT(spawner().spawn_ticks_current, 0); // run out: the next spawn is waiting
+    made()[0]->dead();
+    frames(1);
+    EXPECT_EQ(spawner().living(), 2);
+    int bodies = 0, alive = 0;
+    for (auto* k : e.find_objects_of_type<killer_bunny>()) (k->already_died ? bodies : alive) += 1;
+    EXPECT_EQ(alive, 2);
+    EXPECT_EQ(bodies, 1);
+    frames(10);
+    EXPECT_EQ(e.find_objects_of_type<killer_bunny>().size(), 3u); // still capped
+
+    // Without the field (0), the old rule: one every step, no cap.
+    load(arena_json(R"(,
+        {"name": "Spawner", "components": [{"type": "bunny_spawn", "start_bunny_spawn": true,
+            "killer_bunny": "Killer_Bunny", "spawn_ticks": 0, "spawn_ticks_current": 0}],
+         "children": [{"name": "A", "position": [3, 0, 3]}]})"));
+    frames(10);
+    EXPECT_EQ(made().size(), 10u);
+}
+
+TEST_F(BunnyScene, APooledMonsterKilledByAHeadShotComesBackWhole) {
+    load(arena_json(""));
+    std::string error;
+    const engine::TemplateRef t = e.scenes().find_template("Killer_Bunny", error);
+    ASSERT_TRUE(t) << error;
+    engine::GameObject* first = e.instantiate_pooled(t, {2, 0, 2}, engine::quat_identity);
+    frames(20);
+    killer_bunny& k = *first->get_component<killer_bunny>();
+    // A head shot takes the head off and kills; a fireball had set it burning.
+    k.start_burning();
+    e.find_path("Killer_Bunny/Head")->get_component<bunny_receive_dmg>()->take_dmg(500);
+    ASSERT_TRUE(k.already_died);
+    frames(1);
+    EXPECT_EQ(first->get_component<engine::Animator>(), nullptr);
+    EXPECT_EQ(first->get_component<engine::NavMeshAgent>(), nullptr);
+    EXPECT_EQ(e.find_path("Killer_Bunny/Head")->get_component<engine::BoxCollider>(), nullptr);
+    EXPECT_EQ(e.find_path("Killer_Bunny/Body/Fire"), nullptr);
+    frames(12 * 50 + 2); // the body goes 12 s later, back to the pool
+    EXPECT_EQ(e.pool_count(t).kept, 1u);
+
+    engine::GameObject* again = e.instantiate_pooled(t, {-2, 0, -2}, engine::quat_identity);
+    ASSERT_EQ(again, first); // the same copy, made whole
+    killer_bunny& n = *again->get_component<killer_bunny>();
+    EXPECT_EQ(n.health, 100);
+    EXPECT_FALSE(n.already_died);
+    EXPECT_FALSE(n.in_burning);
+    EXPECT_TRUE(n.bunny_sounds.empty());
+    EXPECT_NE(again->get_component<engine::Animator>(), nullptr);
+    EXPECT_NE(again->get_component<engine::NavMeshAgent>(), nullptr);
+    EXPECT_EQ(again->get_component<timer_destroy>(), nullptr);
+    engine::GameObject* head = e.find_path("Killer_Bunny/Head");
+    ASSERT_NE(head, nullptr);
+    EXPECT_NE(head->get_component<engine::BoxCollider>(), nullptr);
+    ASSERT_NE(head->get_component<bunny_receive_dmg>(), nullptr);
+    EXPECT_EQ(head->get_component<bunny_receive_dmg>()->head_break_force, 40);
+    EXPECT_FALSE(head->get_component<bunny_receive_dmg>()->dead);
+    EXPECT_TRUE(head->get_component<engine::Rigidbody>()->isKinematic);
+    EXPECT_NE(e.find_path("Killer_Bunny/Body/Fire"), nullptr);
+    EXPECT_FALSE(e.find_path("Killer_Bunny/Body/Fire")->active_self());
+    EXPECT_FALSE(e.find_path("Killer_Bunny/Body/Stump")->active_self());
+    EXPECT_FALSE(e.find_path("Killer_Bunny/Head Bits")->active_self());
+    EXPECT_TRUE(e.find_path("Killer_Bunny/Body/Fur")->active_self());
+    EXPECT_NEAR(glm::distance(again->position(), engine::vec3(-2, 0, -2)), 0.f, 1e-4f);
+    // It hunts again, and the head registry holds the heads that exist.
+    frames(20);
+    EXPECT_FALSE(n.Target_list.empty());
+    const auto& heads = e.find("props_active")->get_component<find_destory_able_props>()->objs_7;
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(heads[0].get(), head);
 }
 
 } // namespace

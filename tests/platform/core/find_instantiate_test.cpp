@@ -193,5 +193,95 @@ TEST_F(Instantiate, MissingTemplateIsAClearError) {
     EXPECT_TRUE(e.log().contains("CoreProbe on 'Spawner': missing reference: GameObject (not set)"));
 }
 
+TEST_F(Instantiate, APooledCopyIsKeptAndMadeAgainAsTheTemplateWithOldHandlesNull) {
+    std::string error;
+    engine::TemplateRef t = e.scenes().find_template("Turret", error);
+    ASSERT_TRUE(t) << error;
+    GameObject* a = e.instantiate_pooled(t, {5, 0, 0}, engine::quat_identity);
+    ASSERT_NE(a, nullptr);
+    GameObject* barrel = a->find_child("Barrel");
+    // Play changes it: a field, a flag, a pose; a child and a component are
+    // destroyed inside it and another component is added.
+    a->get_component<Probe>()->count = 99;
+    barrel->set_local_position({3, 3, 3});
+    const Ref<GameObject> old_root(a), old_barrel(barrel);
+    const Ref<Probe> old_probe(a->get_component<Probe>());
+    GameObject& extra_child = e.create_object("Extra", a);
+    f.probe(extra_child, "extra");
+    e.step(0.02f);
+    e.destroy_now(*barrel->get_component<Probe>());
+    EXPECT_EQ(barrel->get_component<Probe>(), nullptr);
+    f.probe(*a, "added");
+    e.destroy(*a);
+    e.step(0.02f);
+    EXPECT_EQ(old_root, nullptr);
+    EXPECT_EQ(old_probe, nullptr);
+    EXPECT_EQ(e.find("Turret"), nullptr);
+    EXPECT_EQ(e.find("Extra"), nullptr); // a child added at run time goes with it
+    EXPECT_EQ(e.pool_count(t).kept, 1u);
+    f.take();
+
+    GameObject* b = e.instantiate_pooled(t, {-5, 0, 0}, engine::quat_identity);
+    EXPECT_EQ(b, a); // the same memory...
+    EXPECT_EQ(old_root, nullptr); // ...a new object to every handle taken before
+    EXPECT_EQ(old_barrel, nullptr);
+    EXPECT_EQ(e.pool_count(t).in_use, 1u);
+    EXPECT_EQ(e.pool_count(t).kept, 0u);
+    // Hooks as for a fresh copy, the lost component back, the added one gone.
+    EXPECT_EQ(f.take(), (Journal{"turret:created", "turret:enabled", "barrel:created", "barrel:enabled"}));
+    GameObject* b_barrel = b->find_child("Barrel");
+    ASSERT_NE(b_barrel, nullptr);
+    EXPECT_EQ(b->child_count(), 1u);
+    EXPECT_EQ(b->get_components<Probe>().size(), 1u);
+    auto* top = b->get_component<Probe>();
+    auto* low = b_barrel->get_component<Probe>();
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(top->count, 7);
+    EXPECT_EQ(top->target.get(), b_barrel);
+    EXPECT_EQ(low->buddy.get(), top);
+    EXPECT_NEAR(glm::distance(b_barrel->position(), vec3(-5, 1, 0)), 0.f, 1e-5f);
+    e.step(0.02f);
+    // Started again, and each hook once a frame (it was in the lists before).
+    EXPECT_EQ(f.take(), (Journal{"turret:start", "barrel:start", "turret:physics", "barrel:physics", "turret:frame",
+                                 "barrel:frame", "turret:after", "barrel:after"}));
+
+    // Copies reserved up front are used first, and get their hooks only then.
+    e.reserve_pooled(t, 3);
+    EXPECT_EQ(e.pool_count(t).kept, 2u);
+    EXPECT_TRUE(f.take().empty());
+    GameObject* r = e.instantiate_pooled(t, {1, 0, 0}, engine::quat_identity);
+    EXPECT_EQ(f.take(), (Journal{"turret:created", "turret:enabled", "barrel:created", "barrel:enabled"}));
+    EXPECT_EQ(r->get_component<Probe>()->target.get(), r->find_child("Barrel"));
+    EXPECT_EQ(e.pool_count(t).kept, 1u);
+    e.destroy_now(*r);
+    f.take();
+
+    // A second copy while the first is in use is a new one; a scene load
+    // frees both pools' copies.
+    GameObject* c = e.instantiate_pooled(t, {0, 0, 0}, engine::quat_identity);
+    EXPECT_NE(c, b);
+    EXPECT_EQ(e.pool_count(t).in_use, 2u);
+    e.destroy(*c);
+    e.step(0.02f);
+    EXPECT_EQ(e.pool_count(t).kept, 2u); // r and c
+    // A copy whose child was moved out of it is freed, not kept; the child
+    // lives on as a plain object.
+    const std::size_t kept = e.pool_count(t).kept;
+    GameObject* d = e.instantiate_pooled(t, {0, 0, 0}, engine::quat_identity);
+    GameObject* moved = d->find_child("Barrel");
+    moved->set_parent(nullptr);
+    e.destroy(*d);
+    e.step(0.02f);
+    EXPECT_EQ(e.pool_count(t).kept, kept - 1);
+    EXPECT_EQ(e.pool_count(t).in_use, 1u);
+    const Ref<GameObject> moved_ref(moved);
+    e.destroy(*moved);
+    e.step(0.02f);
+    EXPECT_EQ(moved_ref, nullptr);
+
+    ASSERT_TRUE(e.scenes().load_text_now(R"({"objects": []})", "empty", &error)) << error;
+    EXPECT_EQ(e.pool_count(t).kept + e.pool_count(t).in_use, 0u);
+}
+
 } // namespace
 } // namespace core_test
