@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/core/assets.h"
+#include "platform/core/change_clock.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -82,6 +83,10 @@ public:
     const EngineConfig& config() const { return config_; }
 
     // ---- objects ----------------------------------------------------------------
+    // Ticks whenever one of this engine's objects is moved, turned, scaled or
+    // reparented (GameObject::transform_stamp() is taken from it); another
+    // engine's objects have a clock of their own.
+    const ChangeClock& transform_clock() const { return transform_clock_; }
     // A new, active scene object (under `parent` if given).
     GameObject& create_object(std::string name, GameObject* parent = nullptr);
     // Deep copies; references inside the original's tree point into the copy.
@@ -225,6 +230,7 @@ private:
     std::unique_ptr<SceneManager> scenes_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
 
+    ChangeClock transform_clock_; // before the objects, which tick it
     std::vector<std::unique_ptr<GameObject>> objects_;  // live scene objects (null after destroy)
     std::vector<std::unique_ptr<GameObject>> staged_;   // templates and objects being loaded
     std::vector<std::unique_ptr<Object>> graveyard_;    // destroyed, freed at the end of the frame

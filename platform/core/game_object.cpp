@@ -10,7 +10,7 @@
 namespace engine {
 
 GameObject::GameObject(Engine& engine, std::string name, bool is_template)
-    : engine_(&engine), name_(std::move(name)), is_template_(is_template) {
+    : engine_(&engine), transform_clock_(&engine.transform_clock_), name_(std::move(name)), is_template_(is_template) {
     touch_transform();
 }
 

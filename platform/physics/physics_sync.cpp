@@ -27,11 +27,11 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
     idle = false;
     // Colliders: which body they belong to, their shapes and poses.
     quiet = !structure_changed && joints.empty();
-    // No collider field written anywhere since the last sync: one that did not
+    // No collider field of this world written since the last sync: one that did not
     // move is as it was, and its component need not be read at all. (A step
     // that reads every collider would also push what the queries after it
     // use out of the cache.)
-    const std::uint64_t fields_clock = WatchedClock::now();
+    const std::uint64_t fields_clock = field_clock.now();
     const bool fields_same = !structure_changed && fields_clock == synced_fields_clock;
     synced_fields_clock = fields_clock;
     for (auto& up : colliders) {
@@ -238,18 +238,19 @@ void PhysicsWorld::Impl::begin_idle() {
         idle_colliders.push_back({e->collider, kind, e->character, shape_fields(*e->collider, kind, e->character)});
     }
     for (const auto& b : bodies) idle_bodies.push_back({b->rb, body_fields(*b->rb)});
-    idle_clock = GameObject::transform_clock();
-    idle_fields_clock = WatchedClock::now();
+    idle_clock = engine.transform_clock().now();
+    idle_fields_clock = field_clock.now();
     idle_gravity = self.gravity;
     idle = true;
 }
 
 bool PhysicsWorld::Impl::still_idle() {
-    if (structure_changed || GameObject::transform_clock() != idle_clock || self.gravity != idle_gravity) return false;
-    const std::uint64_t fields_clock = WatchedClock::now();
+    if (structure_changed || engine.transform_clock().now() != idle_clock || self.gravity != idle_gravity)
+        return false;
+    const std::uint64_t fields_clock = field_clock.now();
     if (fields_clock == idle_fields_clock) return true;
-    // Something was written somewhere (maybe in another engine, maybe the
-    // same value back): compare this world's fields.
+    // A field was written (maybe with the value it had, maybe through the
+    // registry, which cannot tell): compare this world's fields.
     //
     // Memory bound: the components are far apart, so ask for them a little ahead.
     constexpr std::size_t ahead = 16;

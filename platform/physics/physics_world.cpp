@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/physics/block_pool.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/hinge_joint.h"
@@ -102,8 +103,14 @@ PhysicsWorld::Impl::~Impl() {
         if (b->in_world) world.removeRigidBody(b->body.get());
     for (auto& c : colliders)
         if (c->in_world) world.removeCollisionObject(c->object.get());
-    for (auto& c : colliders) c->collider->world_ = nullptr;
-    for (auto& b : bodies) b->rb->world_ = nullptr;
+    for (auto& c : colliders) {
+        watch_fields(*c->collider, nullptr);
+        c->collider->world_ = nullptr;
+    }
+    for (auto& b : bodies) {
+        watch_fields(*b->rb, nullptr);
+        b->rb->world_ = nullptr;
+    }
     for (auto& j : joints) j->joint->world_ = nullptr;
 }
 
@@ -145,8 +152,14 @@ ColliderEntry* PhysicsWorld::Impl::resolve(const btCollisionObject* o, int child
     return b->in_compound[static_cast<std::size_t>(child_index)];
 }
 
+void PhysicsWorld::Impl::watch_fields(Component& c, ChangeClock* clock) {
+    for (const FieldInfo& f : c.type().fields)
+        if (f.watch) f.watch(c, clock);
+}
+
 void PhysicsWorld::Impl::add_collider(Collider& c) {
     if (collider_index.count(&c)) return;
+    watch_fields(c, &field_clock);
     auto e = std::make_unique<ColliderEntry>();
     e->collider = &c;
     e->game_object = &c.game_object();
@@ -164,6 +177,7 @@ void PhysicsWorld::Impl::remove_collider(Collider& c) {
     auto it = collider_index.find(&c);
     if (it == collider_index.end()) return;
     ColliderEntry* e = it->second;
+    watch_fields(c, nullptr);
     leave_standalone(*e);
     set_owner(*e, nullptr);
     if (BodyEntry* b = e->member) {
@@ -185,7 +199,8 @@ void PhysicsWorld::Impl::remove_collider(Collider& c) {
 }
 
 // A collider freed without its hooks (engine teardown): other objects may
-// be gone already, so nothing is read from the scene.
+// be gone already, so nothing is read from the scene. Nor are its fields let
+// go: the collider is being taken apart (its own type's part is gone).
 void PhysicsWorld::Impl::forget_collider(Collider& c) {
     auto it = collider_index.find(&c);
     if (it == collider_index.end()) return;
@@ -207,6 +222,7 @@ void PhysicsWorld::Impl::forget_collider(Collider& c) {
 
 void PhysicsWorld::Impl::add_body(Rigidbody& rb) {
     if (body_index.count(&rb)) return;
+    watch_fields(rb, &field_clock);
     auto b = std::make_unique<BodyEntry>();
     b->is_body = true;
     b->rb = &rb;
@@ -221,6 +237,7 @@ void PhysicsWorld::Impl::remove_body(Rigidbody& rb) {
     auto it = body_index.find(&rb);
     if (it == body_index.end()) return;
     BodyEntry* b = it->second;
+    watch_fields(rb, nullptr);
     for (auto& j : joints)
         if (j->a == b || j->b == b) drop_constraint(*j);
     if (b->in_world) {
@@ -414,6 +431,9 @@ void PhysicsWorld::remove(HingeJoint& j) {
     impl_->remove_joint(j);
     j.world_ = nullptr;
 }
+
+const ChangeClock& PhysicsWorld::field_changes() const { return impl_->field_clock; }
+void PhysicsWorld::note_field_change() { impl_->field_clock.tick(); }
 
 std::size_t PhysicsWorld::collider_count() const { return impl_->colliders.size(); }
 std::size_t PhysicsWorld::body_count() const { return impl_->bodies.size(); }

@@ -13,6 +13,7 @@
 #include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/core/change_clock.h"
 #include "platform/core/component.h"
 #include "platform/core/recorders.h"
 #include "platform/physics/collider.h"
@@ -436,21 +437,25 @@ struct PhysicsWorld::Impl {
     Collision delivered; // the collision handed to the hooks, reused
     RecordedLines recorded{physics_internal::max_recorded_lines};
 
+    // Writes to the watched fields of the components registered here (and
+    // their forces and wake-ups): this world's own, no other engine's.
+    ChangeClock field_clock;
+
     bool structure_changed = true;
     bool quiet = false; // the last sync found nothing awake, moving or changed: a step would do nothing
     std::int64_t synced_frame = -1;
     std::int64_t synced_step = -1;
-    // The watched clock when the last full sync began: while it reads the
+    // The field clock when the last full sync began: while it reads the
     // same, a collider whose object kept its stamp kept its shape too.
     std::uint64_t synced_fields_clock = ~std::uint64_t{0};
     std::int64_t steps = 0;
 
     // Idle: every body asleep, nothing moving, nothing changed since the sync
-    // that found it so. While no transform anywhere changes (the transform
-    // clock), the structure stays and no watched field anywhere changes (the
-    // watched clock: body and collider fields, forces, wake-ups), a sync is
-    // those comparisons and nothing else; when the watched clock moved, the
-    // fields are compared with the ones taken here.
+    // that found it so. While none of the engine's transforms changes (its
+    // transform clock), the structure stays and no field this world mirrors
+    // changes (the field clock: body and collider fields, forces, wake-ups),
+    // a sync is those comparisons and nothing else; when the field clock
+    // moved, the fields are compared with the ones taken here.
     struct IdleCollider {
         const Collider* collider = nullptr;
         ColliderShapeKind kind = ColliderShapeKind::box;
@@ -474,6 +479,8 @@ struct PhysicsWorld::Impl {
     static bool related(const GameObject& a, const GameObject& b);
     static bool pair_allowed(const Proxy* p0, const Proxy* p1);
     static ColliderEntry* resolve(const btCollisionObject* o, int child_index);
+    // Points the component's watched fields at this world's clock (null: lets go).
+    static void watch_fields(Component& c, ChangeClock* clock);
     void add_collider(Collider& c);
     void remove_collider(Collider& c);
     void forget_collider(Collider& c);
