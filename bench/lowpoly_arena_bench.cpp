@@ -44,7 +44,7 @@
 #include "enemies/killer_bunny.h"
 #include "platform/core/engine.h"
 #include "platform/navigation/nav_mesh_agent.h"
-#include "platform/physics/block_pool.h"
+#include "platform/physics/internal/block_pool.h"
 #include "platform/scene/scene_manager.h"
 #include "player/polygon_fps_controller.h"
 
