@@ -3,13 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
-#include "platform/physics/internal/block_pool.h"
-#include "platform/physics/character_controller.h"
 #include "platform/physics/hinge_joint.h"
+#include "platform/physics/internal/block_pool.h"
 #include "platform/physics/rigidbody.h"
 
 namespace engine {

@@ -100,7 +100,7 @@ struct PhysicsWorld::Impl {
     physics_internal::BodyMirror mirror;
     physics_internal::ShapeCache shapes;
     physics_internal::ContactBuffer contacts;
-    physics_internal::QueryIndex queries{world};
+    physics_internal::QueryIndex queries{world, broadphase};
     RecordedLines recorded{physics_internal::max_recorded_lines};
 
     // Writes to the watched fields of the components registered here (and

@@ -193,13 +193,12 @@ bool QueryIndex::raycast(vec3 origin, vec3 direction, RaycastHit& hit, float max
     if (world_.getNumCollisionObjects() == 0) return false;
     const vec3 d = direction / len;
     // An endless ray stops where the world's contents end.
-    btBroadphaseInterface& broadphase = *world_.getBroadphase();
     btVector3 lo, hi;
-    broadphase.getBroadphaseAabb(lo, hi);
+    broadphase_.btDbvtBroadphase::getBroadphaseAabb(lo, hi);
     float t_in = 0.f, t_out = max_distance;
     if (!clip_ray_to_box(gl(lo) - vec3(1.f), gl(hi) + vec3(1.f), origin, d, t_in, t_out)) return false;
     RayQuery q(f, origin, d, t_out);
-    broadphase.rayTest(bt(origin), bt(origin + d * t_out), q);
+    broadphase_.btDbvtBroadphase::rayTest(bt(origin), bt(origin + d * t_out), q);
     if (!q.best.entry) return false;
     fill_hit(hit, *q.best.entry, origin + d * q.best.t, q.best.normal, q.best.t);
     return true;

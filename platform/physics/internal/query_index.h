@@ -16,7 +16,8 @@ namespace engine::physics_internal {
 
 class QueryIndex {
 public:
-    explicit QueryIndex(btCollisionWorld& world) : world_(world) {}
+    // `broadphase` is the world's, by its own type: the ray walk calls it directly.
+    QueryIndex(btCollisionWorld& world, btDbvtBroadphase& broadphase) : world_(world), broadphase_(broadphase) {}
 
     // As PhysicsWorld's (physics_world.h); `direction` any length.
     bool raycast(vec3 origin, vec3 direction, RaycastHit& hit, float max_distance, const QueryFilter& f) const;
@@ -40,6 +41,7 @@ private:
     static btQuaternion capsule_rotation(vec3 axis);
 
     btCollisionWorld& world_;
+    btDbvtBroadphase& broadphase_;
 };
 
 } // namespace engine::physics_internal

@@ -29,7 +29,7 @@ struct Row : ::testing::Test {
     btDbvtBroadphase broadphase;
     btCollisionWorld world{&dispatcher, &broadphase, &config};
     BodyMirror mirror;
-    QueryIndex index{world};
+    QueryIndex index{world, broadphase};
     BodyEntry* crate_body = nullptr;
 
     Row() {
