@@ -5,9 +5,13 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
+#include <string>
 
 #include "platform/core/registry.h"
 #include "platform/render/mesh.h"
+#include "platform/scenario/scenario.h"
+#include "platform/scenario/scenario_runner.h"
 
 namespace physics_test {
 namespace {
@@ -138,6 +142,26 @@ TEST(WatchedFields, AWriteOnAnIdleWorldReachesTheNextStepAndTheSameValueLeavesIt
             EXPECT_GT(w.e.find("Crate")->position().z, at.z + 0.02f) << "the crate moves";
         }
     }
+}
+
+// A scenario's set step writes through the registry's address: the idle
+// world must hear of it (the crate slides off), as a scene edit would.
+TEST(WatchedFields, AScenarioSetStepReachesAnIdleWorld) {
+    const std::string text = R"({"scene": {"name": "Slide", "objects": [
+        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+        {"name": "Crate", "position": [0, 0.5, 0], "components": [{"type": "BoxCollider"}, {"type": "Rigidbody"}]}]},
+      "steps": [
+        {"frames": 300},
+        {"expect_position": "Crate", "equals": [0, 0.5, 0], "tolerance": 0.01},
+        {"set_field": "Crate", "component": "Rigidbody", "field": "velocity", "value": [0, 0, 2]},
+        {"frames": 50},
+        {"expect_position": "Crate", "equals": [0, 0.5, 0.55], "tolerance": [0.05, 0.05, 0.45]}]})";
+    ScenarioParse p = parse_scenario(text, "slide.json", ".");
+    ASSERT_TRUE(p.ok) << p.error;
+    Engine e{EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false}};
+    std::ostringstream out;
+    const ScenarioVerdict v = run_scenario(e, p.scenario, out);
+    EXPECT_EQ(v.exit_code, 0) << out.str();
 }
 
 // Two engines in one process, each with a crate asleep on a floor and a
