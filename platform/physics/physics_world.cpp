@@ -245,11 +245,11 @@ void PhysicsWorld::Impl::ensure_synced() {
 
 bool PhysicsWorld::Impl::raycast(vec3 origin, vec3 direction, RaycastHit& hit, float max_distance,
                                  const QueryFilter& f) {
-    const float len = glm::length(direction);
-    if (!(len > 1e-12f) || !(max_distance > 0.f) || !std::isfinite(origin.x) || !std::isfinite(origin.y) ||
-        !std::isfinite(origin.z) || !std::isfinite(len))
-        return false;
-    ensure_synced();
+    // The index checks the ray itself; one that is no ray asks for no sync.
+    if (structure_changed) {
+        if (!QueryIndex::valid_ray(origin, direction, max_distance)) return false;
+        sync(0.f, false);
+    }
     if (mirror.colliders().empty()) return false;
     return queries.raycast(origin, direction, hit, max_distance, f);
 }

@@ -184,12 +184,16 @@ struct QueryIndex::RayQuery : btBroadphaseRayCallback {
     }
 };
 
+bool QueryIndex::valid_ray(vec3 origin, vec3 direction, float max_distance) {
+    const float len = glm::length(direction);
+    return len > 1e-12f && max_distance > 0.f && std::isfinite(origin.x) && std::isfinite(origin.y) &&
+           std::isfinite(origin.z) && std::isfinite(len);
+}
+
 bool QueryIndex::raycast(vec3 origin, vec3 direction, RaycastHit& hit, float max_distance,
                          const QueryFilter& f) const {
+    if (!valid_ray(origin, direction, max_distance)) return false;
     const float len = glm::length(direction);
-    if (!(len > 1e-12f) || !(max_distance > 0.f) || !std::isfinite(origin.x) || !std::isfinite(origin.y) ||
-        !std::isfinite(origin.z) || !std::isfinite(len))
-        return false;
     if (world_.getNumCollisionObjects() == 0) return false;
     const vec3 d = direction / len;
     // An endless ray stops where the world's contents end.

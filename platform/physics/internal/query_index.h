@@ -25,6 +25,9 @@ public:
                       const QueryFilter& f) const;
     vec3 capsule_depenetration(vec3 p1, vec3 p2, float radius, const QueryFilter& f) const;
 
+    // Whether the arguments make a ray raycast() answers: an origin and a
+    // direction that are finite, a direction of some length, a distance above 0.
+    static bool valid_ray(vec3 origin, vec3 direction, float max_distance);
     // Whether the filter lets a query see the collider (or the body: its kind alone).
     static bool accepts(const ColliderEntry& e, const QueryFilter& f);
     static bool accepts_proxy(const btBroadphaseProxy* proxy, const QueryFilter& f);
