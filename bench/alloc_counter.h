@@ -30,7 +30,7 @@
 #include <LinearMath/btAlignedAllocator.h>
 #include <RecastAlloc.h>
 
-#include "platform/physics/block_pool.h"
+#include "platform/physics/internal/block_pool.h"
 
 namespace bench {
 

@@ -51,7 +51,7 @@
 #include "packages/fps/hit_feedback.h"
 #include "platform/engine/engine.h"
 #include "platform/navigation/nav_mesh_agent.h"
-#include "platform/physics/block_pool.h"
+#include "platform/physics/internal/block_pool.h"
 #include "platform/scene/scene_manager.h"
 #include "player/polygon_fps_controller.h"
 

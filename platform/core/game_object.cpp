@@ -10,7 +10,7 @@
 namespace engine {
 
 GameObject::GameObject(Runtime& runtime, std::string name, bool is_template)
-    : runtime_(&runtime), name_(std::move(name)), is_template_(is_template) {
+    : runtime_(&runtime), transform_clock_(&runtime.transform_clock_), name_(std::move(name)), is_template_(is_template) {
     touch_transform();
 }
 

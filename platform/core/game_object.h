@@ -2,13 +2,14 @@
 // GameObject: a scene object with a name, tag, layer, active flags, a
 // transform in a hierarchy and an ordered list of components. Objects are
 // owned by the engine; game code holds them through Ref<GameObject>.
-#include <atomic>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/change_clock.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 
@@ -88,9 +89,9 @@ public:
         for (const GameObject* o = parent_; o; o = o->parent_) s = std::max(s, o->stamp_);
         return s;
     }
-    // The one clock the stamps are taken from: while it reads the same, no
-    // object anywhere has moved.
-    static std::uint64_t transform_clock() { return transform_clock_.load(std::memory_order_relaxed); }
+    // Stamps are taken from the engine's transform clock
+    // (Engine::transform_clock()): while it reads the same, none of that
+    // engine's objects has moved.
 
     vec3 forward() const { return rotation() * vec3_forward; }
     vec3 right() const { return rotation() * vec3_right; }
@@ -186,9 +187,8 @@ private:
 
     GameObject(Runtime& runtime, std::string name, bool is_template);
 
-    // One clock for every object: a stamp taken later is always larger.
-    static inline std::atomic<std::uint64_t> transform_clock_{0};
-    void touch_transform() { stamp_ = transform_clock_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    // One clock for every object of the engine: a stamp taken later is always larger.
+    void touch_transform() { stamp_ = transform_clock_->tick(); }
     struct WorldCache {
         glm::mat4 matrix{1.f};
         quat rotation = quat_identity;
@@ -198,6 +198,7 @@ private:
     const WorldCache& world() const;
 
     Runtime* runtime_;
+    ChangeClock* transform_clock_; // the engine's
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = layer_default;

@@ -24,6 +24,7 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/bindings.h"
+#include "platform/core/change_clock.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/hooks.h"
@@ -80,9 +81,17 @@ struct FieldInfo {
     bool integral = false; // number: rejects fractions
 
     // Top-level fields only: where the member lives in a component (a
-    // Watched field's value: asking for it counts as a change of it).
+    // Watched field's value). Writing through it is not seen by the system
+    // that mirrors a Watched field: a writer says wrote() after writing.
     std::function<void*(Component&)> address;
     std::function<void(const void* from, void* to)> copy;
+    // Watched fields only (empty otherwise): counts a write made through
+    // `address`, and sets or clears (null) the clock of the system mirroring it.
+    std::function<void(Component&)> on_written;
+    std::function<void(Component&, ChangeClock*)> watch;
+    void wrote(Component& c) const {
+        if (on_written) on_written(c);
+    }
 
     // number
     std::function<void(void*, double)> set_number;
@@ -405,10 +414,13 @@ public:
         FieldInfo f;
         f.name = std::move(name);
         if constexpr (is_watched_v<M>) {
-            // Described as the value it holds; whoever asks for the address
-            // may write through it, so asking counts as a change.
+            // Described as the value it holds; a writer through the address
+            // says so with wrote(), so a mere read (an expectation, the
+            // inspector drawing it) is not taken for a change.
             describe_field<typename M::value_type>(f);
-            f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member).edit(); };
+            f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member).unwatched(); };
+            f.on_written = [member](Component& c) { (static_cast<T&>(c).*member).changed(); };
+            f.watch = [member](Component& c, ChangeClock* clock) { (static_cast<T&>(c).*member).watch(clock); };
         } else {
             describe_field<M>(f);
             f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/assets.h"
+#include "platform/core/change_clock.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -58,6 +59,10 @@ public:
     Scheduler& scheduler() { return scheduler_; }
 
     // ---- objects ----------------------------------------------------------------
+    // Ticks whenever one of this engine's objects is moved, turned, scaled or
+    // reparented (GameObject::transform_stamp() is taken from it); another
+    // engine's objects have a clock of their own.
+    const ChangeClock& transform_clock() const { return transform_clock_; }
     // A new, active scene object (under `parent` if given).
     GameObject& create_object(std::string name, GameObject* parent = nullptr);
     // Deep copies; references inside the original's tree point into the copy.
@@ -257,6 +262,7 @@ private:
 
     Engine* engine_;
     Services services_;
+    ChangeClock transform_clock_; // before the objects, which tick it
     std::vector<std::unique_ptr<GameObject>> objects_;  // live scene objects (null after destroy)
     std::vector<std::unique_ptr<GameObject>> staged_;   // templates and objects being loaded
     std::vector<std::unique_ptr<Object>> graveyard_;    // destroyed, freed at the end of the frame

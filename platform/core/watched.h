@@ -1,31 +1,24 @@
 #pragma once
 // Watched<T>: a component field that an engine system mirrors into its own
 // objects (a rigid body's mass, a collider's size). Reads cost nothing;
-// assigning a different value advances one process-wide counter, so the
-// mirror learns "no watched field was written anywhere" from one comparison
-// instead of re-reading every field of every component each frame.
+// assigning a different value ticks the change clock of the system that
+// mirrors the field (see change_clock.h), so the mirror learns "none of my
+// fields was written" from one comparison instead of re-reading every field
+// of every component each frame. A field nobody mirrors (a component not yet
+// registered, or one in another engine) ticks nothing: the mirror reads it
+// whole when it takes the component in.
 //
-//   rb->velocity = {0.f, 3.f, 0.f};    // a change: the counter moves
+//   rb->velocity = {0.f, 3.f, 0.f};    // a change: the mirror's clock moves
 //   float up = rb->velocity->y;        // member reads go through ->
 //   vec3 v = rb->velocity;             // or convert (get() where a template needs it)
 //
 // Write the whole value: members cannot be assigned one by one.
-#include <atomic>
-#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+#include "platform/core/change_clock.h"
+
 namespace engine {
-
-class WatchedClock {
-public:
-    // Changes of watched fields so far, in every engine of the process.
-    static std::uint64_t now() { return clock_.load(std::memory_order_relaxed); }
-    static void tick() { clock_.fetch_add(1, std::memory_order_relaxed); }
-
-private:
-    static inline std::atomic<std::uint64_t> clock_{0};
-};
 
 template <class T>
 class Watched {
@@ -35,12 +28,12 @@ public:
     Watched() = default;
     Watched(const T& v) : value_(v) {} // implicit: a field initialises like the plain value
     // A copy is a new field: nothing mirrors it yet.
-    Watched(const Watched&) = default;
+    Watched(const Watched& o) : value_(o.value_) {}
 
     Watched& operator=(const T& v) {
         if (!same(value_, v)) {
             value_ = v;
-            WatchedClock::tick();
+            changed();
         }
         return *this;
     }
@@ -51,11 +44,18 @@ public:
     void set_quietly(const T& v) { value_ = v; }
 
     // For writers that only have an address (the registry's scene and
-    // scenario writes): counted as a change whatever they then write.
-    T& edit() {
-        WatchedClock::tick();
-        return value_;
+    // scenario writes): writing through it is not seen, so such a writer
+    // says changed() after writing. Asking for it alone changes nothing.
+    T& unwatched() { return value_; }
+    // Counts a write made through unwatched() (whatever value it wrote).
+    void changed() {
+        if (clock_) clock_->tick();
     }
+
+    // The mirror's clock, set by the system while it mirrors the field and
+    // cleared (null) when it lets go.
+    void watch(ChangeClock* clock) { clock_ = clock; }
+    bool watched() const { return clock_ != nullptr; }
 
     const T& get() const { return value_; }
     operator const T&() const { return value_; }
@@ -78,6 +78,7 @@ private:
     }
 
     T value_{};
+    ChangeClock* clock_ = nullptr;
 };
 
 template <class T>

@@ -1,4 +1,4 @@
-#include "platform/physics/physics_world_impl.h"
+#include "platform/physics/internal/physics_world_impl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +135,7 @@ void PhysicsWorld::Impl::rebuild_body(BodyEntry& b) {
     // Joints keep their frames unless the centre of mass moved under them;
     // then they are remade from the pose now.
     if (glm::distance(old_com, b.com) > 1e-5f)
-        for (auto& j : joints)
+        for (auto& j : mirror.joints())
             if (j->a == &b || j->b == &b) drop_constraint(*j);
 }
 
@@ -167,7 +167,7 @@ void PhysicsWorld::Impl::apply_settings(BodyEntry& b) {
 void PhysicsWorld::Impl::take_out(BodyEntry& b) {
     b.dirty = true;
     if (!b.body) return;
-    for (auto& j : joints)
+    for (auto& j : mirror.joints())
         if (j->a == &b || j->b == &b) drop_constraint(*j);
     if (b.in_world) {
         wake_around(*b.body);
@@ -270,12 +270,10 @@ void PhysicsWorld::Impl::drop_constraint(JointEntry& j) {
 void PhysicsWorld::Impl::sync_joint(JointEntry& j) {
     HingeJoint& h = *j.joint;
     BodyEntry* a = nullptr;
-    if (Rigidbody* rb = h.game_object().get_component<Rigidbody>())
-        if (auto it = body_index.find(rb); it != body_index.end()) a = it->second;
+    if (Rigidbody* rb = h.game_object().get_component<Rigidbody>()) a = mirror.find(*rb);
     BodyEntry* b = nullptr;
     const bool wants_other = h.connectedBody.token() != nullptr;
-    if (Rigidbody* other = h.connectedBody.get())
-        if (auto it = body_index.find(other); it != body_index.end()) b = it->second;
+    if (Rigidbody* other = h.connectedBody.get()) b = mirror.find(*other);
     // A connected body that is gone (or not simulated) frees this one.
     const bool possible = a && a->body && a->in_world && (!wants_other || (b && b->body && b->in_world)) && a != b;
     if (j.constraint && (!possible || j.a != a || j.b != b)) drop_constraint(j);

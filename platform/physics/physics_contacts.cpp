@@ -1,4 +1,4 @@
-#include "platform/physics/physics_world_impl.h"
+#include "platform/physics/internal/physics_world_impl.h"
 
 #include <algorithm>
 
@@ -18,15 +18,8 @@ vec3 PhysicsWorld::Impl::velocity_of(const ColliderEntry& e) {
 }
 
 void PhysicsWorld::Impl::gather_contacts() {
-    touching_now.clear();
-    fresh.clear();
     const int n = dispatcher.getNumManifolds();
-    // Room for a pair per manifold (most hold one pair), with headroom, so the
-    // tables stop growing once the scene settles instead of at each new
-    // high-water mark. Counting points instead would ask for up to four times
-    // the pairs there can be.
-    const auto manifolds = static_cast<std::size_t>(n);
-    if (manifolds > touched_room) keep_touching_room(std::max<std::size_t>(64, 2 * manifolds));
+    contacts.begin_step(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         const int points = m->getNumContacts();
@@ -37,8 +30,8 @@ void PhysicsWorld::Impl::gather_contacts() {
         const ColliderEntry* settled_b = nullptr;
         for (int k = 0; k < points; ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
-            ColliderEntry* a = resolve(m->getBody0(), pt.m_index0);
-            ColliderEntry* b = resolve(m->getBody1(), pt.m_index1);
+            ColliderEntry* a = BodyMirror::resolve(m->getBody0(), pt.m_index0);
+            ColliderEntry* b = BodyMirror::resolve(m->getBody1(), pt.m_index1);
             if (!a || !b || a == b || (a == settled_a && b == settled_b)) continue;
             const bool trigger = a->trigger || b->trigger;
             if (!trigger && !a->owner && !b->owner) continue;
@@ -46,20 +39,15 @@ void PhysicsWorld::Impl::gather_contacts() {
             // The manifold keeps points up to a couple of centimetres apart: a
             // pair begins on a point that touches, and stays touching while the
             // manifold keeps any (a resting body's points come and go).
-            bool added = false;
-            if (touching.contains(key)) {
-                touching_now.find_or_add(key, 0, added);
+            if (contacts.still_touching(key)) {
                 settled_a = a;
                 settled_b = b;
                 continue;
             }
             if (pt.getDistance() > touch_distance) continue;
-            touching_now.find_or_add(key, 0, added);
-            const std::size_t index = fresh.find_or_add(key, event_count, added);
-            if (added) {
-                if (event_count == events.size()) grow_events();
-                PendingEvent& ev = events[event_count++];
-                ev.first = ev.last = -1;
+            bool began = false;
+            PendingEvent& ev = contacts.touch(key, began);
+            if (began) {
                 ev.trigger = trigger;
                 ev.a = Ref<Collider>(a->collider);
                 ev.b = Ref<Collider>(b->collider);
@@ -67,40 +55,12 @@ void PhysicsWorld::Impl::gather_contacts() {
                 ev.velocity_b = velocity_of(*b);
                 record(trigger, *a, *b);
             }
-            PendingEvent& ev = events[index];
             Contact c{gl(pt.getPositionWorldOnA()), gl(pt.getPositionWorldOnB()), gl(pt.m_normalWorldOnB)};
             if (ev.a.get() != a->collider) c = {c.on_b, c.on_a, -c.normal_on_b};
-            // Points of several pairs may interleave (a compound's manifold): chained.
-            const int at = static_cast<int>(event_contacts.size());
-            event_contacts.push_back({c, -1});
-            if (ev.last >= 0)
-                event_contacts[static_cast<std::size_t>(ev.last)].next = at;
-            else
-                ev.first = at;
-            ev.last = at;
+            contacts.add_contact(ev, c);
         }
     }
-    touching.swap(touching_now);
-}
-
-// The three tables of touching pairs, with room for `pairs` from now on.
-void PhysicsWorld::Impl::keep_touching_room(std::size_t pairs) {
-    if (pairs <= touched_room) return;
-    touched_room = pairs;
-    touching_now.reserve(pairs);
-    touching.reserve(pairs);
-    fresh.reserve(pairs);
-}
-
-// Grows in steps. (The list being delivered is left alone: hooks are running over it.)
-void PhysicsWorld::Impl::grow_events() {
-    const std::size_t size = std::max<std::size_t>(32, 2 * events.size());
-    events.resize(size);
-    // The shared contact lists, and the collision handed to the hooks, keep
-    // room for a few manifolds' points an event.
-    const std::size_t points = 16 * size;
-    if (event_contacts.capacity() < points) event_contacts.reserve(points);
-    if (delivered.contacts.capacity() < 16) delivered.contacts.reserve(16);
+    contacts.end_step();
 }
 
 void PhysicsWorld::Impl::record(bool trigger, const ColliderEntry& a, const ColliderEntry& b) {
@@ -139,19 +99,8 @@ void PhysicsWorld::Impl::call_hooks(const PendingEvent& ev, const Collider& side
 }
 
 void PhysicsWorld::Impl::deliver() {
-    if (event_count == 0) return;
-    // The batch is taken out whole, the lists trading places so both keep their
-    // entries. The ones that gather next are first made as long as the longest
-    // yet, or each would find the peak for itself mid-step.
-    if (delivering.size() < events.size()) delivering.resize(events.size());
-    if (delivering_contacts.capacity() < event_contacts.capacity())
-        delivering_contacts.reserve(event_contacts.capacity());
-    events.swap(delivering);
-    event_contacts.swap(delivering_contacts);
-    const std::size_t count = event_count;
-    event_count = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        PendingEvent& ev = delivering[i];
+    if (contacts.pending() == 0) return;
+    for (PendingEvent& ev : contacts.take()) {
         Collider* a = ev.a.get();
         Collider* b = ev.b.get();
         if (!a || !b) continue;
@@ -166,28 +115,23 @@ void PhysicsWorld::Impl::deliver() {
             Collider* self_c = side == 0 ? ev.a.get() : ev.b.get();
             Collider* other = side == 0 ? ev.b.get() : ev.a.get();
             if (!self_c || !other) break;
-            Collision& col = delivered;
+            Collision& col = contacts.collision();
             col.contacts.clear();
             col.collider = other;
             col.game_object = &other->game_object();
             col.rigidbody = other->attached_rigidbody();
             col.relative_velocity = side == 0 ? ev.velocity_b - ev.velocity_a : ev.velocity_a - ev.velocity_b;
-            for (int i = ev.first; i >= 0; i = delivering_contacts[static_cast<std::size_t>(i)].next) {
-                const Contact& k = delivering_contacts[static_cast<std::size_t>(i)].contact;
+            contacts.for_each_contact(ev, [&](const Contact& k) {
                 if (side == 0)
                     col.contacts.push_back({k.on_b, safe_normal(k.normal_on_b)});
                 else
                     col.contacts.push_back({k.on_a, safe_normal(-k.normal_on_b)});
-            }
+            });
             call_hooks(ev, *self_c, Hook::collision_begin, [&](Component& c) { c.on_collision_begin(col); });
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        // Let go of the handles; the lists keep their capacity.
-        delivering[i].a = nullptr;
-        delivering[i].b = nullptr;
-    }
-    delivering_contacts.clear();
+    // Lets go of the handles; the lists keep their capacity.
+    contacts.release();
 }
 
 } // namespace engine

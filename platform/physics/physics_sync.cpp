@@ -1,4 +1,4 @@
-#include "platform/physics/physics_world_impl.h"
+#include "platform/physics/internal/physics_world_impl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,8 @@
 #include <fmt/format.h>
 
 #include "platform/engine/engine.h"
-#include "platform/physics/box_collider.h"
-#include "platform/physics/capsule_collider.h"
-#include "platform/physics/character_controller.h"
-#include "platform/physics/mesh_collider.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/physics/sphere_collider.h"
+#include "platform/render/mesh.h"
 
 namespace engine {
 
@@ -26,15 +22,15 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
     }
     idle = false;
     // Colliders: which body they belong to, their shapes and poses.
-    quiet = !structure_changed && joints.empty();
-    // No collider field written anywhere since the last sync: one that did not
+    quiet = !structure_changed && mirror.joints().empty();
+    // No collider field of this world written since the last sync: one that did not
     // move is as it was, and its component need not be read at all. (A step
     // that reads every collider would also push what the queries after it
     // use out of the cache.)
-    const std::uint64_t fields_clock = WatchedClock::now();
+    const std::uint64_t fields_clock = field_clock.now();
     const bool fields_same = !structure_changed && fields_clock == synced_fields_clock;
     synced_fields_clock = fields_clock;
-    for (auto& up : colliders) {
+    for (auto& up : mirror.colliders()) {
         ColliderEntry& e = *up;
         if (fields_same && e.has_key && e.game_object->transform_stamp() == e.seen_stamp) {
             if (e.in_world && e.group != g_static && e.group != g_trigger_static) quiet = false; // moves by itself
@@ -70,7 +66,7 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
                 e.member = nullptr;
                 take_out(*b);
             }
-            set_owner(e, nullptr);
+            mirror.set_owner(e, nullptr);
             continue;
         }
         keep_in_limits(e);
@@ -89,9 +85,9 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
         }
         e.concave = wants_concave && !forced_convex;
         BodyEntry* member = owner && !e.trigger && !e.concave ? owner : nullptr;
-        set_owner(e, owner);
+        mirror.set_owner(e, owner);
 
-        const ShapeKey key = key_of(e.desc, e.concave);
+        const physics_internal::ShapeKey key = key_of(e.desc, e.concave);
         const bool reshape = !e.has_key || !(key == e.key);
         if (member != e.member || reshape) {
             if (e.member) e.member->dirty = true;
@@ -105,8 +101,8 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
         if (reshape) {
             if (stopping()) return;
             leave_standalone(e);
-            if (e.shape) retired.push_back(std::move(e.shape));
-            e.shape = make_shape(e, e.desc, e.concave);
+            shapes.retire(std::move(e.shape));
+            e.shape = make_shape(e);
             e.key = key;
             e.has_key = true;
         }
@@ -125,7 +121,7 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
     }
 
     // Bodies: structure, settings, poses, velocities and forces.
-    for (auto& up : bodies) {
+    for (auto& up : mirror.bodies()) {
         BodyEntry& b = *up;
         Rigidbody& rb = *b.rb;
         const GameObject& o = rb.game_object();
@@ -175,8 +171,8 @@ void PhysicsWorld::Impl::sync(float step_seconds, bool stepping) {
         b.seen_stamp = o.transform_stamp();
     }
 
-    for (auto& j : joints) sync_joint(*j);
-    retired.clear();
+    for (auto& j : mirror.joints()) sync_joint(*j);
+    shapes.release_retired();
     structure_changed = false;
     synced_frame = engine.time().frame_count();
     synced_step = steps;
@@ -194,77 +190,24 @@ bool PhysicsWorld::Impl::stopping() {
     return true;
 }
 
-ShapeFields PhysicsWorld::Impl::shape_fields(const Collider& c, ColliderShapeKind kind, bool character) {
-    ShapeFields f;
-    f.center = c.center;
-    f.trigger = c.isTrigger;
-    if (character) {
-        const auto& cc = static_cast<const CharacterController&>(c);
-        f.radius = cc.radius;
-        f.height = cc.height;
-        return f;
-    }
-    switch (kind) {
-    case ColliderShapeKind::box: f.size = static_cast<const BoxCollider&>(c).size; break;
-    case ColliderShapeKind::sphere: f.radius = static_cast<const SphereCollider&>(c).radius; break;
-    case ColliderShapeKind::capsule: {
-        const auto& cap = static_cast<const CapsuleCollider&>(c);
-        f.radius = cap.radius;
-        f.height = cap.height;
-        f.direction = cap.direction;
-        break;
-    }
-    case ColliderShapeKind::mesh: {
-        const auto& m = static_cast<const MeshCollider&>(c);
-        f.mesh = m.mesh->asset.get();
-        f.convex = m.convex;
-        break;
-    }
-    }
-    return f;
-}
-
-BodyFields PhysicsWorld::Impl::body_fields(const Rigidbody& rb) {
-    return {rb.velocity, rb.angularVelocity, rb.mass, rb.drag, rb.angularDrag, rb.useGravity, rb.isKinematic};
-}
-
 // Taken when a sync found the world quiet: what must stay as it is for the
 // next syncs to be skipped.
 void PhysicsWorld::Impl::begin_idle() {
-    idle_colliders.clear();
-    idle_bodies.clear();
-    for (const auto& e : colliders) {
-        const ColliderShapeKind kind = e->seen_shape.kind;
-        idle_colliders.push_back({e->collider, kind, e->character, shape_fields(*e->collider, kind, e->character)});
-    }
-    for (const auto& b : bodies) idle_bodies.push_back({b->rb, body_fields(*b->rb)});
-    idle_clock = GameObject::transform_clock();
-    idle_fields_clock = WatchedClock::now();
+    idle_fields.take(mirror);
+    idle_clock = engine.transform_clock().now();
+    idle_fields_clock = field_clock.now();
     idle_gravity = self.gravity;
     idle = true;
 }
 
 bool PhysicsWorld::Impl::still_idle() {
-    if (structure_changed || GameObject::transform_clock() != idle_clock || self.gravity != idle_gravity) return false;
-    const std::uint64_t fields_clock = WatchedClock::now();
+    if (structure_changed || engine.transform_clock().now() != idle_clock || self.gravity != idle_gravity)
+        return false;
+    const std::uint64_t fields_clock = field_clock.now();
     if (fields_clock == idle_fields_clock) return true;
-    // Something was written somewhere (maybe in another engine, maybe the
-    // same value back): compare this world's fields.
-    //
-    // Memory bound: the components are far apart, so ask for them a little ahead.
-    constexpr std::size_t ahead = 16;
-    const std::size_t nb = idle_bodies.size();
-    for (std::size_t i = 0; i < nb; ++i) {
-        if (i + ahead < nb) __builtin_prefetch(idle_bodies[i + ahead].rb);
-        const IdleBody& b = idle_bodies[i];
-        if (!b.rb->pending_.empty() || b.rb->wake_ || !(body_fields(*b.rb) == b.fields)) return false;
-    }
-    const std::size_t nc = idle_colliders.size();
-    for (std::size_t i = 0; i < nc; ++i) {
-        if (i + ahead < nc) __builtin_prefetch(idle_colliders[i + ahead].collider);
-        const IdleCollider& c = idle_colliders[i];
-        if (!(shape_fields(*c.collider, c.kind, c.character) == c.fields)) return false;
-    }
+    // A field was written (maybe with the value it had, maybe through the
+    // registry, which cannot tell): compare this world's fields.
+    if (!idle_fields.unchanged()) return false;
     idle_fields_clock = fields_clock;
     return true;
 }
@@ -315,11 +258,11 @@ void PhysicsWorld::Impl::simulate(float dt) {
         synced_step = steps;
         return;
     }
-    for (auto& b : bodies)
+    for (auto& b : mirror.bodies())
         if (b->body && !b->kinematic) b->impact_velocity = gl(b->body->getLinearVelocity());
     world.stepSimulation(dt, 0, dt);
     ++steps;
-    for (auto& b : bodies)
+    for (auto& b : mirror.bodies())
         if (b->body && b->kinematic) b->impact_velocity = gl(b->body->getLinearVelocity());
     write_back();
     gather_contacts();
@@ -327,24 +270,9 @@ void PhysicsWorld::Impl::simulate(float dt) {
 }
 
 void PhysicsWorld::Impl::write_back() {
-    if (depth_order_stale || by_depth.size() != bodies.size()) {
-        by_depth.clear();
-        for (auto& b : bodies) by_depth.push_back(b.get());
-        depth_order_stale = false;
-    }
-    bool sorted = true;
-    for (std::size_t i = 0; i < by_depth.size(); ++i) {
-        int d = 0;
-        for (const GameObject* o = by_depth[i]->rb->game_object().parent(); o; o = o->parent()) ++d;
-        by_depth[i]->depth = d;
-        if (i > 0 && by_depth[i - 1]->depth > d) sorted = false;
-    }
     // Parents first, so a child's world pose is set against its parent's new one.
-    if (!sorted)
-        std::stable_sort(by_depth.begin(), by_depth.end(),
-                         [](const BodyEntry* x, const BodyEntry* y) { return x->depth < y->depth; });
     bool any_written = false;
-    for (BodyEntry* b : by_depth) {
+    for (BodyEntry* b : mirror.by_depth()) {
         b->written_this_step = false;
         if (!b->body || !b->in_world || b->kinematic) continue;
         if (!b->body->isActive()) {
@@ -381,7 +309,7 @@ void PhysicsWorld::Impl::write_velocities(BodyEntry& b) {
 // they go to the body's new pose now, so the queries after the step
 // (which count as synced) meet them there.
 void PhysicsWorld::Impl::place_riders() {
-    for (auto& up : colliders) {
+    for (auto& up : mirror.colliders()) {
         ColliderEntry& e = *up;
         if (!e.in_world || e.member || !e.owner || !e.owner->written_this_step) continue;
         const ColliderShape s = e.collider->world_shape();
@@ -390,6 +318,52 @@ void PhysicsWorld::Impl::place_riders() {
         e.desc.rotation = s.rotation;
         e.frame = shape_frame(e);
         place_standalone(e, e.group);
+    }
+}
+
+// The collider's shape for its description now; a mesh that makes none says why.
+std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::make_shape(ColliderEntry& e) {
+    ShapeProblem problem = ShapeProblem::none;
+    auto shape = shapes.make(e.desc, e.concave, e.mesh, problem);
+    if (problem != ShapeProblem::none)
+        engine.log().warning(fmt::format("MeshCollider on '{}': mesh '{}' has no usable {}",
+                                         e.collider->game_object().path(), e.desc.mesh->name,
+                                         problem == ShapeProblem::no_hull ? "hull" : "triangles"));
+    return shape;
+}
+
+btTransform PhysicsWorld::Impl::shape_frame(const ColliderEntry& e) {
+    return pose(e.desc.position, e.character ? quat_identity : e.desc.rotation);
+}
+
+// Shapes beyond the size limit are clamped, said once per collider.
+void PhysicsWorld::Impl::keep_in_limits(ColliderEntry& e) {
+    ColliderShape& d = e.desc;
+    const float m = collider_max_extent;
+    bool clamped = false;
+    const auto clamp = [&](float& v) {
+        if (std::abs(v) <= m) return;
+        v = std::copysign(m, v);
+        clamped = true;
+    };
+    for (int i = 0; i < 3; ++i) clamp(d.half_extents[i]);
+    clamp(d.radius);
+    if (std::abs(d.height) > 2.f * m) {
+        d.height = std::copysign(2.f * m, d.height);
+        clamped = true;
+    }
+    if (d.kind == ColliderShapeKind::mesh && d.mesh) {
+        const vec3 far = glm::max(glm::abs(d.mesh->bounds_min()), glm::abs(d.mesh->bounds_max()));
+        const float reach = max_abs_component(far * glm::abs(d.scale));
+        if (reach > m) {
+            d.scale *= m / reach;
+            clamped = true;
+        }
+    }
+    if (clamped && !e.warned_size) {
+        e.warned_size = true;
+        engine.log().warning(fmt::format("{} on '{}': larger than the limit of {} m; clamped to it",
+                                         e.collider->type_name(), e.collider->game_object().path(), m));
     }
 }
 

@@ -1,29 +1,17 @@
-#include "platform/physics/physics_world_impl.h"
+#include "platform/physics/internal/physics_world_impl.h"
 
+#include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "platform/engine/engine.h"
-#include "platform/physics/block_pool.h"
-#include "platform/physics/character_controller.h"
+#include "platform/core/registry.h"
 #include "platform/physics/hinge_joint.h"
+#include "platform/physics/internal/block_pool.h"
 #include "platform/physics/rigidbody.h"
 
 namespace engine {
 
 using namespace physics_internal;
-
-namespace {
-// Removal in O(1): the last entry takes the freed slot. Entries know their slot.
-template <class Entries> void erase_slot(Entries& entries, std::size_t slot) {
-    if (slot + 1 != entries.size()) {
-        std::swap(entries[slot], entries.back());
-        entries[slot]->slot = slot;
-    }
-    entries.pop_back();
-}
-} // namespace
 
 // ---- room for contacts ------------------------------------------------------------------
 // Contacts take memory as they begin: a pair in the broad phase, a collision
@@ -64,13 +52,14 @@ void prime_blocks(std::size_t bytes, int count) {
 // they grow by an eighth: instantiating takes memory anyway. Returns whether
 // it did, for the step that follows to size the solver (see simulate below).
 bool PhysicsWorld::Impl::make_contact_room() {
-    if (colliders.size() <= contact_room) return false;
-    contact_room = colliders.size() + colliders.size() / 8;
+    const std::size_t colliders = mirror.colliders().size();
+    if (colliders <= contact_room) return false;
+    contact_room = colliders + colliders / 8;
     const int pairs = static_cast<int>(std::min<std::size_t>(contact_room * pairs_per_collider, 1 << 24));
     pair_cache.reserve(pairs);
     dispatcher.reserve_manifolds(pairs);
     // The tables of touching pairs are kept with room for every pair.
-    keep_touching_room(static_cast<std::size_t>(pairs));
+    contacts.keep_room(static_cast<std::size_t>(pairs));
     // Ray and sweep tests walk the broad phase's trees with a stack of nodes,
     // which a tree of n leaves never fills past 2n.
     const int nodes = static_cast<int>(std::min<std::size_t>(2 * contact_room + 128, 1 << 24));
@@ -96,76 +85,40 @@ PhysicsWorld::Impl::Impl(Engine& e, PhysicsWorld& s) : engine(e), self(s) {
 
 PhysicsWorld::Impl::~Impl() {
     // Constraints before bodies, bodies and objects before their shapes.
-    for (auto& j : joints)
+    for (auto& j : mirror.joints())
         if (j->constraint) world.removeConstraint(j->constraint.get());
-    for (auto& b : bodies)
+    for (auto& b : mirror.bodies())
         if (b->in_world) world.removeRigidBody(b->body.get());
-    for (auto& c : colliders)
+    for (auto& c : mirror.colliders())
         if (c->in_world) world.removeCollisionObject(c->object.get());
-    for (auto& c : colliders) c->collider->world_ = nullptr;
-    for (auto& b : bodies) b->rb->world_ = nullptr;
-    for (auto& j : joints) j->joint->world_ = nullptr;
-}
-
-const GameObject* PhysicsWorld::Impl::object_of(const Proxy* p) {
-    if (!p) return nullptr;
-    if (p->is_body) return &static_cast<const BodyEntry*>(p)->rb->game_object();
-    return &static_cast<const ColliderEntry*>(p)->collider->game_object();
-}
-
-const BodyEntry* PhysicsWorld::Impl::owner_of(const Proxy* p) {
-    if (!p) return nullptr;
-    if (p->is_body) return static_cast<const BodyEntry*>(p);
-    return static_cast<const ColliderEntry*>(p)->owner;
-}
-
-bool PhysicsWorld::Impl::related(const GameObject& a, const GameObject& b) {
-    return &a == &b || a.is_descendant_of(b) || b.is_descendant_of(a);
-}
-
-bool PhysicsWorld::Impl::pair_allowed(const Proxy* p0, const Proxy* p1) {
-    if (!p0 || !p1) return false;
-    const BodyEntry* o0 = owner_of(p0);
-    const BodyEntry* o1 = owner_of(p1);
-    if (o0 && o0 == o1) return false; // parts of one body
-    if (o0 && o1) return !related(o0->rb->game_object(), o1->rb->game_object()); // bones
-    if (!o0 && !o1) return !related(*object_of(p0), *object_of(p1)); // one bodiless object tree
-    return true;
-}
-
-// The collider a contact or query result refers to.
-ColliderEntry* PhysicsWorld::Impl::resolve(const btCollisionObject* o, int child_index) {
-    Proxy* p = proxy_of(o);
-    if (!p) return nullptr;
-    if (!p->is_body) return static_cast<ColliderEntry*>(p);
-    auto* b = static_cast<BodyEntry*>(p);
-    if (child_index < 0 || child_index >= static_cast<int>(b->in_compound.size())) {
-        return b->in_compound.size() == 1 ? b->in_compound[0] : nullptr;
+    for (auto& c : mirror.colliders()) {
+        watch_fields(*c->collider, nullptr);
+        c->collider->world_ = nullptr;
     }
-    return b->in_compound[static_cast<std::size_t>(child_index)];
+    for (auto& b : mirror.bodies()) {
+        watch_fields(*b->rb, nullptr);
+        b->rb->world_ = nullptr;
+    }
+    for (auto& j : mirror.joints()) j->joint->world_ = nullptr;
+}
+
+void PhysicsWorld::Impl::watch_fields(Component& c, ChangeClock* clock) {
+    for (const FieldInfo& f : c.type().fields)
+        if (f.watch) f.watch(c, clock);
 }
 
 void PhysicsWorld::Impl::add_collider(Collider& c) {
-    if (collider_index.count(&c)) return;
-    auto e = std::make_unique<ColliderEntry>();
-    e->collider = &c;
-    e->game_object = &c.game_object();
-    e->id = next_collider_id++;
-    e->character = dynamic_cast<CharacterController*>(&c) != nullptr;
-    e->slot = colliders.size();
-    e->object = std::make_unique<btCollisionObject>();
-    e->object->setUserPointer(static_cast<Proxy*>(e.get()));
-    collider_index[&c] = e.get();
-    colliders.push_back(std::move(e));
+    if (!mirror.add(c)) return;
+    watch_fields(c, &field_clock);
     structure_changed = true;
 }
 
 void PhysicsWorld::Impl::remove_collider(Collider& c) {
-    auto it = collider_index.find(&c);
-    if (it == collider_index.end()) return;
-    ColliderEntry* e = it->second;
+    ColliderEntry* e = mirror.find(c);
+    if (!e) return;
+    watch_fields(c, nullptr);
     leave_standalone(*e);
-    set_owner(*e, nullptr);
+    mirror.set_owner(*e, nullptr);
     if (BodyEntry* b = e->member) {
         std::erase(b->children, e);
         e->member = nullptr;
@@ -178,20 +131,18 @@ void PhysicsWorld::Impl::remove_collider(Collider& c) {
         else
             take_out(*b);
     }
-    const std::size_t slot = e->slot;
-    collider_index.erase(it);
-    erase_slot(colliders, slot); // frees the shape: nothing refers to it any more
+    mirror.erase(*e); // frees the shape: nothing refers to it any more
     structure_changed = true;
 }
 
 // A collider freed without its hooks (engine teardown): other objects may
-// be gone already, so nothing is read from the scene.
+// be gone already, so nothing is read from the scene. Nor are its fields let
+// go: the collider is being taken apart (its own type's part is gone).
 void PhysicsWorld::Impl::forget_collider(Collider& c) {
-    auto it = collider_index.find(&c);
-    if (it == collider_index.end()) return;
-    ColliderEntry* e = it->second;
+    ColliderEntry* e = mirror.find(c);
+    if (!e) return;
     leave_standalone(*e);
-    set_owner(*e, nullptr);
+    mirror.set_owner(*e, nullptr);
     if (BodyEntry* b = e->member) {
         if (b->compound && e->shape) b->compound->removeChildShape(e->shape.get());
         if (b->direct && b->body) b->body->setCollisionShape(&b->empty);
@@ -199,29 +150,21 @@ void PhysicsWorld::Impl::forget_collider(Collider& c) {
         std::erase(b->in_compound, e);
         b->dirty = true;
     }
-    const std::size_t slot = e->slot;
-    collider_index.erase(it);
-    erase_slot(colliders, slot);
+    mirror.erase(*e);
     structure_changed = true;
 }
 
 void PhysicsWorld::Impl::add_body(Rigidbody& rb) {
-    if (body_index.count(&rb)) return;
-    auto b = std::make_unique<BodyEntry>();
-    b->is_body = true;
-    b->rb = &rb;
-    b->slot = bodies.size();
-    body_index[&rb] = b.get();
-    bodies.push_back(std::move(b));
-    depth_order_stale = true;
+    if (!mirror.add(rb)) return;
+    watch_fields(rb, &field_clock);
     structure_changed = true;
 }
 
 void PhysicsWorld::Impl::remove_body(Rigidbody& rb) {
-    auto it = body_index.find(&rb);
-    if (it == body_index.end()) return;
-    BodyEntry* b = it->second;
-    for (auto& j : joints)
+    BodyEntry* b = mirror.find(rb);
+    if (!b) return;
+    watch_fields(rb, nullptr);
+    for (auto& j : mirror.joints())
         if (j->a == b || j->b == b) drop_constraint(*j);
     if (b->in_world) {
         wake_around(*b->body);
@@ -236,30 +179,20 @@ void PhysicsWorld::Impl::remove_body(Rigidbody& rb) {
         c->has_key = false;
     }
     b->owned.clear();
-    const std::size_t slot = b->slot;
-    body_index.erase(it);
-    erase_slot(bodies, slot);
-    depth_order_stale = true;
+    mirror.erase(*b);
     structure_changed = true;
 }
 
 void PhysicsWorld::Impl::add_joint(HingeJoint& j) {
-    for (auto& e : joints)
-        if (e->joint == &j) return;
-    auto e = std::make_unique<JointEntry>();
-    e->joint = &j;
-    joints.push_back(std::move(e));
-    structure_changed = true;
+    if (mirror.add(j)) structure_changed = true;
 }
 
 void PhysicsWorld::Impl::remove_joint(HingeJoint& j) {
-    for (std::size_t i = 0; i < joints.size(); ++i) {
-        if (joints[i]->joint != &j) continue;
-        drop_constraint(*joints[i]);
-        joints.erase(joints.begin() + static_cast<std::ptrdiff_t>(i));
-        structure_changed = true;
-        return;
-    }
+    JointEntry* e = mirror.find(j);
+    if (!e) return;
+    drop_constraint(*e);
+    mirror.erase(*e);
+    structure_changed = true;
 }
 
 // Sleeping bodies near a change of the solid world would otherwise hang in the air.
@@ -290,24 +223,49 @@ void PhysicsWorld::Impl::leave_standalone(ColliderEntry& e) {
     e.in_world = false;
 }
 
-void PhysicsWorld::Impl::set_owner(ColliderEntry& e, BodyEntry* owner) {
-    if (e.owner == owner) return;
-    if (e.owner) std::erase(e.owner->owned, &e);
-    if (owner) owner->owned.push_back(&e);
-    e.owner = owner;
-}
-
 // Collider::attached_rigidbody() without a dynamic cast per component:
 // this runs for every collider every step.
 BodyEntry* PhysicsWorld::Impl::attached_entry(const Collider& c) const {
-    if (bodies.empty()) return nullptr;
+    if (mirror.bodies().empty()) return nullptr;
     for (const GameObject* o = &c.game_object(); o; o = o->parent())
         for (const auto& comp : o->components()) {
             if (&comp->type() != rigidbody_type || !comp->enabled()) continue;
-            if (auto it = body_index.find(static_cast<const Rigidbody*>(comp.get())); it != body_index.end())
-                return it->second;
+            if (BodyEntry* b = mirror.find(*static_cast<const Rigidbody*>(comp.get()))) return b;
         }
     return nullptr;
+}
+
+// ---- queries ----------------------------------------------------------------------------
+// The world counts as in sync after its step: the first ray of a frame
+// does not go over every collider again. Colliders added or removed
+// since are taken in; sync_transforms() takes in everything.
+void PhysicsWorld::Impl::ensure_synced() {
+    if (structure_changed) sync(0.f, false);
+}
+
+bool PhysicsWorld::Impl::raycast(vec3 origin, vec3 direction, RaycastHit& hit, float max_distance,
+                                 const QueryFilter& f) {
+    // The index checks the ray itself; one that is no ray asks for no sync.
+    if (structure_changed) {
+        if (!QueryIndex::valid_ray(origin, direction, max_distance)) return false;
+        sync(0.f, false);
+    }
+    if (mirror.colliders().empty()) return false;
+    return queries.raycast(origin, direction, hit, max_distance, f);
+}
+
+bool PhysicsWorld::Impl::capsule_cast(vec3 p1, vec3 p2, float radius, vec3 direction, float max_distance,
+                                      RaycastHit& hit, const QueryFilter& f) {
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !(max_distance > 0.f) || !std::isfinite(max_distance) || !(radius > 0.f)) return false;
+    ensure_synced();
+    return queries.capsule_cast(p1, p2, radius, direction, max_distance, hit, f);
+}
+
+vec3 PhysicsWorld::Impl::capsule_depenetration(vec3 p1, vec3 p2, float radius, const QueryFilter& f) {
+    if (!(radius > 0.f)) return vec3(0.f);
+    ensure_synced();
+    return queries.capsule_depenetration(p1, p2, radius, f);
 }
 
 // ---- PhysicsWorld ---------------------------------------------------------------------------
@@ -415,9 +373,12 @@ void PhysicsWorld::remove(HingeJoint& j) {
     j.world_ = nullptr;
 }
 
-std::size_t PhysicsWorld::collider_count() const { return impl_->colliders.size(); }
-std::size_t PhysicsWorld::body_count() const { return impl_->bodies.size(); }
-std::size_t PhysicsWorld::joint_count() const { return impl_->joints.size(); }
+const ChangeClock& PhysicsWorld::field_changes() const { return impl_->field_clock; }
+void PhysicsWorld::note_field_change() { impl_->field_clock.tick(); }
+
+std::size_t PhysicsWorld::collider_count() const { return impl_->mirror.colliders().size(); }
+std::size_t PhysicsWorld::body_count() const { return impl_->mirror.bodies().size(); }
+std::size_t PhysicsWorld::joint_count() const { return impl_->mirror.joints().size(); }
 
 bool raycast(Engine& e, vec3 origin, vec3 direction, RaycastHit& hit, float max_distance, unsigned layer_mask) {
     const PhysicsWorld* w = e.system<PhysicsWorld>();

@@ -29,14 +29,17 @@
 //
 // What costs what: a collider or body that did not move and was not changed
 // costs one look per step (its transform stamp, its fields); a world where
-// every body sleeps and nothing moved skips the simulation and, while no
-// watched field (platform/core/watched.h) changes, reads no component. Removing a body
+// every body sleeps and nothing moved skips the simulation and, while none
+// of the watched fields (platform/core/watched.h) it mirrors changes, reads
+// no component. The world counts the writes to those fields itself (see
+// field_changes()); another engine's writes never reach it. Removing a body
 // or collider is constant time, so unloading a big scene is linear.
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/change_clock.h"
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
 #include "platform/core/system.h"
@@ -130,10 +133,16 @@ public:
     // Every body asleep and nothing touched since the sync that found it so:
     // steps are skipped until a transform, a structure or a watched field changes.
     bool idle() const;
+    // Writes to the watched fields of the colliders and bodies registered
+    // here, their forces and wake-ups: ticks with each, and with nothing else.
+    const ChangeClock& field_changes() const;
 
     struct Impl;
 
 private:
+    friend class Rigidbody;
+    // A force or a wake-up waits in a body like a field write: an idle world must look.
+    void note_field_change();
     std::unique_ptr<Impl> impl_;
 };
 

@@ -33,7 +33,7 @@ void Rigidbody::on_disabled() {
 // A push waits in the body like a field write: an idle world must look.
 void Rigidbody::push(const PendingForce& f) {
     pending_.push_back(f);
-    WatchedClock::tick();
+    if (world_) world_->note_field_change();
 }
 
 void Rigidbody::add_force(vec3 force, ForceMode mode) {
@@ -91,7 +91,7 @@ void Rigidbody::add_explosion_force(float force, vec3 centre, float radius, floa
 
 void Rigidbody::wake_up() {
     wake_ = true;
-    WatchedClock::tick();
+    if (world_) world_->note_field_change();
 }
 
 ENGINE_COMPONENT(Rigidbody, "Rigidbody") {

@@ -15,6 +15,9 @@
 namespace engine {
 
 class PhysicsWorld;
+namespace physics_internal {
+class FieldSnapshot;
+}
 
 enum class ForceMode {
     Force,          // newtons, over one physics step
@@ -65,6 +68,7 @@ public:
 
 private:
     friend class PhysicsWorld;
+    friend class physics_internal::FieldSnapshot; // an idle world looks for waiting forces
     bool takes_forces() const;
     void push(const PendingForce& f);
     PhysicsWorld* world_ = nullptr;

@@ -103,7 +103,9 @@ struct SetFieldStep final : StepType {
         Component* c = nullptr;
         if (std::string f = r.find_component(s, c); !f.empty()) return f;
         LiveRefs refs(r.e);
-        return json_to_field(s.value, *s.field, s.field->address(*c), refs, s.json_path + "/value");
+        std::string e = json_to_field(s.value, *s.field, s.field->address(*c), refs, s.json_path + "/value");
+        s.field->wrote(*c);
+        return e;
     }
 };
 const StepRegistration<SetFieldStep> set_field_step;

@@ -268,6 +268,7 @@ private:
             const FieldInfo* f = t.field(key);
             if (!f) return fail(kp, fmt::format("{} has no field '{}'", t.name, key));
             std::string e = json_to_field(value, *f, f->address(c), *this, kp);
+            f->wrote(c);
             if (!e.empty()) return fail_raw(e);
         }
         return true;

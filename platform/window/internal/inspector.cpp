@@ -110,6 +110,8 @@ struct Inspector::Impl {
         }
         default: ImGui::LabelText(label, "(%s)", field_kind_name(f.kind)); break;
         }
+        // The physics world mirrors some fields: an edit must reach it.
+        if (ImGui::IsItemEdited()) f.wrote(c);
     }
 
     void object_panel() {

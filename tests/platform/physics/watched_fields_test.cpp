@@ -5,36 +5,53 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
+#include <string>
 
 #include "platform/core/registry.h"
 #include "platform/render/mesh.h"
+#include "platform/scenario/scenario.h"
+#include "platform/scenario/scenario_runner.h"
 
 namespace physics_test {
 namespace {
 
-TEST(Watched, OnlyAChangedValueOrAWritableAddressCounts) {
+TEST(Watched, OnlyAChangedValueOrAWriteThroughTheRegistryCounts) {
+    ChangeClock clock;
     Watched<vec3> v{vec3(1.f, 2.f, 3.f)};
     Watched<float> f = 0.f;
-    std::uint64_t before = WatchedClock::now();
+    v.watch(&clock);
+    f.watch(&clock);
+    std::uint64_t before = clock.now();
     v = vec3(1.f, 2.f, 3.f);
     f = 0.f;
-    EXPECT_EQ(WatchedClock::now(), before) << "the same value";
+    EXPECT_EQ(clock.now(), before) << "the same value";
     v.set_quietly(vec3(4.f));
-    EXPECT_EQ(WatchedClock::now(), before) << "a quiet write";
+    EXPECT_EQ(clock.now(), before) << "a quiet write";
     EXPECT_EQ(v->x, 4.f);
     f = -0.f;
-    EXPECT_NE(WatchedClock::now(), before) << "-0 is another bit pattern";
-    before = WatchedClock::now();
+    EXPECT_NE(clock.now(), before) << "-0 is another bit pattern";
+    before = clock.now();
     v = vec3(4.f, 4.f, 5.f);
-    EXPECT_NE(WatchedClock::now(), before);
+    EXPECT_NE(clock.now(), before);
     EXPECT_EQ(v.get(), vec3(4.f, 4.f, 5.f));
+    const Watched<vec3> copy = v;
+    EXPECT_FALSE(copy.watched()) << "a copy is a field nobody mirrors yet";
+    before = clock.now();
+    v.watch(nullptr);
+    v = vec3(9.f);
+    EXPECT_EQ(clock.now(), before) << "let go of";
 
     Engine e{EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false}};
     auto* rb = e.create_object("Crate").add_component<Rigidbody>();
-    before = WatchedClock::now();
+    const ChangeClock& changes = e.system<PhysicsWorld>()->field_changes();
     const FieldInfo* mass = Registry::global().find("Rigidbody")->field("mass");
+    before = changes.now();
+    EXPECT_EQ(mass->get_number(mass->address(*rb)), 1.0);
+    EXPECT_EQ(changes.now(), before) << "asking for the address to read it";
     mass->set_number(mass->address(*rb), 3.0);
-    EXPECT_NE(WatchedClock::now(), before) << "a write through the registry";
+    mass->wrote(*rb);
+    EXPECT_NE(changes.now(), before) << "a write through the registry";
     EXPECT_EQ(rb->mass, 3.f);
 }
 
@@ -79,6 +96,7 @@ TEST(WatchedFields, AWriteOnAnIdleWorldReachesTheNextStepAndTheSameValueLeavesIt
              const FieldInfo* f = Registry::global().find("Rigidbody")->field("velocity");
              const vec3 now = w.crate().velocity;
              *static_cast<vec3*>(f->address(w.crate())) = c ? vec3(2.f, 0.f, 0.f) : now;
+             f->wrote(w.crate());
          }},
         {"the crate's box size", [](World& w, bool c) { w.e.find("Crate")->get_component<BoxCollider>()->size = vec3(c ? 2.f : 1.f); }},
         {"size", [](World& w, bool c) { w.post<BoxCollider>("Box").size = c ? vec3(1.f, 3.f, 1.f) : vec3(1.f); }, "Box", 2.5f},
@@ -122,6 +140,82 @@ TEST(WatchedFields, AWriteOnAnIdleWorldReachesTheNextStepAndTheSameValueLeavesIt
         }
         if (std::string(c.what) == "velocity") {
             EXPECT_GT(w.e.find("Crate")->position().z, at.z + 0.02f) << "the crate moves";
+        }
+    }
+}
+
+// A scenario's set step writes through the registry's address: the idle
+// world must hear of it (the crate slides off), as a scene edit would.
+TEST(WatchedFields, AScenarioSetStepReachesAnIdleWorld) {
+    const std::string text = R"({"scene": {"name": "Slide", "objects": [
+        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+        {"name": "Crate", "position": [0, 0.5, 0], "components": [{"type": "BoxCollider"}, {"type": "Rigidbody"}]}]},
+      "steps": [
+        {"frames": 300},
+        {"expect_position": "Crate", "equals": [0, 0.5, 0], "tolerance": 0.01},
+        {"set_field": "Crate", "component": "Rigidbody", "field": "velocity", "value": [0, 0, 2]},
+        {"frames": 50},
+        {"expect_position": "Crate", "equals": [0, 0.5, 0.55], "tolerance": [0.05, 0.05, 0.45]}]})";
+    ScenarioParse p = parse_scenario(text, "slide.json", ".");
+    ASSERT_TRUE(p.ok) << p.error;
+    Engine e{EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false}};
+    std::ostringstream out;
+    const ScenarioVerdict v = run_scenario(e, p.scenario, out);
+    EXPECT_EQ(v.exit_code, 0) << out.str();
+}
+
+// Two engines in one process, each with a crate asleep on a floor and a
+// post: what one engine's code writes or moves is counted by its own world
+// and clock only, so the other's idle world does not even compare its fields.
+TEST(WatchedFields, TwoEnginesInOneProcessDoNotSeeEachOthersWrites) {
+    const auto settle = [](World& w) {
+        w.floor();
+        w.body(w.box("Crate", {0.f, 0.5f, 0.f}, vec3(1.f)));
+        w.box("Box", {4.f, 1.f, 0.f}, vec3(1.f));
+        w.steps(300);
+    };
+    World a, b;
+    settle(a);
+    settle(b);
+    ASSERT_TRUE(a.world().idle());
+    ASSERT_TRUE(b.world().idle());
+
+    struct Write {
+        const char* what;
+        std::function<void(World&)> write;
+    };
+    const std::vector<Write> writes = {
+        {"a body field", [](World& w) { w.crate().mass = 5.f; }},
+        {"a collider field", [](World& w) { w.post<BoxCollider>("Box").size = vec3(2.f); }},
+        {"a force", [](World& w) { w.crate().add_force({0.f, 0.f, 50.f}); }},
+        {"a wake-up", [](World& w) { w.crate().wake_up(); }},
+        {"a write through the registry",
+         [](World& w) {
+             const FieldInfo* f = Registry::global().find("Rigidbody")->field("drag");
+             f->set_number(f->address(w.crate()), 0.5);
+             f->wrote(w.crate());
+         }},
+        {"a move", [](World& w) { w.e.find("Box")->set_position({4.f, 2.f, 0.f}); }},
+    };
+    for (const Write& wr : writes) {
+        SCOPED_TRACE(wr.what);
+        for (World* writer : {&a, &b}) {
+            World& other = writer == &a ? b : a;
+            const std::uint64_t fields = other.world().field_changes().now();
+            const std::uint64_t moves = other.e.transform_clock().now();
+            const std::uint64_t own_fields = writer->world().field_changes().now();
+            const std::uint64_t own_moves = writer->e.transform_clock().now();
+            wr.write(*writer);
+            EXPECT_TRUE(writer->world().field_changes().now() != own_fields ||
+                        writer->e.transform_clock().now() != own_moves)
+                << "the writer's own engine counts it";
+            EXPECT_EQ(other.world().field_changes().now(), fields);
+            EXPECT_EQ(other.e.transform_clock().now(), moves);
+            other.steps(2);
+            EXPECT_TRUE(other.world().idle());
+            writer->steps(1);
+            EXPECT_FALSE(writer->world().idle()) << "the write reached its own world";
+            writer->steps(300); // settled again
         }
     }
 }

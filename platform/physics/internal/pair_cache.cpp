@@ -1,4 +1,4 @@
-#include "platform/physics/pair_cache.h"
+#include "platform/physics/internal/pair_cache.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/physics/physics_world_impl.h"
+#include "platform/physics/internal/query_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +7,14 @@
 #include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
-#include "platform/physics/ray_shapes.h"
+#include "platform/core/game_object.h"
+#include "platform/physics/internal/bullet_common.h"
+#include "platform/physics/internal/ray_shapes.h"
 #include "platform/physics/rigidbody.h"
 
-namespace engine {
+namespace engine::physics_internal {
 
-using namespace physics_internal;
-
-bool PhysicsWorld::Impl::accepts(const ColliderEntry& e, const QueryFilter& f) {
+bool QueryIndex::accepts(const ColliderEntry& e, const QueryFilter& f) {
     if (f.ignore && e.collider == f.ignore) return false;
     if (e.trigger && !f.hit_triggers) return false;
     const int layer = e.collider->game_object().layer();
@@ -24,7 +24,7 @@ bool PhysicsWorld::Impl::accepts(const ColliderEntry& e, const QueryFilter& f) {
     return f.hit_static;
 }
 
-bool PhysicsWorld::Impl::accepts_proxy(const btBroadphaseProxy* proxy, const QueryFilter& f) {
+bool QueryIndex::accepts_proxy(const btBroadphaseProxy* proxy, const QueryFilter& f) {
     const Proxy* p = proxy_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     if (!p) return false;
     if (!p->is_body) return accepts(*static_cast<const ColliderEntry*>(p), f);
@@ -32,7 +32,7 @@ bool PhysicsWorld::Impl::accepts_proxy(const btBroadphaseProxy* proxy, const Que
     return b->kinematic ? f.hit_kinematic : f.hit_dynamic;
 }
 
-bool PhysicsWorld::Impl::inside(const ColliderEntry& e, const btVector3& p) {
+bool QueryIndex::inside(const ColliderEntry& e, const btVector3& p) {
     if (!e.shape) return false;
     btTransform t;
     if (e.member)
@@ -64,8 +64,7 @@ bool PhysicsWorld::Impl::inside(const ColliderEntry& e, const btVector3& p) {
     }
 }
 
-void PhysicsWorld::Impl::fill_hit(RaycastHit& hit, const ColliderEntry& e, vec3 point, vec3 normal,
-                                  float distance) const {
+void QueryIndex::fill_hit(RaycastHit& hit, const ColliderEntry& e, vec3 point, vec3 normal, float distance) {
     hit.point = point;
     hit.normal = safe_normal(normal);
     hit.distance = distance;
@@ -98,19 +97,19 @@ bool ray_shape(const btCollisionShape& shape, vec3 o, vec3 d, float max_t, float
 
 } // namespace
 
-struct PhysicsWorld::Impl::RayHit {
+struct QueryIndex::RayHit {
     float t = std::numeric_limits<float>::infinity();
     vec3 normal{0.f, 1.f, 0.f};
     const ColliderEntry* entry = nullptr;
 };
 
-bool PhysicsWorld::Impl::exact_shape(const btCollisionShape& s) {
+bool QueryIndex::exact_shape(const btCollisionShape& s) {
     const int type = s.getShapeType();
     return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
 }
 
 // Bullet's test of one hull or mesh, nearest front-face hit.
-bool PhysicsWorld::Impl::ray_bullet(const btCollisionObject* object, const btCollisionShape& shape,
+bool QueryIndex::ray_bullet(const btCollisionObject* object, const btCollisionShape& shape,
                                     const btTransform& t_world, vec3 origin, vec3 d, float length, float& t, vec3& n) {
     struct Nearest : btCollisionWorld::RayResultCallback {
         btVector3 normal{0, 1, 0};
@@ -134,7 +133,7 @@ bool PhysicsWorld::Impl::ray_bullet(const btCollisionObject* object, const btCol
     return true;
 }
 
-struct PhysicsWorld::Impl::RayQuery : btBroadphaseRayCallback {
+struct QueryIndex::RayQuery : btBroadphaseRayCallback {
     const QueryFilter& filter;
     vec3 origin, dir;
     float length;
@@ -185,35 +184,31 @@ struct PhysicsWorld::Impl::RayQuery : btBroadphaseRayCallback {
     }
 };
 
-// The world counts as in sync after its step: the first ray of a frame
-// does not go over every collider again. Colliders added or removed
-// since are taken in; sync_transforms() takes in everything.
-void PhysicsWorld::Impl::ensure_synced() {
-    if (structure_changed) sync(0.f, false);
+bool QueryIndex::valid_ray(vec3 origin, vec3 direction, float max_distance) {
+    const float len = glm::length(direction);
+    return len > 1e-12f && max_distance > 0.f && std::isfinite(origin.x) && std::isfinite(origin.y) &&
+           std::isfinite(origin.z) && std::isfinite(len);
 }
 
-bool PhysicsWorld::Impl::raycast(vec3 origin, vec3 direction, RaycastHit& hit, float max_distance,
-                                 const QueryFilter& f) {
+bool QueryIndex::raycast(vec3 origin, vec3 direction, RaycastHit& hit, float max_distance,
+                         const QueryFilter& f) const {
+    if (!valid_ray(origin, direction, max_distance)) return false;
     const float len = glm::length(direction);
-    if (!(len > 1e-12f) || !(max_distance > 0.f) || !std::isfinite(origin.x) || !std::isfinite(origin.y) ||
-        !std::isfinite(origin.z) || !std::isfinite(len))
-        return false;
-    ensure_synced();
-    if (colliders.empty()) return false;
+    if (world_.getNumCollisionObjects() == 0) return false;
     const vec3 d = direction / len;
     // An endless ray stops where the world's contents end.
     btVector3 lo, hi;
-    broadphase.getBroadphaseAabb(lo, hi);
+    broadphase_.btDbvtBroadphase::getBroadphaseAabb(lo, hi);
     float t_in = 0.f, t_out = max_distance;
     if (!clip_ray_to_box(gl(lo) - vec3(1.f), gl(hi) + vec3(1.f), origin, d, t_in, t_out)) return false;
     RayQuery q(f, origin, d, t_out);
-    broadphase.rayTest(bt(origin), bt(origin + d * t_out), q);
+    broadphase_.btDbvtBroadphase::rayTest(bt(origin), bt(origin + d * t_out), q);
     if (!q.best.entry) return false;
     fill_hit(hit, *q.best.entry, origin + d * q.best.t, q.best.normal, q.best.t);
     return true;
 }
 
-btQuaternion PhysicsWorld::Impl::capsule_rotation(vec3 axis) {
+btQuaternion QueryIndex::capsule_rotation(vec3 axis) {
     // Bullet's capsule runs along y.
     const float len = glm::length(axis);
     if (len < 1e-6f) return btQuaternion::getIdentity();
@@ -223,11 +218,10 @@ btQuaternion PhysicsWorld::Impl::capsule_rotation(vec3 axis) {
     return shortestArcQuat(y, a);
 }
 
-bool PhysicsWorld::Impl::capsule_cast(vec3 p1, vec3 p2, float radius, vec3 direction, float max_distance,
-                                      RaycastHit& hit, const QueryFilter& f) {
+bool QueryIndex::capsule_cast(vec3 p1, vec3 p2, float radius, vec3 direction, float max_distance,
+                              RaycastHit& hit, const QueryFilter& f) const {
     const float len = glm::length(direction);
     if (!(len > 1e-12f) || !(max_distance > 0.f) || !std::isfinite(max_distance) || !(radius > 0.f)) return false;
-    ensure_synced();
     const vec3 d = direction / len;
     btCapsuleShape shape(radius, glm::length(p2 - p1));
     const btQuaternion rot = capsule_rotation(p2 - p1);
@@ -244,7 +238,7 @@ bool PhysicsWorld::Impl::capsule_cast(vec3 p1, vec3 p2, float radius, vec3 direc
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
             const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             const Proxy* p = proxy_of(r.m_hitCollisionObject);
-            ColliderEntry* e = resolve(r.m_hitCollisionObject, p && p->is_body ? child : -1);
+            ColliderEntry* e = BodyMirror::resolve(r.m_hitCollisionObject, p && p->is_body ? child : -1);
             if (!e || !accepts(*e, filter)) return m_closestHitFraction;
             btVector3 n = normal_in_world ? r.m_hitNormalLocal
                                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -260,15 +254,14 @@ bool PhysicsWorld::Impl::capsule_cast(vec3 p1, vec3 p2, float radius, vec3 direc
         }
     };
     Callback cb(f, bt(d));
-    world.convexSweepTest(&shape, from, to, cb, 0.f);
+    world_.convexSweepTest(&shape, from, to, cb, 0.f);
     if (!cb.best) return false;
     fill_hit(hit, *cb.best, gl(cb.point), gl(cb.normal), cb.m_closestHitFraction * max_distance);
     return true;
 }
 
-vec3 PhysicsWorld::Impl::capsule_depenetration(vec3 p1, vec3 p2, float radius, const QueryFilter& f) {
+vec3 QueryIndex::capsule_depenetration(vec3 p1, vec3 p2, float radius, const QueryFilter& f) const {
     if (!(radius > 0.f)) return vec3(0.f);
-    ensure_synced();
     btCapsuleShape shape(radius, glm::length(p2 - p1));
     btCollisionObject probe;
     probe.setCollisionShape(&shape);
@@ -287,7 +280,7 @@ vec3 PhysicsWorld::Impl::capsule_depenetration(vec3 p1, vec3 p2, float radius, c
             const bool probe_is_a = w0->getCollisionObject() == probe;
             const btCollisionObject* other = probe_is_a ? w1->getCollisionObject() : w0->getCollisionObject();
             const Proxy* p = proxy_of(other);
-            ColliderEntry* e = resolve(other, p && p->is_body ? (probe_is_a ? i1 : i0) : -1);
+            ColliderEntry* e = BodyMirror::resolve(other, p && p->is_body ? (probe_is_a ? i1 : i0) : -1);
             if (!e || !accepts(*e, filter)) return 0;
             const float d = cp.getDistance();
             if (d < deepest) {
@@ -301,11 +294,11 @@ vec3 PhysicsWorld::Impl::capsule_depenetration(vec3 p1, vec3 p2, float radius, c
     for (int round = 0; round < 4; ++round) {
         probe.setWorldTransform(btTransform(rot, bt(centre + total)));
         Callback cb(f, &probe);
-        world.contactTest(&probe, cb);
+        world_.contactTest(&probe, cb);
         if (cb.deepest > -1e-4f || cb.push.length2() < 1e-12f) break;
         total += gl(cb.push.normalized()) * (-cb.deepest + 1e-4f);
     }
     return total;
 }
 
-} // namespace engine
+} // namespace engine::physics_internal

@@ -1,4 +1,4 @@
-#include "platform/physics/ray_shapes.h"
+#include "platform/physics/internal/ray_shapes.h"
 
 #include <algorithm>
 #include <cmath>

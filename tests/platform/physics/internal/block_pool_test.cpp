@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/physics/block_pool.h"
+#include "platform/physics/internal/block_pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/physics/block_pool.h"
+#include "platform/physics/internal/block_pool.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/physics/pair_cache.h"
+#include "platform/physics/internal/pair_cache.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/physics/ray_shapes.h"
+#include "platform/physics/internal/ray_shapes.h"
 
 namespace {
 

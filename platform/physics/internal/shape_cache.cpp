@@ -1,19 +1,14 @@
-#include "platform/physics/physics_world_impl.h"
+#include "platform/physics/internal/shape_cache.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
-#include <fmt/format.h>
 
-#include "platform/engine/engine.h"
+#include "platform/physics/internal/bullet_common.h"
 #include "platform/render/mesh.h"
 
-namespace engine {
-
-using namespace physics_internal;
-
-namespace physics_internal {
+namespace engine::physics_internal {
 
 ShapeKey key_of(const ColliderShape& s, bool concave) {
     ShapeKey k;
@@ -52,7 +47,12 @@ float volume_of(const ColliderShape& s) {
     return 0.f;
 }
 
-// Whether the points hold three that are not on one line (0.01 mm).
+bool same_shape(const ColliderShape& a, const ColliderShape& b) {
+    return a.kind == b.kind && a.position == b.position && a.rotation == b.rotation &&
+           a.half_extents == b.half_extents && a.radius == b.radius && a.height == b.height && a.axis == b.axis &&
+           a.mesh == b.mesh && a.scale == b.scale && a.convex == b.convex;
+}
+
 bool spans_a_plane(const btVector3* p, int n) {
     constexpr float tolerance = 1e-5f;
     if (n < 3) return false;
@@ -96,17 +96,10 @@ std::shared_ptr<MeshData> build_mesh_data(const std::shared_ptr<const Mesh>& mes
     return d;
 }
 
-bool same_shape(const ColliderShape& a, const ColliderShape& b) {
-    return a.kind == b.kind && a.position == b.position && a.rotation == b.rotation &&
-           a.half_extents == b.half_extents && a.radius == b.radius && a.height == b.height && a.axis == b.axis &&
-           a.mesh == b.mesh && a.scale == b.scale && a.convex == b.convex;
-}
-
-} // namespace physics_internal
-
-std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::make_shape(ColliderEntry& e, const ColliderShape& s,
-                                                                 bool concave) {
-    e.mesh.reset();
+std::unique_ptr<btCollisionShape> ShapeCache::make(const ColliderShape& s, bool concave,
+                                                   std::shared_ptr<MeshData>& mesh, ShapeProblem& problem) {
+    mesh.reset();
+    problem = ShapeProblem::none;
     switch (s.kind) {
     case ColliderShapeKind::box: {
         const vec3 h = glm::max(s.half_extents, vec3(1e-3f));
@@ -134,8 +127,7 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::make_shape(ColliderEntry& 
             if (!spans_a_plane(hull->getUnscaledPoints(), hull->getNumPoints())) {
                 // Fewer than three points off one line build no faces: Bullet's
                 // features would be read uninitialised, and so would ours.
-                engine.log().warning(fmt::format("MeshCollider on '{}': mesh '{}' has no usable hull",
-                                                 e.collider->game_object().path(), s.mesh->name));
+                problem = ShapeProblem::no_hull;
                 return nullptr;
             }
             hull->recalcLocalAabb();
@@ -145,57 +137,25 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::make_shape(ColliderEntry& 
             return hull;
         }
         std::shared_ptr<MeshData> data;
-        if (auto it = mesh_cache.find(s.mesh.get()); it != mesh_cache.end()) data = it->second.lock();
+        if (auto it = meshes_.find(s.mesh.get()); it != meshes_.end()) data = it->second.lock();
         if (!data) {
-            std::erase_if(mesh_cache, [](const auto& kv) { return kv.second.expired(); });
+            std::erase_if(meshes_, [](const auto& kv) { return kv.second.expired(); });
             data = build_mesh_data(s.mesh);
             if (!data) {
-                engine.log().warning(fmt::format("MeshCollider on '{}': mesh '{}' has no usable triangles",
-                                                 e.collider->game_object().path(), s.mesh->name));
+                problem = ShapeProblem::no_triangles;
                 return nullptr;
             }
-            mesh_cache[s.mesh.get()] = data;
+            meshes_[s.mesh.get()] = data;
         }
-        e.mesh = data;
+        mesh = data;
         return std::make_unique<btScaledBvhTriangleMeshShape>(data->bvh.get(), bt(glm::abs(s.scale)));
     }
     }
     return nullptr;
 }
 
-btTransform PhysicsWorld::Impl::shape_frame(const ColliderEntry& e) {
-    return pose(e.desc.position, e.character ? quat_identity : e.desc.rotation);
+void ShapeCache::retire(std::unique_ptr<btCollisionShape> shape) {
+    if (shape) retired_.push_back(std::move(shape));
 }
 
-// Shapes beyond the size limit are clamped, said once per collider.
-void PhysicsWorld::Impl::keep_in_limits(ColliderEntry& e) {
-    ColliderShape& d = e.desc;
-    const float m = collider_max_extent;
-    bool clamped = false;
-    const auto clamp = [&](float& v) {
-        if (std::abs(v) <= m) return;
-        v = std::copysign(m, v);
-        clamped = true;
-    };
-    for (int i = 0; i < 3; ++i) clamp(d.half_extents[i]);
-    clamp(d.radius);
-    if (std::abs(d.height) > 2.f * m) {
-        d.height = std::copysign(2.f * m, d.height);
-        clamped = true;
-    }
-    if (d.kind == ColliderShapeKind::mesh && d.mesh) {
-        const vec3 far = glm::max(glm::abs(d.mesh->bounds_min()), glm::abs(d.mesh->bounds_max()));
-        const float reach = max_abs_component(far * glm::abs(d.scale));
-        if (reach > m) {
-            d.scale *= m / reach;
-            clamped = true;
-        }
-    }
-    if (clamped && !e.warned_size) {
-        e.warned_size = true;
-        engine.log().warning(fmt::format("{} on '{}': larger than the limit of {} m; clamped to it",
-                                         e.collider->type_name(), e.collider->game_object().path(), m));
-    }
-}
-
-} // namespace engine
+} // namespace engine::physics_internal

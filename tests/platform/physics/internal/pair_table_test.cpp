@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/physics/physics_world_impl.h"
+#include "platform/physics/internal/pair_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/physics/dynamics_world.h"
+#include "platform/physics/internal/dynamics_world.h"
 
 namespace engine::physics_internal {
 

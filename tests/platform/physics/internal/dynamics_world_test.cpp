@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/physics/dynamics_world.h"
+#include "platform/physics/internal/dynamics_world.h"
 
 namespace {
 

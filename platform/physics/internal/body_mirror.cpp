@@ -1,0 +1,221 @@
+#include "platform/physics/internal/body_mirror.h"
+
+#include <algorithm>
+
+#include "platform/core/game_object.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/capsule_collider.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/hinge_joint.h"
+#include "platform/physics/mesh_collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/sphere_collider.h"
+
+namespace engine::physics_internal {
+
+namespace {
+// Removal in O(1): the last entry takes the freed slot. Entries know their slot.
+template <class Entries> void erase_slot(Entries& entries, std::size_t slot) {
+    if (slot + 1 != entries.size()) {
+        std::swap(entries[slot], entries.back());
+        entries[slot]->slot = slot;
+    }
+    entries.pop_back();
+}
+
+bool related(const GameObject& a, const GameObject& b) {
+    return &a == &b || a.is_descendant_of(b) || b.is_descendant_of(a);
+}
+} // namespace
+
+ColliderEntry* BodyMirror::add(Collider& c) {
+    if (collider_index_.count(&c)) return nullptr;
+    auto e = std::make_unique<ColliderEntry>();
+    e->collider = &c;
+    e->game_object = &c.game_object();
+    e->id = next_collider_id_++;
+    e->character = dynamic_cast<CharacterController*>(&c) != nullptr;
+    e->slot = colliders_.size();
+    e->object = std::make_unique<btCollisionObject>();
+    e->object->setUserPointer(static_cast<Proxy*>(e.get()));
+    ColliderEntry* out = e.get();
+    collider_index_[&c] = out;
+    colliders_.push_back(std::move(e));
+    return out;
+}
+
+ColliderEntry* BodyMirror::find(const Collider& c) const {
+    const auto it = collider_index_.find(&c);
+    return it == collider_index_.end() ? nullptr : it->second;
+}
+
+void BodyMirror::erase(ColliderEntry& e) {
+    collider_index_.erase(e.collider);
+    erase_slot(colliders_, e.slot);
+}
+
+BodyEntry* BodyMirror::add(Rigidbody& rb) {
+    if (body_index_.count(&rb)) return nullptr;
+    auto b = std::make_unique<BodyEntry>();
+    b->is_body = true;
+    b->rb = &rb;
+    b->slot = bodies_.size();
+    BodyEntry* out = b.get();
+    body_index_[&rb] = out;
+    bodies_.push_back(std::move(b));
+    depth_order_stale_ = true;
+    return out;
+}
+
+BodyEntry* BodyMirror::find(const Rigidbody& rb) const {
+    const auto it = body_index_.find(&rb);
+    return it == body_index_.end() ? nullptr : it->second;
+}
+
+void BodyMirror::erase(BodyEntry& b) {
+    body_index_.erase(b.rb);
+    erase_slot(bodies_, b.slot);
+    depth_order_stale_ = true;
+}
+
+JointEntry* BodyMirror::add(HingeJoint& j) {
+    if (find(j)) return nullptr;
+    auto e = std::make_unique<JointEntry>();
+    e->joint = &j;
+    joints_.push_back(std::move(e));
+    return joints_.back().get();
+}
+
+JointEntry* BodyMirror::find(const HingeJoint& j) const {
+    for (const auto& e : joints_)
+        if (e->joint == &j) return e.get();
+    return nullptr;
+}
+
+void BodyMirror::erase(JointEntry& j) {
+    std::erase_if(joints_, [&](const auto& e) { return e.get() == &j; });
+}
+
+void BodyMirror::set_owner(ColliderEntry& e, BodyEntry* owner) {
+    if (e.owner == owner) return;
+    if (e.owner) std::erase(e.owner->owned, &e);
+    if (owner) owner->owned.push_back(&e);
+    e.owner = owner;
+}
+
+const std::vector<BodyEntry*>& BodyMirror::by_depth() {
+    if (depth_order_stale_ || by_depth_.size() != bodies_.size()) {
+        by_depth_.clear();
+        for (auto& b : bodies_) by_depth_.push_back(b.get());
+        depth_order_stale_ = false;
+    }
+    bool sorted = true;
+    for (std::size_t i = 0; i < by_depth_.size(); ++i) {
+        int d = 0;
+        for (const GameObject* o = by_depth_[i]->rb->game_object().parent(); o; o = o->parent()) ++d;
+        by_depth_[i]->depth = d;
+        if (i > 0 && by_depth_[i - 1]->depth > d) sorted = false;
+    }
+    if (!sorted)
+        std::stable_sort(by_depth_.begin(), by_depth_.end(),
+                         [](const BodyEntry* x, const BodyEntry* y) { return x->depth < y->depth; });
+    return by_depth_;
+}
+
+ColliderEntry* BodyMirror::resolve(const btCollisionObject* o, int child_index) {
+    Proxy* p = proxy_of(o);
+    if (!p) return nullptr;
+    if (!p->is_body) return static_cast<ColliderEntry*>(p);
+    auto* b = static_cast<BodyEntry*>(p);
+    if (child_index < 0 || child_index >= static_cast<int>(b->in_compound.size())) {
+        return b->in_compound.size() == 1 ? b->in_compound[0] : nullptr;
+    }
+    return b->in_compound[static_cast<std::size_t>(child_index)];
+}
+
+const GameObject* BodyMirror::object_of(const Proxy* p) {
+    if (!p) return nullptr;
+    if (p->is_body) return &static_cast<const BodyEntry*>(p)->rb->game_object();
+    return &static_cast<const ColliderEntry*>(p)->collider->game_object();
+}
+
+const BodyEntry* BodyMirror::owner_of(const Proxy* p) {
+    if (!p) return nullptr;
+    if (p->is_body) return static_cast<const BodyEntry*>(p);
+    return static_cast<const ColliderEntry*>(p)->owner;
+}
+
+bool BodyMirror::pair_allowed(const Proxy* p0, const Proxy* p1) {
+    if (!p0 || !p1) return false;
+    const BodyEntry* o0 = owner_of(p0);
+    const BodyEntry* o1 = owner_of(p1);
+    if (o0 && o0 == o1) return false; // parts of one body
+    if (o0 && o1) return !related(o0->rb->game_object(), o1->rb->game_object()); // bones
+    if (!o0 && !o1) return !related(*object_of(p0), *object_of(p1)); // one bodiless object tree
+    return true;
+}
+
+// ---- the snapshot of an idle world -------------------------------------------------------
+ShapeFields shape_fields(const Collider& c, ColliderShapeKind kind, bool character) {
+    ShapeFields f;
+    f.center = c.center;
+    f.trigger = c.isTrigger;
+    if (character) {
+        const auto& cc = static_cast<const CharacterController&>(c);
+        f.radius = cc.radius;
+        f.height = cc.height;
+        return f;
+    }
+    switch (kind) {
+    case ColliderShapeKind::box: f.size = static_cast<const BoxCollider&>(c).size; break;
+    case ColliderShapeKind::sphere: f.radius = static_cast<const SphereCollider&>(c).radius; break;
+    case ColliderShapeKind::capsule: {
+        const auto& cap = static_cast<const CapsuleCollider&>(c);
+        f.radius = cap.radius;
+        f.height = cap.height;
+        f.direction = cap.direction;
+        break;
+    }
+    case ColliderShapeKind::mesh: {
+        const auto& m = static_cast<const MeshCollider&>(c);
+        f.mesh = m.mesh->asset.get();
+        f.convex = m.convex;
+        break;
+    }
+    }
+    return f;
+}
+
+BodyFields body_fields(const Rigidbody& rb) {
+    return {rb.velocity, rb.angularVelocity, rb.mass, rb.drag, rb.angularDrag, rb.useGravity, rb.isKinematic};
+}
+
+void FieldSnapshot::take(const BodyMirror& mirror) {
+    colliders_.clear();
+    bodies_.clear();
+    for (const auto& e : mirror.colliders()) {
+        const ColliderShapeKind kind = e->seen_shape.kind;
+        colliders_.push_back({e->collider, kind, e->character, shape_fields(*e->collider, kind, e->character)});
+    }
+    for (const auto& b : mirror.bodies()) bodies_.push_back({b->rb, body_fields(*b->rb)});
+}
+
+bool FieldSnapshot::unchanged() const {
+    // Memory bound: the components are far apart, so ask for them a little ahead.
+    constexpr std::size_t ahead = 16;
+    const std::size_t nb = bodies_.size();
+    for (std::size_t i = 0; i < nb; ++i) {
+        if (i + ahead < nb) __builtin_prefetch(bodies_[i + ahead].rb);
+        const IdleBody& b = bodies_[i];
+        if (!b.rb->pending_.empty() || b.rb->wake_ || !(body_fields(*b.rb) == b.fields)) return false;
+    }
+    const std::size_t nc = colliders_.size();
+    for (std::size_t i = 0; i < nc; ++i) {
+        if (i + ahead < nc) __builtin_prefetch(colliders_[i + ahead].collider);
+        const IdleCollider& c = colliders_[i];
+        if (!(shape_fields(*c.collider, c.kind, c.character) == c.fields)) return false;
+    }
+    return true;
+}
+
+} // namespace engine::physics_internal
