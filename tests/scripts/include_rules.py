@@ -38,7 +38,6 @@ KNOWN_TWO_WAY = {
     ("platform/core", "platform/prefs"),
     ("platform/core", "platform/scene"),
     ("platform/fps", "platform/inventory"),
-    ("platform/render", "platform/ui"),
     # Game folders that build on each other both ways, to go as well.
     ("effects", "enemies"),
     ("player", "weapons"),
