@@ -20,6 +20,8 @@ struct QualityLevel {
     float lod_bias;          // multiplies level-of-detail switch distances
     bool soft_particles;
     float resolution_scale;  // 3D view drawn at this fraction of the screen's pixels, then scaled up
+    bool soft_shadows;       // four taps of the shadow map per pixel instead of one
+    float small_object_cull; // objects spanning less than this fraction of the view's height are not drawn
 };
 
 class QualitySettings {
