@@ -11,6 +11,9 @@
 // scene within 16.7 ms. Measure pinned (`taskset -c 0-3`) and compare
 // figures of one run only.
 //
+// Then, for the stress scene and the shipped scenes, the techniques that got
+// them there, added one at a time (RENDER_BENCH_TECHNIQUES=0 skips that).
+//
 // Besides the time per frame each run reports, per frame:
 // "submit_ms", the engine frame up to handing the last draw to the driver
 // (game, our renderer and the driver's own vertex work on this thread);
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +124,10 @@ struct Rig {
     }
 };
 
+constexpr int frames = 300;
+// The arena's crowd is measured from this frame of its play (20 s in).
+constexpr std::int64_t crowd_frame = 1200;
+
 // One scene's rig at a time: each window has its own GL context, and the
 // last one opened is the current one.
 std::unique_ptr<Rig> rig;
@@ -145,6 +153,84 @@ struct Measured {
 std::map<std::string, Measured> measured;
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// ---- the techniques one by one ------------------------------------------------
+// Each scene's frame again, from the renderer as it was (2x multisampling, a
+// 2048 shadow map drawn every frame with four taps, draws in mesh order,
+// everything drawn however small) adding one technique at a time, up to the
+// shipped level. Measured in the same window, forward and then backward
+// through the list twice, each figure the mean of the four medians, so a drift of
+// the machine's load over the run does not pass for a technique's effect.
+struct Variant {
+    const char* label;
+    engine::RenderTechniques use;
+    engine::QualityLevel row;
+};
+
+std::vector<Variant> variants() {
+    // The shipped "High" row as it was before these techniques.
+    engine::QualityLevel row{"High (before)", 70.f, 2048, 0, 2, 3, 1.0f, true, 1.f, true, 0.f, 0};
+    engine::RenderTechniques use;
+    use.front_to_back = use.depth_prepass = use.keep_shadows = use.cull_small = use.cap_pixels = false;
+    use.skip_white = use.direct_view = false;
+    std::vector<Variant> out;
+    out.push_back({"as it was", use, row});
+    use.front_to_back = true;
+    out.push_back({"+ nearest first", use, row});
+    use.keep_shadows = true;
+    out.push_back({"+ shadow maps kept while still", use, row});
+    row.anti_aliasing = 0;
+    out.push_back({"+ no multisampling", use, row});
+    row.shadow_resolution = 1024;
+    out.push_back({"+ 1024 shadow map", use, row});
+    row.soft_shadows = false;
+    out.push_back({"+ one shadow tap", use, row});
+    use.cull_small = true;
+    row.small_object_cull = 0.002f;
+    out.push_back({"+ small far objects skipped", use, row});
+    use.skip_white = true;
+    out.push_back({"+ no texture read when none", use, row});
+    use.direct_view = true;
+    out.push_back({"+ view drawn into the frame", use, row});
+    // Measured, and not shipped: slower here (see RenderTechniques).
+    use.depth_prepass = true;
+    out.push_back({"(+ depth pre-pass: not shipped)", use, row});
+    return out;
+}
+
+constexpr int variant_frames = 60;
+constexpr int rounds = 2;
+// The arena's early stretch is left out: its crowd, measured later in the
+// same play, is the heavier case.
+const std::set<std::string> technique_rows{"stress_scene_frame", "main_menu", "gameplay_1_level_1",
+                                          "low_poly_arena_crowd"};
+// By scene, by variant: milliseconds a frame.
+std::map<std::string, std::vector<double>> by_technique;
+
+void run_variants(Rig& r, const char* name) {
+    const auto list = variants();
+    std::vector<double> sum(list.size(), 0.0);
+    auto& rs = *r.e->system<engine::RenderSystem>();
+    const auto measure = [&](std::size_t i) {
+        rs.techniques() = list[i].use;
+        rs.techniques().quality = &list[i].row;
+        for (int k = 0; k < 5; ++k) r.frame(); // new targets and maps made
+        std::vector<double> ms;
+        for (int k = 0; k < variant_frames; ++k) {
+            const auto t0 = Clock::now();
+            r.frame();
+            ms.push_back(ms_since(t0));
+        }
+        sum[i] += bench::median(ms);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < list.size(); ++i) measure(i);
+        for (std::size_t i = list.size(); i-- > 0;) measure(i);
+    }
+    rs.techniques() = {};
+    for (double& v : sum) v /= 2.0 * rounds;
+    by_technique[name] = sum;
+}
 
 void run(benchmark::State& state, Rig& r, const char* name) {
     if (!r.window) {
@@ -179,6 +265,8 @@ void run(benchmark::State& state, Rig& r, const char* name) {
     state.counters["shadow"] = s.shadow_casters;
     state.counters["of"] = s.renderers;
     state.counters["draws"] = s.draw_calls;
+    if (std::getenv("RENDER_BENCH_TECHNIQUES") == nullptr || std::string(std::getenv("RENDER_BENCH_TECHNIQUES")) != "0")
+        if (technique_rows.count(name)) run_variants(r, name);
 }
 
 std::string empty_scene() { return std::string(R"({"name": "Empty", "objects": [)") + camera_and_sun + "\n  ]\n}"; }
@@ -189,15 +277,22 @@ void stress_scene_frame(benchmark::State& state) { run(state, rig_for("stress", 
 void main_menu_frame(benchmark::State& state) { run(state, rig_for("menu", {}, "MainMenu"), "main_menu"); }
 void level_1_frame(benchmark::State& state) { run(state, rig_for("level", {}, "GamePlay 1"), "gameplay_1_level_1"); }
 void arena_frame(benchmark::State& state) { run(state, rig_for("arena", {}, "Low Poly Arena"), "low_poly_arena"); }
+// Later in the same play: the bunnies have reached the player and crowd the view.
+void arena_crowd_frame(benchmark::State& state) {
+    Rig& r = rig_for("arena", {}, "Low Poly Arena");
+    if (r.window && r.e->time().frame_count() < crowd_frame)
+        while (r.e->time().frame_count() < crowd_frame) r.frame();
+    run(state, r, "low_poly_arena_crowd");
+}
 
 // Fixed frame counts: every scene is measured over the same stretch of its play.
-constexpr int frames = 300;
 BENCHMARK(empty_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
 BENCHMARK(engine_test_scene)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
 BENCHMARK(stress_scene_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
 BENCHMARK(main_menu_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
 BENCHMARK(level_1_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
 BENCHMARK(arena_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
+BENCHMARK(arena_crowd_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
 
 } // namespace
 
@@ -218,6 +313,7 @@ int main(int argc, char** argv) {
         {"main_menu", "MainMenu", 11},
         {"gameplay_1_level_1", "GamePlay 1, level 1", 11},
         {"low_poly_arena", "Low Poly Arena", 11},
+        {"low_poly_arena_crowd", "Low Poly Arena, crowd", 11},
     };
     bool ok = true, any = false;
     std::printf("median ms per frame at 1280x720, at the quality the game ships with:\n");
@@ -238,6 +334,23 @@ int main(int argc, char** argv) {
                     engine::QualitySettings::level_name(m.level));
         if (r.target_ms > 0) std::printf("  target %5.1f ms  %s\n", r.target_ms, met ? "ok" : "MISSED");
         else std::printf("\n");
+    }
+    if (!by_technique.empty()) {
+        std::printf("\nthe techniques one by one (ms a frame, each the mean of two forward and two backward passes):\n");
+        std::printf("  %-32s", "");
+        for (const Row& r : rows)
+            if (by_technique.count(r.name)) std::printf(" %20s", r.label);
+        std::printf("\n");
+        const auto list = variants();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            std::printf("  %-32s", list[i].label);
+            for (const Row& r : rows)
+                if (auto it = by_technique.find(r.name); it != by_technique.end()) {
+                    const double prev = i ? it->second[i - 1] : it->second[i];
+                    std::printf(" %12.2f (%+5.2f)", it->second[i], it->second[i] - prev);
+                }
+            std::printf("\n");
+        }
     }
     return bench::verdict(any && ok);
 }

@@ -57,9 +57,12 @@ void FrameBuilder::build(const PassView& view, DrawList& out) {
     out.kept = entries_.size();
 
     // Grouped, and nearest first within a group.
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.distance < b.distance;
-    });
+    if (view.front_to_back)
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return a.key != b.key ? a.key < b.key : a.distance < b.distance;
+        });
+    else
+        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     scratch_groups_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const Entry& e = entries_[i];
@@ -72,9 +75,10 @@ void FrameBuilder::build(const PassView& view, DrawList& out) {
     // Groups nearest first; ties keep the key order, so a pass is the same every frame.
     order_.resize(scratch_groups_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-        return scratch_groups_[a].nearest < scratch_groups_[b].nearest;
-    });
+    if (view.front_to_back)
+        std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+            return scratch_groups_[a].nearest < scratch_groups_[b].nearest;
+        });
     for (std::size_t g : order_) {
         DrawGroup group = scratch_groups_[g];
         const std::size_t from = group.first;

@@ -59,6 +59,8 @@ struct PassView {
     // below `stamp_limit` (still for a while); 2 only those above it.
     int stamp_filter = 0;
     std::uint64_t stamp_limit = 0;
+    // Nearest first; off: groups by mesh and texture, instances as listed.
+    bool front_to_back = true;
 };
 
 struct DrawList {

@@ -56,8 +56,9 @@ struct GlRenderer::Impl {
     ParticlePass particles;
     TransparentPass transparent;
     UiPass ui;
-    GlTarget scene;   // the 3D view, possibly multisampled and scaled
+    GlTarget scene;   // the 3D view when multisampled or scaled
     GlTarget present; // the finished frame at the drawable size
+    GLuint view_fbo = 0; // where this frame's 3D view goes: the scene image, or the frame itself
     bool drawn = false;
     DrawList view_list;
     std::vector<Camera*> cameras;
@@ -105,7 +106,9 @@ struct GlRenderer::Impl {
     }
 
     void draw_camera(const Camera& cam, int w, int h, bool first) {
-        const QualityLevel& q = engine.system<RenderSystem>()->quality().current();
+        RenderSystem& rs = *engine.system<RenderSystem>();
+        const QualityLevel& q = rs.drawing_quality();
+        const RenderTechniques& use = rs.techniques();
         const GameObject& o = cam.game_object();
         const glm::mat4 camera_to_world = glm::translate(glm::mat4(1.f), o.position()) * glm::mat4_cast(o.rotation());
         const glm::mat4 view = glm::inverse(camera_to_world);
@@ -116,7 +119,6 @@ struct GlRenderer::Impl {
             glm::perspectiveLH_NO(fov, static_cast<float>(w) / static_cast<float>(std::max(h, 1)), near, far);
         const glm::mat4 view_proj = proj * view;
 
-        RenderSystem& rs = *engine.system<RenderSystem>();
         OpaqueLighting light;
         light.light_dir = glm::normalize(glm::vec3(0.35f, -0.8f, 0.5f));
         light.light_color = glm::vec3(1.f, 0.96f, 0.88f);
@@ -133,12 +135,12 @@ struct GlRenderer::Impl {
         if (light.shadows) {
             const auto started = std::chrono::steady_clock::now();
             const ShadowPass::Result r =
-                shadow.draw(builder, gpu, q, light.light_dir, o.position(), o.forward(), stats);
+                shadow.draw(builder, gpu, q, light.light_dir, o.position(), o.forward(), use.keep_shadows, stats);
             stats.shadow_ms += ms_since(started);
             light.light_view_proj = r.light_view_proj;
             light.shadow_map = r.texture;
             light.shadow_texel = r.texel;
-            glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, view_fbo);
             glViewport(0, 0, w, h);
         }
 
@@ -154,14 +156,15 @@ struct GlRenderer::Impl {
         pass.view_proj = view_proj;
         pass.eye = o.position();
         pass.lod_bias = q.lod_bias;
-        pass.min_screen_size = q.small_object_cull;
+        pass.min_screen_size = use.cull_small ? q.small_object_cull : 0.f;
+        pass.front_to_back = use.front_to_back;
         pass.tan_half_fov = std::tan(fov * 0.5f);
         const auto started = std::chrono::steady_clock::now();
         builder.build(pass, view_list);
         stats.prepare_ms += ms_since(started);
         stats.drawn += static_cast<int>(view_list.kept);
         stats.too_small += static_cast<int>(view_list.too_small);
-        opaque.draw(view_list, view_proj, light, gpu, stats);
+        opaque.draw(view_list, view_proj, light, gpu, use.depth_prepass, use.skip_white, stats);
         particles.draw(engine, quads, view_proj, camera_to_world, gpu.white());
         transparent.draw(engine, quads, ui, view_proj);
     }
@@ -169,14 +172,20 @@ struct GlRenderer::Impl {
     void draw_frame(int w, int h) {
         w = std::max(w, 1);
         h = std::max(h, 1);
-        const QualityLevel& q = engine.system<RenderSystem>()->quality().current();
+        RenderSystem& rs = *engine.system<RenderSystem>();
+        const QualityLevel& q = rs.drawing_quality();
         GLint max_samples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
         const int samples = std::min(q.anti_aliasing, static_cast<int>(max_samples));
-        const int sw = std::max(1, static_cast<int>(static_cast<float>(w) * q.resolution_scale));
-        const int sh = std::max(1, static_cast<int>(static_cast<float>(h) * q.resolution_scale));
-        scene.ensure(sw, sh, samples);
+        const float scale = view_scale(q, w, h, rs.techniques().cap_pixels);
+        const int sw = std::max(1, static_cast<int>(static_cast<float>(w) * scale));
+        const int sh = std::max(1, static_cast<int>(static_cast<float>(h) * scale));
         present.ensure(w, h, 0);
+        // Full size and one sample: the view is drawn straight into the frame, no copy.
+        const bool direct = rs.techniques().direct_view && samples == 0 && sw == w && sh == h;
+        if (direct) scene.release();
+        else scene.ensure(sw, sh, samples);
+        GlTarget& view = direct ? present : scene;
 
         stats = {};
         const auto started = std::chrono::steady_clock::now();
@@ -184,8 +193,9 @@ struct GlRenderer::Impl {
         shadow.begin_frame(GameObject::transform_clock());
         gather();
         stats.prepare_ms += ms_since(started);
-        glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, view.fbo);
         glViewport(0, 0, sw, sh);
+        view_fbo = view.fbo;
         bool first = true;
         engine.system<RenderSystem>()->cameras_by_depth(cameras);
         for (Camera* c : cameras) {
@@ -198,10 +208,12 @@ struct GlRenderer::Impl {
             glClearColor(0.08f, 0.09f, 0.11f, 1.f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, present.fbo);
-        glBlitFramebuffer(0, 0, scene.width, scene.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
-                          scene.width == w && scene.height == h ? GL_NEAREST : GL_LINEAR);
+        if (!direct) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, present.fbo);
+            glBlitFramebuffer(0, 0, scene.width, scene.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                              scene.width == w && scene.height == h ? GL_NEAREST : GL_LINEAR);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, present.fbo);
         ui.paint(w, h);
         stats.gpu_meshes = static_cast<int>(gpu.mesh_count());

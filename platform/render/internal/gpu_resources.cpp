@@ -132,7 +132,7 @@ void GpuResources::upload_instances(const DrawList& list) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.instances.data());
 }
 
-int GpuResources::draw_groups(const DrawList& list, bool textured) {
+int GpuResources::draw_groups(const DrawList& list, bool textured, GLint textured_flag) {
     int draws = 0;
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
     for (const DrawGroup& g : list.groups) {
@@ -142,7 +142,10 @@ int GpuResources::draw_groups(const DrawList& list, bool textured) {
         for (GLuint i = 0; i < 5; ++i)
             glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
                                   reinterpret_cast<const void*>(base + i * sizeof(vec4)));
-        if (textured) glBindTexture(GL_TEXTURE_2D, g.texture);
+        if (textured) {
+            glBindTexture(GL_TEXTURE_2D, g.texture);
+            if (textured_flag >= 0) glUniform1f(textured_flag, g.texture == white_ ? 0.f : 1.f);
+        }
         // Faces are clockwise seen from the front.
         if (g.cull) {
             glEnable(GL_CULL_FACE);

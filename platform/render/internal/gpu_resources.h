@@ -48,8 +48,10 @@ public:
     // Uploads a pass's instances into the instance buffer (fresh storage
     // each pass, so the driver never waits for the last one).
     void upload_instances(const DrawList& list);
-    // One instanced draw per group of `list`, in its order.
-    int draw_groups(const DrawList& list, bool textured);
+    // One instanced draw per group of `list`, in its order; returns how many.
+    // `textured` binds each group's texture, and sets the float uniform
+    // `textured_flag` (when given) to 0 for the plain white one.
+    int draw_groups(const DrawList& list, bool textured, GLint textured_flag = -1);
 
 private:
     GpuMesh make_mesh(const Mesh& mesh);

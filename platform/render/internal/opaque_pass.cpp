@@ -11,6 +11,7 @@ namespace engine {
 namespace {
 
 const char* mesh_vs = R"(
+invariant gl_Position; // the same depth as the pre-pass's, to the last bit
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec4 a_model0;
 layout(location = 2) in vec4 a_model1;
@@ -18,13 +19,16 @@ layout(location = 3) in vec4 a_model2;
 layout(location = 4) in vec4 a_model3;
 layout(location = 5) in vec4 a_color;
 uniform mat4 u_view_proj;
+uniform mat4 u_light_view_proj;
 out vec3 v_world;
 out vec3 v_local;
+out vec3 v_light; // the point in the shadow map (0..1); the sun is orthographic, so it interpolates exactly
 flat out vec4 v_color;
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     vec4 world = model * vec4(a_pos, 1.0);
     v_world = world.xyz;
+    v_light = (u_light_view_proj * world).xyz * 0.5 + 0.5;
     // Texture space in metres along the object's own axes.
     v_local = a_pos * vec3(length(a_model0.xyz), length(a_model1.xyz), length(a_model2.xyz));
     v_color = a_color;
@@ -35,9 +39,10 @@ void main() {
 const char* mesh_fs = R"(
 in vec3 v_world;
 in vec3 v_local;
+in vec3 v_light;
 flat in vec4 v_color;
-uniform mat4 u_light_view_proj;
 uniform sampler2D u_texture;
+uniform float u_textured;     // 0: plain white, no texture to read
 uniform sampler2DShadow u_shadow_map;
 uniform float u_shadow_on;    // 0: no shadows this frame
 uniform float u_shadow_soft;  // 1: four taps of the map, 0: one
@@ -54,14 +59,16 @@ void main() {
     vec3 n = normalize(cross(dFdx(v_world), dFdy(v_world)));
     vec3 to_eye = u_eye - v_world;
     if (dot(n, to_eye) < 0.0) n = -n;
-    vec3 ln = cross(dFdx(v_local), dFdy(v_local));
-    vec3 a = abs(ln);
-    vec2 uv = a.x > a.y && a.x > a.z ? v_local.zy : (a.y > a.z ? v_local.xz : v_local.xy);
-    vec4 base = texture(u_texture, uv + 0.5) * v_color;
+    vec4 base = v_color;
+    if (u_textured > 0.5) {
+        vec3 ln = cross(dFdx(v_local), dFdy(v_local));
+        vec3 a = abs(ln);
+        vec2 uv = a.x > a.y && a.x > a.z ? v_local.zy : (a.y > a.z ? v_local.xz : v_local.xy);
+        base *= texture(u_texture, uv + 0.5);
+    }
     float diffuse = max(dot(n, -u_light_dir), 0.0);
     if (u_shadow_on > 0.5 && diffuse > 0.0) {
-        // An orthographic sun: no divide.
-        vec3 p = (u_light_view_proj * vec4(v_world, 1.0)).xyz * 0.5 + 0.5;
+        vec3 p = v_light;
         if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
             // Faces turned from the light need more bias against acne.
             float bias = u_shadow_texel * (1.5 + 3.0 * (1.0 - dot(n, -u_light_dir)));
@@ -87,9 +94,31 @@ void main() {
 }
 )";
 
+// Depth alone, for the pre-pass: the same position, worked out the same way.
+const char* depth_vs = R"(
+invariant gl_Position;
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec4 a_model0;
+layout(location = 2) in vec4 a_model1;
+layout(location = 3) in vec4 a_model2;
+layout(location = 4) in vec4 a_model3;
+uniform mat4 u_view_proj;
+void main() {
+    mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+    vec4 world = model * vec4(a_pos, 1.0);
+    gl_Position = u_view_proj * world;
+}
+)";
+
+const char* depth_fs = R"(
+void main() {}
+)";
+
 } // namespace
 
 OpaquePass::OpaquePass(Log& log) {
+    depth_program_ = link_program(depth_vs, depth_fs, log);
+    d_view_proj = glGetUniformLocation(depth_program_, "u_view_proj");
     program_ = link_program(mesh_vs, mesh_fs, log);
     u_view_proj = glGetUniformLocation(program_, "u_view_proj");
     u_texture = glGetUniformLocation(program_, "u_texture");
@@ -104,12 +133,28 @@ OpaquePass::OpaquePass(Log& log) {
     u_shadow_on = glGetUniformLocation(program_, "u_shadow_on");
     u_shadow_texel = glGetUniformLocation(program_, "u_shadow_texel");
     u_shadow_soft = glGetUniformLocation(program_, "u_shadow_soft");
+    u_textured = glGetUniformLocation(program_, "u_textured");
 }
 
-OpaquePass::~OpaquePass() { glDeleteProgram(program_); }
+OpaquePass::~OpaquePass() {
+    glDeleteProgram(program_);
+    glDeleteProgram(depth_program_);
+}
 
 void OpaquePass::draw(const DrawList& list, const glm::mat4& view_proj, const OpaqueLighting& l, GpuResources& gpu,
-                      RenderStats& stats) {
+                      bool depth_first, bool skip_white, RenderStats& stats) {
+    gpu.upload_instances(list);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    if (depth_first && !list.groups.empty()) {
+        // Depth alone first: the lit pass then shades each pixel once, however many faces cover it.
+        glUseProgram(depth_program_);
+        glUniformMatrix4fv(d_view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        stats.draw_calls += gpu.draw_groups(list, false);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_FALSE);
+    }
     glUseProgram(program_);
     glUniformMatrix4fv(u_view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
     glUniform1i(u_texture, 0);
@@ -122,16 +167,15 @@ void OpaquePass::draw(const DrawList& list, const glm::mat4& view_proj, const Op
     glUniformMatrix4fv(u_light_view_proj, 1, GL_FALSE, glm::value_ptr(l.light_view_proj));
     glUniform1f(u_shadow_on, l.shadows ? 1.f : 0.f);
     glUniform1f(u_shadow_soft, l.soft_shadows ? 1.f : 0.f);
+    glUniform1f(u_textured, 1.f);
     glUniform1f(u_shadow_texel, l.shadow_texel);
     glUniform1i(u_shadow_map, 1);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, l.shadow_map);
     glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
-    gpu.upload_instances(list);
-    stats.draw_calls += gpu.draw_groups(list, true);
+    stats.draw_calls += gpu.draw_groups(list, true, skip_white ? u_textured : -1);
+    glDepthMask(GL_TRUE);
 }
 
 } // namespace engine

@@ -35,13 +35,14 @@ public:
     OpaquePass& operator=(const OpaquePass&) = delete;
 
     void draw(const DrawList& list, const glm::mat4& view_proj, const OpaqueLighting& light, GpuResources& gpu,
-              RenderStats& stats);
+              bool depth_first, bool skip_white, RenderStats& stats);
 
 private:
-    GLuint program_ = 0;
+    GLuint program_ = 0, depth_program_ = 0;
+    GLint d_view_proj = -1;
     GLint u_view_proj = -1, u_texture = -1, u_eye = -1, u_light_dir = -1, u_light_color = -1, u_ambient = -1,
           u_fog_color = -1, u_fog_range = -1, u_light_view_proj = -1, u_shadow_map = -1, u_shadow_on = -1,
-          u_shadow_texel = -1, u_shadow_soft = -1;
+          u_shadow_texel = -1, u_shadow_soft = -1, u_textured = -1;
 };
 
 } // namespace engine

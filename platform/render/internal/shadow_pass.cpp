@@ -80,8 +80,25 @@ void ShadowPass::begin_frame(std::uint64_t transform_clock) {
     ++frame_;
 }
 
+void ShadowPass::draw_map(Map& map, const DrawList& list, bool clear, const glm::mat4& view_proj, GpuResources& gpu,
+                          RenderStats& stats) {
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    glViewport(0, 0, map.size, map.size);
+    if (clear) glClear(GL_DEPTH_BUFFER_BIT);
+    if (list.groups.empty()) return;
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.f);
+    glUseProgram(program_);
+    glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, glm::value_ptr(view_proj));
+    gpu.upload_instances(list);
+    stats.draw_calls += gpu.draw_groups(list, false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
 ShadowPass::Result ShadowPass::draw(FrameBuilder& builder, GpuResources& gpu, const QualityLevel& q,
-                                    glm::vec3 light_dir, glm::vec3 eye, glm::vec3 forward, RenderStats& stats) {
+                                    glm::vec3 light_dir, glm::vec3 eye, glm::vec3 forward, bool keep,
+                                    RenderStats& stats) {
     const int edge = q.shadow_resolution;
     still_.ensure(edge);
     const float r = q.shadow_distance * 0.5f;
@@ -98,11 +115,22 @@ ShadowPass::Result ShadowPass::draw(FrameBuilder& builder, GpuResources& gpu, co
     result.light_view_proj = proj * view;
     result.texel = 1.f / static_cast<float>(edge);
 
-    // Still: not moved over the last still_frames frames (the oldest clock kept).
     PassView pass;
     pass.view_proj = result.light_view_proj;
     pass.eye = eye;
     pass.lod_bias = q.lod_bias;
+    if (!keep) {
+        // Everything, every frame.
+        builder.build(pass, still_list_);
+        stats.shadow_casters += static_cast<int>(still_list_.kept);
+        draw_map(still_, still_list_, true, result.light_view_proj, gpu, stats);
+        still_.signature = 0;
+        live_.signature = 0;
+        ++still_draws_;
+        result.texture = still_.texture;
+        return result;
+    }
+    // Still: not moved over the last still_frames frames (the oldest clock kept).
     pass.stamp_filter = 1;
     pass.stamp_limit = frame_ >= still_frames ? clocks_[frame_ % still_frames] : 0;
     builder.build(pass, still_list_);
@@ -110,23 +138,8 @@ ShadowPass::Result ShadowPass::draw(FrameBuilder& builder, GpuResources& gpu, co
     builder.build(pass, moving_list_);
     stats.shadow_casters += static_cast<int>(still_list_.kept + moving_list_.kept);
 
-    const auto draw_into = [&](Map& map, const DrawList& list, bool clear) {
-        glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
-        glViewport(0, 0, map.size, map.size);
-        if (clear) glClear(GL_DEPTH_BUFFER_BIT);
-        if (list.groups.empty()) return;
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.f);
-        glUseProgram(program_);
-        glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, glm::value_ptr(result.light_view_proj));
-        gpu.upload_instances(list);
-        stats.draw_calls += gpu.draw_groups(list, false);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    };
-
     if (still_.signature != still_list_.signature) {
-        draw_into(still_, still_list_, true);
+        draw_map(still_, still_list_, true, result.light_view_proj, gpu, stats);
         still_.signature = still_list_.signature;
         live_.signature = 0;
         ++still_draws_;
@@ -142,7 +155,7 @@ ShadowPass::Result ShadowPass::draw(FrameBuilder& builder, GpuResources& gpu, co
         glBindFramebuffer(GL_READ_FRAMEBUFFER, still_.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, live_.fbo);
         glBlitFramebuffer(0, 0, edge, edge, 0, 0, edge, edge, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-        draw_into(live_, moving_list_, false);
+        draw_map(live_, moving_list_, false, result.light_view_proj, gpu, stats);
         live_.signature = signature;
         ++moving_draws_;
     }

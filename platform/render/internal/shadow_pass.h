@@ -39,7 +39,7 @@ public:
     // Once a frame, before the passes: notes the clock objects' moves are stamped with.
     void begin_frame(std::uint64_t transform_clock);
     Result draw(FrameBuilder& builder, GpuResources& gpu, const QualityLevel& q, glm::vec3 light_dir, glm::vec3 eye,
-                glm::vec3 forward, RenderStats& stats);
+                glm::vec3 forward, bool keep, RenderStats& stats);
 
     // How many times each map was drawn (tests, benchmarks).
     int still_draws() const { return still_draws_; }
@@ -53,6 +53,9 @@ private:
         void ensure(int edge);
         void release();
     };
+
+    void draw_map(Map& map, const DrawList& list, bool clear, const glm::mat4& view_proj, GpuResources& gpu,
+                  RenderStats& stats);
 
     GLuint program_ = 0;
     GLint u_view_proj_ = -1;
