@@ -67,5 +67,16 @@ TEST_F(RendererParts, AShadowMapIsDrawnOnlyWhenSomethingInItMovesAndLooksTheSame
     EXPECT_TRUE(back == kept);
 }
 
+TEST_F(RendererParts, EveryQualityLevelDrawsTheScene) {
+    // Scaled, multisampled and straight-into-the-frame views alike.
+    load(testing::red_cube_scene);
+    for (int level = 0; level < QualitySettings::level_count; ++level) {
+        quality_settings(engine()).set_level(level);
+        draw(2);
+        EXPECT_TRUE(reddish(at(0.5f, 0.5f))) << QualitySettings::level_name(level);
+        EXPECT_TRUE(sky(at(0.02f, 0.02f))) << QualitySettings::level_name(level);
+    }
+}
+
 } // namespace
 } // namespace engine
