@@ -135,7 +135,7 @@ struct GlRenderer::Impl {
         if (light.shadows) {
             const auto started = std::chrono::steady_clock::now();
             const ShadowPass::Result r =
-                shadow.draw(builder, gpu, q, light.light_dir, o.position(), o.forward(), use.keep_shadows, stats);
+                shadow.draw(builder, gpu, q, light.light_dir, o.position(), o.forward(), h, use.keep_shadows, stats);
             stats.shadow_ms += ms_since(started);
             light.light_view_proj = r.light_view_proj;
             light.shadow_map = r.texture;

@@ -34,6 +34,14 @@ float view_scale(const QualityLevel& level, int width, int height, bool cap) {
     return scale;
 }
 
+int shadow_map_edge(const QualityLevel& level, int view_height) {
+    if (level.shadow_resolution <= 0) return 0;
+    const long long wanted = static_cast<long long>(std::max(view_height, 1)) * 3 / 2;
+    int edge = 256;
+    while (edge < level.shadow_resolution && edge < wanted) edge *= 2;
+    return std::min(edge, level.shadow_resolution);
+}
+
 const char* QualitySettings::level_name(int index) {
     return index >= 0 && index < level_count ? table()[static_cast<std::size_t>(index)].name : "";
 }

@@ -30,6 +30,11 @@ struct QualityLevel {
 // still be more pixels than the level's cap (with `cap` on).
 float view_scale(const QualityLevel& level, int width, int height, bool cap = true);
 
+// The shadow map's edge for a 3D view `view_height` pixels tall: the level's
+// map, or a smaller power of two where the view could not show its detail
+// (about one and a half map texels per pixel of height, at least 256).
+int shadow_map_edge(const QualityLevel& level, int view_height);
+
 class QualitySettings {
 public:
     static constexpr int level_count = 6;

@@ -97,9 +97,9 @@ void ShadowPass::draw_map(Map& map, const DrawList& list, bool clear, const glm:
 }
 
 ShadowPass::Result ShadowPass::draw(FrameBuilder& builder, GpuResources& gpu, const QualityLevel& q,
-                                    glm::vec3 light_dir, glm::vec3 eye, glm::vec3 forward, bool keep,
-                                    RenderStats& stats) {
-    const int edge = q.shadow_resolution;
+                                    glm::vec3 light_dir, glm::vec3 eye, glm::vec3 forward, int view_height,
+                                    bool keep, RenderStats& stats) {
+    const int edge = shadow_map_edge(q, view_height);
     still_.ensure(edge);
     const float r = q.shadow_distance * 0.5f;
     const glm::vec3 up = std::abs(light_dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);

@@ -39,7 +39,7 @@ public:
     // Once a frame, before the passes: notes the clock objects' moves are stamped with.
     void begin_frame(std::uint64_t transform_clock);
     Result draw(FrameBuilder& builder, GpuResources& gpu, const QualityLevel& q, glm::vec3 light_dir, glm::vec3 eye,
-                glm::vec3 forward, bool keep, RenderStats& stats);
+                glm::vec3 forward, int view_height, bool keep, RenderStats& stats);
 
     // How many times each map was drawn (tests, benchmarks).
     int still_draws() const { return still_draws_; }

@@ -164,5 +164,24 @@ TEST(ViewScale, TheLevelsScaleAndTheCapOnADenseScreen) {
     }
 }
 
+TEST(ShadowMapEdge, TheLevelsMapOrLessWhereTheViewCannotShowIt) {
+    struct Case {
+        int level, view_height, edge;
+    };
+    const Case cases[] = {
+        {3, 720, 1024},  // the shipped level at 1280 x 720: its whole map
+        {3, 360, 1024},  // 540 wanted: the next power of two up
+        {3, 300, 512},   // a small view
+        {3, 100, 256},   // never below 256
+        {5, 2160, 4096}, // the top level on a big screen
+        {5, 720, 2048},
+        {1, 720, 512},   // never above the level's own
+        {0, 720, 0},     // no shadows at all
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shadow_map_edge(QualitySettings::table()[static_cast<std::size_t>(c.level)], c.view_height), c.edge)
+            << "level " << c.level << ", " << c.view_height << " px";
+}
+
 } // namespace
 } // namespace engine
