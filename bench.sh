@@ -21,7 +21,13 @@ for b in "$root"/build-release/bench/*_bench; do
   echo "== $name"
   out="$(mktemp)"
   rc=0
-  "$b" --benchmark_min_time=0.2 | tee "$out" || rc=$?
+  run=()
+  # Drawing is measured in a real window at 1280x720 on four cores.
+  if [ "$name" = render_bench ] && command -v xvfb-run >/dev/null; then
+    run=(xvfb-run -a -s "-screen 0 1280x720x24")
+    command -v taskset >/dev/null && run=(taskset -c 0-3 "${run[@]}")
+  fi
+  "${run[@]}" "$b" --benchmark_min_time=0.2 | tee "$out" || rc=$?
   [ $rc = 0 ] || status=1
   # Figures as "FIGURE <what> = <value> (target ...) PASS|MISS", or as
   # "<what>: <value> (target ...) PASS|MISS".

@@ -188,6 +188,9 @@ int play(const engine::AppOptions& o, engine::EngineConfig config) {
     bool window_failed = false;
     auto window = open_window(o, e, window_failed);
     if (window_failed) return 2;
+    // Played in a window: a first run picks its quality level from its first
+    // seconds. Test runs (--frames, --screenshot, the bot) keep the shipped level.
+    if (window && !o.frames && !o.screenshot && !o.bot) e.system<engine::RenderSystem>()->start_auto_quality();
     // Played, a first navigation build runs while the level plays; a run
     // with --frames is a test and waits for it in the load.
     // The bot waits for it too: it walks the mesh from the first frame.

@@ -7,6 +7,10 @@
 // the screen-space derivative of its position, so meshes need no normals or
 // texture coordinates (textures are projected along each face's main axis,
 // one repeat per metre).
+//
+// It only puts the parts together: the frame builder decides what each pass
+// draws (platform/render/frame_builder.h), the GPU copies live in a per-scene
+// cache, and each pass is its own type under platform/render/internal/.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -20,7 +20,20 @@ struct QualityLevel {
     float lod_bias;          // multiplies level-of-detail switch distances
     bool soft_particles;
     float resolution_scale;  // 3D view drawn at this fraction of the screen's pixels, then scaled up
+    bool soft_shadows;       // four taps of the shadow map per pixel instead of one
+    float small_object_cull; // objects spanning less than this fraction of the view's height are not drawn
+    int max_view_pixels;     // the 3D view is drawn at no more pixels than this (a dense phone screen); 0: no cap
 };
+
+// The fraction of a `width` x `height` screen (per side) the 3D view is
+// drawn at: the level's resolution scale, lowered further where that would
+// still be more pixels than the level's cap (with `cap` on).
+float view_scale(const QualityLevel& level, int width, int height, bool cap = true);
+
+// The shadow map's edge for a 3D view `view_height` pixels tall: the level's
+// map, or a smaller power of two where the view could not show its detail
+// (about one and a half map texels per pixel of height, at least 256).
+int shadow_map_edge(const QualityLevel& level, int view_height);
 
 class QualitySettings {
 public:
@@ -41,6 +54,12 @@ public:
     // Returns the level now in effect.
     int set_level(int index, bool apply_expensive_changes = true);
 
+    // True once set_level() was called: the player (or the game) chose a level.
+    bool chosen() const { return chosen_; }
+    // The level a measurement of the device found (clamped to [0, 5]); does
+    // nothing once a level was chosen, which always wins.
+    void set_measured_level(int index);
+
     // How many times a level change asked for expensive changes at once;
     // the backend (or a test) reads it.
     int expensive_applies() const { return expensive_applies_; }
@@ -49,6 +68,7 @@ private:
     Log& log_;
     int level_ = default_level;
     int expensive_applies_ = 0;
+    bool chosen_ = false;
 };
 
 } // namespace engine

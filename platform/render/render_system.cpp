@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include "platform/engine/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/recorders.h"
+#include "platform/prefs/preference_store.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/render_backend.h"
@@ -76,6 +78,41 @@ void RenderSystem::render() {
                  : std::string("no camera");
     lines_.add(fmt::format("frame {}: {} renderers, {} texts, {}, quality {}", engine_.time().frame_count(),
                                  s.renderers, s.texts, camera, QualitySettings::level_name(s.quality)));
+}
+
+void RenderSystem::start_auto_quality() {
+    PreferenceStore& prefs = engine_.prefs();
+    if (quality_.chosen()) return;
+    if (prefs.type_of(measured_quality_key) == PreferenceStore::ValueType::integer) {
+        const int level = prefs.get_int(measured_quality_key);
+        if (level >= 0 && level < QualitySettings::level_count) {
+            quality_.set_measured_level(level);
+            return;
+        }
+        engine_.log().warning(fmt::format("preference {} holds {}, not a quality level (0 to {}); measuring again",
+                                          measured_quality_key, level, QualitySettings::level_count - 1));
+    } else if (prefs.has_key(measured_quality_key)) {
+        engine_.log().warning(
+            fmt::format("preference {} is not a whole number; measuring again", measured_quality_key));
+    }
+    auto_quality_.emplace(quality_.level());
+}
+
+void RenderSystem::note_frame_time(float ms) {
+    if (!auto_quality_) return;
+    if (quality_.chosen()) {
+        // The player picked a level while we measured: theirs stands.
+        auto_quality_.reset();
+        return;
+    }
+    if (!auto_quality_->add_frame(ms)) return;
+    const int from = quality_.level(), to = auto_quality_->picked();
+    engine_.log().info(fmt::format("quality: frames took a median {:.1f} ms at level {} \"{}\"; {} {} \"{}\"",
+                                   auto_quality_->median_ms(), from, QualitySettings::level_name(from),
+                                   to == from ? "staying at" : "starting at", to, QualitySettings::level_name(to)));
+    quality_.set_measured_level(to);
+    engine_.prefs().set_int(measured_quality_key, to);
+    auto_quality_.reset();
 }
 
 QualitySettings& quality_settings(Engine& engine) { return engine.system<RenderSystem>()->quality(); }

@@ -9,11 +9,14 @@
 // then hands the frame to its drawing backend when there is one (the window).
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/recorders.h"
 #include "platform/core/system.h"
+#include "platform/render/auto_quality.h"
 #include "platform/render/quality_settings.h"
 
 namespace engine {
@@ -23,6 +26,23 @@ class Light;
 class MeshRenderer;
 class RenderBackend;
 class TextMesh;
+
+// The drawing techniques that can be turned off one by one, so a benchmark
+// measures what each saves in one run. All on in the game.
+struct RenderTechniques {
+    bool front_to_back = true; // opaque draws nearest first, so hidden faces fail the depth test before shading
+    // Opaque meshes' depth drawn first, so each pixel is lit once. Off: the
+    // software renderer measured it slower, and a phone's tiled GPU drops
+    // hidden pixels itself.
+    bool depth_prepass = false;
+    bool keep_shadows = true;  // shadow maps kept while nothing in them moves
+    bool cull_small = true;    // objects too small on screen skipped (as far as the quality level says)
+    bool cap_pixels = true;    // the 3D view of a dense screen drawn at fewer pixels (the level's cap)
+    bool skip_white = true;    // meshes with no texture read none
+    bool direct_view = true;   // a full-size single-sample view drawn straight into the frame, not copied
+    // A benchmark's stand-in for the current level's row; null: the level's own.
+    const QualityLevel* quality = nullptr;
+};
 
 class RenderSystem : public EngineSystem {
 public:
@@ -34,6 +54,11 @@ public:
     void render() override;
 
     QualitySettings& quality() { return quality_; }
+    RenderTechniques& techniques() { return techniques_; }
+    // What drawing uses: the techniques' stand-in row, or the current level's.
+    const QualityLevel& drawing_quality() const {
+        return techniques_.quality ? *techniques_.quality : quality_.current();
+    }
 
     // In the order they became active.
     const std::vector<MeshRenderer*>& renderers() const { return renderers_; }
@@ -49,6 +74,20 @@ public:
     Light* main_light() const { return lights_.empty() ? nullptr : lights_.front(); }
 
     std::vector<std::string> recorded() const { return lines_.lines(); }
+
+    // ---- the first run's quality level ----------------------------------------
+    // Where the level a device's first run measured is kept, for the runs after it.
+    static constexpr std::string_view measured_quality_key = "MeasuredQualityLevel";
+    // Played in a window: a device with a level measured before starts at
+    // it; one without measures its first seconds (note_frame_time) and starts
+    // lower when slow, and keeps what it found. A level set through
+    // quality().set_level() (the player's pick in the settings) always wins:
+    // nothing measured replaces it, and a pick made during the measurement
+    // ends it. Headless runs, scenarios and benchmarks never start it.
+    void start_auto_quality();
+    // The window's time for a frame, ms.
+    void note_frame_time(float ms);
+    bool measuring_quality() const { return auto_quality_.has_value(); }
 
     // ---- drawing backend ------------------------------------------------------
     // Not owned; null (headless) draws nothing. Whoever installs it removes
@@ -79,6 +118,8 @@ private:
 
     Engine& engine_;
     QualitySettings quality_;
+    RenderTechniques techniques_;
+    std::optional<AutoQuality> auto_quality_;
     std::vector<MeshRenderer*> renderers_;
     std::vector<Camera*> cameras_;
     std::vector<TextMesh*> texts_;

@@ -1,22 +1,13 @@
 #pragma once
-// Sprite: the picture an image shows, a texture and the pixel rectangle of it
-// in use (the whole texture unless a backend says otherwise). Names are files
-// under assets/sprites (<name>.png), then under assets/textures, or "white".
+// Making sprites: the sprite asset loader lives here, next to the textures it
+// reads; the type itself is the UI's (platform/ui/sprite.h).
 #include <memory>
 #include <string>
 
 #include "platform/render/texture.h"
+#include "platform/ui/sprite.h"
 
 namespace engine {
-
-struct Sprite {
-    static constexpr const char* asset_kind = "sprite";
-
-    std::string name;
-    std::shared_ptr<const Texture> texture;
-    // Rectangle in texture pixels from the bottom left.
-    float x = 0.f, y = 0.f, width = 0.f, height = 0.f;
-};
 
 // A sprite covering the whole of `texture`.
 std::shared_ptr<const Sprite> make_sprite(std::string name, std::shared_ptr<const Texture> texture);

@@ -9,7 +9,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
-#include "platform/render/text_anchor.h"
+#include "platform/ui/text_anchor.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include "platform/core/assets.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
-#include "platform/render/sprite.h"
+#include "platform/ui/sprite.h"
 
 namespace engine {
 

@@ -614,6 +614,8 @@ void Window::draw() {
                                                   static_cast<float>(SDL_GetPerformanceFrequency())
                                             : 0.f;
     impl_->last_draw = now_draw;
+    if (frame_ms > 0.f)
+        if (auto* rs = impl_->engine.system<RenderSystem>()) rs->note_frame_time(frame_ms);
     if (impl_->inspector_open()) {
         glViewport(0, 0, w, h);
         impl_->inspector->draw(frame_ms, impl_->engine.phase_times().render);

@@ -30,10 +30,9 @@ BACKEND = re.compile(
     r"Recast\w*\.h|Detour\w*\.h|DebugDraw\.h|SDL\w*\.h|SDL2/|epoxy/|GL/|GLES\w*/|sqlite3\.h|"
     r"imgui\w*\.h|backends/imgui|stb_\w*\.h|stb/)")
 
-# Two-way pairs of today, to go: (area, area, sorted).
-KNOWN_TWO_WAY = {
-    ("platform/render", "platform/ui"),
-}
+# Two-way pairs allowed for now, to go: (area, area, sorted). None are left;
+# a pair added here is a debt with its reason beside it.
+KNOWN_TWO_WAY = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -148,7 +147,7 @@ def main():
     for f in faults:
         print(f)
     if not faults:
-        print(f"include rules hold ({len(KNOWN_TWO_WAY)} known two-way pairs still to go)")
+        print(f"include rules hold ({len(KNOWN_TWO_WAY)} known two-way pairs to go)")
     return 1 if faults else 0
 
 

@@ -1,4 +1,4 @@
-#include "platform/render/gl_ui.h"
+#include "platform/render/internal/ui_pass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +16,8 @@
 #include "platform/engine/engine.h"
 #include "platform/core/file_read.h"
 #include "platform/core/log.h"
+#include "platform/render/internal/gl_shader.h"
+#include "platform/render/internal/gpu_resources.h"
 #include "platform/render/sprite.h"
 #include "platform/render/texture.h"
 #include "platform/ui/button.h"
@@ -30,7 +32,7 @@ namespace engine {
 
 namespace {
 
-const char* ui_vs = R"(#version 330 core
+const char* ui_vs = R"(
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -44,20 +46,13 @@ void main() {
 }
 )";
 
-const char* ui_fs = R"(#version 330 core
+const char* ui_fs = R"(
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
 out vec4 frag;
 void main() { frag = texture(u_texture, v_uv) * v_color; }
 )";
-
-GLuint compile(GLenum kind, const char* source) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    return s;
-}
 
 struct Vertex {
     float x, y, u, v;
@@ -69,10 +64,9 @@ constexpr std::int64_t text_keep_frames = 120;
 
 } // namespace
 
-struct GlUiPainter::Impl {
+struct UiPass::Impl {
     Engine& engine;
-    TextureLookup lookup;
-    void* owner;
+    GpuResources& gpu;
     GLuint program = 0, vao = 0, vbo = 0, white = 0;
     GLint u_screen = -1, u_texture = -1;
     std::size_t vbo_capacity = 0;
@@ -110,14 +104,8 @@ struct GlUiPainter::Impl {
     };
     std::map<std::tuple<std::string, int, int, int>, TextEntry, TextKeyLess> texts;
 
-    Impl(Engine& e, TextureLookup l, void* o) : engine(e), lookup(l), owner(o) {
-        program = glCreateProgram();
-        GLuint v = compile(GL_VERTEX_SHADER, ui_vs), f = compile(GL_FRAGMENT_SHADER, ui_fs);
-        glAttachShader(program, v);
-        glAttachShader(program, f);
-        glLinkProgram(program);
-        glDeleteShader(v);
-        glDeleteShader(f);
+    Impl(Engine& e, GpuResources& g) : engine(e), gpu(g) {
+        program = link_program(ui_vs, ui_fs, e.log());
         u_screen = glGetUniformLocation(program, "u_screen");
         u_texture = glGetUniformLocation(program, "u_texture");
         glGenVertexArrays(1, &vao);
@@ -289,7 +277,7 @@ struct GlUiPainter::Impl {
         float u0 = 0.f, v0 = 0.f, u1 = 1.f, v1 = 1.f;
         if (img.sprite && img.sprite->texture) {
             const Sprite& s = *img.sprite.get();
-            tex = lookup(owner, s.texture);
+            tex = gpu.texture(s.texture);
             const float tw = static_cast<float>(std::max(s.texture->width, 1));
             const float th = static_cast<float>(std::max(s.texture->height, 1));
             // The renderer keeps textures bottom row first, as sprite rectangles count.
@@ -385,13 +373,12 @@ struct GlUiPainter::Impl {
     }
 };
 
-GlUiPainter::GlUiPainter(Engine& engine, TextureLookup lookup, void* owner)
-    : impl_(std::make_unique<Impl>(engine, lookup, owner)) {}
-GlUiPainter::~GlUiPainter() = default;
+UiPass::UiPass(Engine& engine, GpuResources& gpu) : impl_(std::make_unique<Impl>(engine, gpu)) {}
+UiPass::~UiPass() = default;
 
-void GlUiPainter::paint(int width, int height) { impl_->paint(width, height); }
+void UiPass::paint(int width, int height) { impl_->paint(width, height); }
 
-unsigned GlUiPainter::text_texture(const std::string& text, int pixel_size, int wrap_width, int& w, int& h) {
+unsigned UiPass::text_texture(const std::string& text, int pixel_size, int wrap_width, int& w, int& h) {
     const auto* e = impl_->text(text, pixel_size, wrap_width, 1);
     if (!e) return 0;
     w = e->w;

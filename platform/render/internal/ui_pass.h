@@ -1,25 +1,25 @@
 #pragma once
-// GlUiPainter: draws the screen-space UI (canvases in order, images with
+// UiPass: draws the screen-space UI (canvases in order, images with
 // sprites or colours, button tints, texts through SDL_ttf) over the 3D view,
 // in pixels from the bottom left. Part of GlRenderer; needs its GL context.
+// It also renders the pictures of 3D texts for the transparent pass.
 #include <memory>
+#include <string>
 
 #include "platform/core/math.h"
 
 namespace engine {
 
 class Engine;
-struct Texture;
+class GpuResources;
 
-class GlUiPainter {
+class UiPass {
 public:
-    // `texture_of` is the renderer's texture cache.
-    using TextureLookup = unsigned (*)(void* owner, const std::shared_ptr<const Texture>& texture);
-
-    GlUiPainter(Engine& engine, TextureLookup lookup, void* owner);
-    ~GlUiPainter();
-    GlUiPainter(const GlUiPainter&) = delete;
-    GlUiPainter& operator=(const GlUiPainter&) = delete;
+    // Sprites' textures come from the renderer's cache.
+    UiPass(Engine& engine, GpuResources& gpu);
+    ~UiPass();
+    UiPass(const UiPass&) = delete;
+    UiPass& operator=(const UiPass&) = delete;
 
     // Fits the canvases to the screen, then paints them into the bound framebuffer.
     void paint(int width, int height);
