@@ -7,7 +7,7 @@
 #include <map>
 #include <unordered_map>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -158,7 +158,8 @@ void main() {
 
 GLuint compile(GLenum kind, const char* source, Log& log) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const auto parts = gl_shader_sources(source);
+    glShaderSource(s, 2, parts.data(), nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

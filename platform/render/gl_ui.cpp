@@ -10,7 +10,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <fmt/format.h>
 
 #include "platform/core/engine.h"
@@ -54,7 +54,8 @@ void main() { frag = texture(u_texture, v_uv) * v_color; }
 
 GLuint compile(GLenum kind, const char* source) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const auto parts = gl_shader_sources(source);
+    glShaderSource(s, 2, parts.data(), nullptr);
     glCompileShader(s);
     return s;
 }

@@ -1,0 +1,202 @@
+// The browser build played as a phone plays it: Debian's Chromium, headless,
+// with a landscape phone's screen (844x390 CSS pixels at a pixel ratio of 3,
+// touch), against the build served on 127.0.0.1. Every action is a real
+// touch through the browser; the game is only looked at (the page's
+// probes, a screenshot).
+//
+//   node browser_test.mjs URL [--screenshots DIR]
+//
+// Prints one line per check and "N passed, N failed"; exits 1 on a failure.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launch, phone } from './chromium.mjs';
+
+const url = process.argv[2];
+const shotsAt = process.argv.indexOf('--screenshots');
+const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : null;
+if (!url) {
+  console.error('usage: browser_test.mjs URL [--screenshots DIR]');
+  process.exit(2);
+}
+if (shots) fs.mkdirSync(shots, { recursive: true });
+
+let passed = 0, failed = 0;
+function check(ok, what, detail = '') {
+  if (ok) passed++; else failed++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ': ' + detail : ''}`);
+  return ok;
+}
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'fps-browser-test-'));
+const browser = await launch(profile);
+const page = await browser.newPage();
+await page.emulate(phone);
+const errors = [];
+page.on('pageerror', (e) => errors.push(e.message));
+
+// ---- looking at the game ----------------------------------------------------
+const probe = (fn, ...args) =>
+  page.evaluate((fn, args) => {
+    if (!window.Module || !Module['_' + fn]) return null;
+    const types = args.map(() => 'string');
+    return JSON.parse(Module.ccall(fn, 'string', types, args));
+  }, fn, args);
+const log = () => page.evaluate(() => (window.Module && Module.fpsLog) || []);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function until(what, test, timeout = 60000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await test();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+const inLog = (text, timeout) => until(`"${text}" in the log`, async () => (await log()).some((l) => l.includes(text)), timeout);
+const rectOf = (p, timeout = 30000) => until(`${p} on screen`, () => probe('fps_probe_rect', p), timeout);
+
+// ---- touching it ------------------------------------------------------------
+const centre = (r) => ({ x: r.x + r.w / 2, y: r.y + r.h / 2 });
+// The menus show an interstitial advert now and then: a player closes it.
+const advertClose = 'AdService/Interstitial/Close';
+async function tap(p, holdMs = 150) {
+  if (p !== advertClose && (await probe('fps_probe_rect', advertClose))) await tap(advertClose);
+  const c = centre(await rectOf(p));
+  await page.touchscreen.touchStart(c.x, c.y);
+  await sleep(holdMs);
+  await page.touchscreen.touchEnd();
+  await sleep(150);
+  return c;
+}
+async function drag(from, to, steps = 8) {
+  await page.touchscreen.touchStart(from.x, from.y);
+  await sleep(150);
+  for (let i = 1; i <= steps; i++) {
+    await page.touchscreen.touchMove(from.x + ((to.x - from.x) * i) / steps, from.y + ((to.y - from.y) * i) / steps);
+    await sleep(60);
+  }
+  await sleep(150);
+  await page.touchscreen.touchEnd();
+  await sleep(200);
+}
+
+// The share of a screenshot's pixels near a colour (RGB, +-tolerance each).
+async function colourShare(png, colours, tolerance = 40) {
+  return page.evaluate(async (b64, colours, tol) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const counts = colours.map(() => 0);
+    for (let i = 0; i < d.length; i += 16) // every 4th pixel is plenty
+      colours.forEach((k, j) => {
+        if (Math.abs(d[i] - k[0]) <= tol && Math.abs(d[i + 1] - k[1]) <= tol && Math.abs(d[i + 2] - k[2]) <= tol) counts[j]++;
+      });
+    return { size: [img.width, img.height], shares: counts.map((n) => n / (d.length / 16)) };
+  }, png, colours, tolerance);
+}
+
+async function screenshot(name) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  if (shots) fs.writeFileSync(path.join(shots, name + '.png'), Buffer.from(png, 'base64'));
+  return png;
+}
+
+const waitSynced = async (after) => until('the save copied to the browser storage', () => page.evaluate((n) => Module.fpsSyncs > n, after), 20000);
+const syncs = () => page.evaluate(() => Module.fpsSyncs);
+
+try {
+  // ---- the splash and the menu draw ------------------------------------------
+  await page.goto(url, { waitUntil: 'load' });
+  await inLog('Scene loaded: Splash', 90000);
+  await inLog('Scene loaded: MainMenu', 60000);
+  check(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), 'the phone\'s page has a finger for a pointer');
+  const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+  check(canvas[0] === 844 * 3 && canvas[1] === 390 * 3, 'the canvas fills the screen at the pixel ratio', canvas.join('x'));
+  await rectOf('Canvas/MainmenuPanel/Play');
+  await sleep(1500);
+  // The menu's PLAY orange and its blue buttons, as the scene gives them.
+  const menu = await colourShare(await screenshot('menu'), [[242, 140, 30], [50, 115, 220]]);
+  check(menu.shares[0] > 0.01 && menu.shares[1] > 0.02, 'the main menu is drawn in its colours',
+        `orange ${(100 * menu.shares[0]).toFixed(1)}%, blue ${(100 * menu.shares[1]).toFixed(1)}%`);
+  check((await log()).some((l) => l.includes('on emscripten (WebKit WebGL)')), 'drawn with WebGL');
+
+  // ---- the layout editor takes a drag -----------------------------------------
+  await tap('Canvas/MainmenuPanel/Settings');
+  await tap('Canvas/settingPanel/Controls');
+  const fireRect = await rectOf('Canvas/customizationPanel/Fire');
+  const fireFrom = centre(fireRect);
+  const fireBefore = [await probe('fps_probe_pref', 'FireX'), await probe('fps_probe_pref', 'FireY')];
+  await screenshot('editor');
+  await drag(fireFrom, { x: fireFrom.x - 120, y: fireFrom.y + 60 });
+  const fireAfter = [await probe('fps_probe_pref', 'FireX'), await probe('fps_probe_pref', 'FireY')];
+  const moved = await rectOf('Canvas/customizationPanel/Fire');
+  check(fireAfter[0] !== null && fireAfter[1] !== null && moved.x < fireRect.x - 60 && moved.y > fireRect.y + 30,
+        'a drag in the layout editor moves FIRE and keeps its place',
+        `FireX ${fireBefore[0]} -> ${fireAfter[0]}, FireY ${fireBefore[1]} -> ${fireAfter[1]}; ` +
+        `on screen ${JSON.stringify(fireRect)} -> ${JSON.stringify(moved)}`);
+  await screenshot('editor-dragged');
+  await tap('Canvas/customizationPanel/Save');
+  await tap('Canvas/settingPanel/Back');
+
+  // ---- coins: the shop's free reward, then saved ------------------------------
+  await tap('Canvas/MainmenuPanel/Shop');
+  let before = await syncs();
+  await tap('Canvas/ShopPanel/CoinPanel/Free/Watch');
+  const coins = await until('coins', async () => (await probe('fps_probe_pref', 'score')) || null, 20000);
+  check(coins === 1000, 'the free reward pays 1000 coins', String(coins));
+  await waitSynced(before);
+  await inLog('rewarded video completed', 60000);
+  await tap('Canvas/Backbt');
+  await tap('Canvas/ShopPanel/Close');
+
+  // ---- PLAY, level 1, FIRE ----------------------------------------------------
+  await until('the main menu again', () => probe('fps_probe_rect', 'Canvas/MainmenuPanel/Play'), 20000);
+  await tap('Canvas/MainmenuPanel/Play');
+  await tap('Canvas/MissionsPanel/EliteMissionPanel/Level1');
+  await tap('Canvas/MissionsPanel/StartMission/Card/Start');
+  await until('level 1', async () => (await probe('fps_probe_scene')) === 'GamePlay 1', 180000);
+  check(true, 'PLAY, level 1 and Start load the level');
+  await rectOf('Canvas/GamePlay/Fire', 60000);
+  // The first time, a hint marks each control: a tap anywhere carries on.
+  if (await probe('fps_probe_rect', 'Canvas/GamePlay/ControlsHint')) {
+    await page.touchscreen.tap(422, 195);
+    await until('the hint gone', async () => !(await probe('fps_probe_rect', 'Canvas/GamePlay/ControlsHint')), 20000);
+  }
+  await sleep(500);
+  await screenshot('level1');
+  const ammo = () => probe('fps_probe_field', 'Player/Eyes/Ak47', 'FpsWeapon', 'ammo');
+  const ammoBefore = await ammo();
+  await tap('Canvas/GamePlay/Fire', 600);
+  const ammoAfter = await until('a shot', async () => { const a = await ammo(); return a !== ammoBefore ? a : null; }, 20000)
+    .catch(() => ammoBefore);
+  check(typeof ammoBefore === 'number' && ammoAfter < ammoBefore, 'a touch on FIRE fires', `ammo ${ammoBefore} -> ${ammoAfter}`);
+  await screenshot('level1-fired');
+
+  // ---- a reload keeps the coins and the dragged control -----------------------
+  await page.reload({ waitUntil: 'load' });
+  await inLog('Scene loaded: MainMenu', 120000);
+  const kept = [await probe('fps_probe_pref', 'score'), await probe('fps_probe_pref', 'FireX'), await probe('fps_probe_pref', 'FireY')];
+  check(kept[0] === 1000, 'after a reload the coins are still there', String(kept[0]));
+  check(kept[1] === fireAfter[0] && kept[2] === fireAfter[1], 'after a reload the dragged control is where it was left',
+        `FireX ${kept[1]}, FireY ${kept[2]}`);
+  const shown = await until('the coin counter', () => probe('fps_probe_field', 'Canvas/TopBar/Coins/TotalCoins', 'Text', 'text'), 20000);
+  check(shown === '1000', 'the menu shows the kept coins', shown);
+} catch (e) {
+  check(false, 'the browser test ran to its end', e.message);
+  if (shots) await screenshot('failure').catch(() => {});
+  const lines = await log().catch(() => []);
+  console.log('last lines of the game\'s log:\n  ' + lines.slice(-25).join('\n  '));
+}
+check(errors.length === 0, 'no script errors in the page', errors.join('; '));
+await browser.close();
+fs.rmSync(profile, { recursive: true, force: true });
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
