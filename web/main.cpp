@@ -5,9 +5,11 @@
 // and the page's own life: a hidden page is paused and its save written out.
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -41,6 +43,12 @@ struct Game {
     double last_ms = 0;
     bool hidden = false;
     bool stopped = false;
+    // ?bench=N: every frame is 1/60 s and the N frames after a warm-up are
+    // timed (the engine step with its drawing, until the GPU has drawn it),
+    // as bench/web_frames_bench times the desktop's.
+    int bench_frames = 0;
+    int frames_run = 0;
+    double bench_ms = 0;
 };
 
 Game* game = nullptr;
@@ -53,6 +61,24 @@ EM_JS(int, page_wants_touch, (), {
     if (q === '0') return 0;
     return (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) ? 1 : 0;
 });
+
+// One option of the page's address (?scene=NAME&bench=N), "" when absent;
+// the returned text is the caller's to free.
+EM_JS(char*, page_option, (const char* name), {
+    var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+    return v === null ? 0 : allocateUTF8(v);
+});
+
+std::string option(const char* name) {
+    char* v = page_option(name);
+    if (!v) return {};
+    std::string s(v);
+    std::free(v);
+    return s;
+}
+
+// Frames left to settle (shaders compiled, caches filled) before timing.
+constexpr int bench_warm_up = 30;
 
 // The size of the page's canvas in CSS pixels (the window's screen units).
 EM_JS(int, page_width, (), { return Math.max(1, Math.round(window.innerWidth)); });
@@ -78,10 +104,24 @@ void frame() {
         return;
     }
     const double now = emscripten_get_now();
-    const double dt = game->last_ms > 0 ? std::min((now - game->last_ms) / 1000.0, longest_frame_seconds) : 1.0 / 60.0;
+    double dt = game->last_ms > 0 ? std::min((now - game->last_ms) / 1000.0, longest_frame_seconds) : 1.0 / 60.0;
     game->last_ms = now;
+    if (game->bench_frames) dt = 1.0 / 60.0;
     try {
         e.step(static_cast<float>(dt));
+        if (game->bench_frames) {
+            // WebGL's finish does not wait; reading a pixel back does, for
+            // everything drawn before it.
+            GLubyte pixel[4];
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            const int n = ++game->frames_run - bench_warm_up;
+            if (n > 0) game->bench_ms += emscripten_get_now() - now;
+            if (n == game->bench_frames)
+                e.log().info(fmt::format("bench: {} frames of '{}' at {}x{}: {:.2f} ms a frame", n,
+                                         e.scenes().current_scene(), game->window->drawable_width(),
+                                         game->window->drawable_height(), game->bench_ms / n));
+        }
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "fps: internal error: %s\n", ex.what());
         stop(1);
@@ -116,7 +156,20 @@ int start() {
     // Browsers start sound only after a tap or a key: the page resumes it then.
     e.system<engine::AudioSystem>()->use_sound_device();
 
-    const std::string first = e.scenes().first_scene();
+    // ?scene=NAME starts there, as the desktop's --scene does.
+    const std::string asked = option("scene");
+    if (!asked.empty() && e.scenes().scene_file(asked).empty()) {
+        std::fprintf(stderr, "fps: no scene named '%s' in the scene index\n", asked.c_str());
+        return 2;
+    }
+    const std::string first = asked.empty() ? e.scenes().first_scene() : asked;
+    if (const std::string b = option("bench"); !b.empty()) {
+        game->bench_frames = std::atoi(b.c_str());
+        if (game->bench_frames <= 0 || game->bench_frames > 100000) {
+            std::fprintf(stderr, "fps: bench=%s: not a number of frames (1 to 100000)\n", b.c_str());
+            return 2;
+        }
+    }
     if (first.empty()) {
         std::fprintf(stderr, "fps: no start scene in the packed assets\n");
         return 2;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The browser test: serves the browser build on 127.0.0.1 (a free port) and
 # plays it in headless Chromium (browser_test.mjs). The build is web/build.sh's.
+# With --bench, one scene's frames are timed instead (bench.mjs).
 #
 #   web/test/run.sh [WEB_BUILD_DIR] [--screenshots DIR]
+#   web/test/run.sh WEB_BUILD_DIR --bench SCENE FRAMES
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -27,4 +29,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$url" ] || { echo "web test: the server did not start" >&2; exit 1; }
-node "$here/browser_test.mjs" "$url" "$@"
+if [ "${1:-}" = "--bench" ]; then
+  node "$here/bench.mjs" "$url" "${@:2}"
+else
+  node "$here/browser_test.mjs" "$url" "$@"
+fi
