@@ -180,6 +180,23 @@ try {
   check(typeof ammoBefore === 'number' && ammoAfter < ammoBefore, 'a touch on FIRE fires', `ammo ${ammoBefore} -> ${ammoAfter}`);
   await screenshot('level1-fired');
 
+  // ---- a hidden tab pauses and writes the save; back, it plays on -------------
+  let copies = await syncs();
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await inLog('page: hidden, game paused and progress saved', 20000);
+  check(await page.evaluate(() => document.visibilityState === 'hidden'), 'another tab in front hides the game\'s');
+  await waitSynced(copies).then(() => check(true, 'a hidden page copies its save to the browser storage'),
+                                (e) => check(false, 'a hidden page copies its save to the browser storage', e.message));
+  await page.bringToFront();
+  await other.close();
+  await inLog('page: shown, game resumed', 20000);
+  const ammoNow = await ammo();
+  await tap('Canvas/GamePlay/Fire', 600);
+  const ammoLater = await until('a shot after the pause', async () => { const a = await ammo(); return a !== ammoNow ? a : null; }, 20000)
+    .catch(() => ammoNow);
+  check(ammoLater < ammoNow, 'back in front, the level plays on', `ammo ${ammoNow} -> ${ammoLater}`);
+
   // ---- a reload keeps the coins and the dragged control -----------------------
   await page.reload({ waitUntil: 'load' });
   await inLog('Scene loaded: MainMenu', 120000);
@@ -189,6 +206,18 @@ try {
         `FireX ${kept[1]}, FireY ${kept[2]}`);
   const shown = await until('the coin counter', () => probe('fps_probe_field', 'Canvas/TopBar/Coins/TotalCoins', 'Text', 'text'), 20000);
   check(shown === '1000', 'the menu shows the kept coins', shown);
+
+  // ---- turned upright, the canvas and the menu follow --------------------------
+  await page.setViewport({ ...phone.viewport, width: 390, height: 844, isLandscape: false });
+  const upright = await until('the canvas turned', () => page.evaluate(() =>
+    Module.canvas.width === 390 * 3 && Module.canvas.height === 844 * 3 ? [Module.canvas.width, Module.canvas.height] : null), 20000)
+    .catch(() => null);
+  const play = await until('PLAY on the upright screen', async () => {
+    const r = await probe('fps_probe_rect', 'Canvas/MainmenuPanel/Play');
+    return r && r.x >= 0 && r.y >= 0 && r.x + r.w <= 390.5 && r.y + r.h <= 844.5 ? r : null;
+  }, 20000).catch(() => null);
+  check(upright && play, 'turned upright, the canvas follows and PLAY stays on screen',
+        `${upright ? upright.join('x') : 'canvas not resized'}, PLAY ${JSON.stringify(play)}`);
 } catch (e) {
   check(false, 'the browser test ran to its end', e.message);
   if (shots) await screenshot('failure').catch(() => {});
@@ -196,6 +225,7 @@ try {
   console.log('last lines of the game\'s log:\n  ' + lines.slice(-25).join('\n  '));
 }
 check(errors.length === 0, 'no script errors in the page', errors.join('; '));
+console.log(`(the save was copied to the browser storage ${await page.evaluate(() => Module.fpsSyncs).catch(() => '?')} times since the reload)`);
 await browser.close();
 fs.rmSync(profile, { recursive: true, force: true });
 console.log(`${passed} passed, ${failed} failed`);
