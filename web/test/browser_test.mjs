@@ -128,8 +128,18 @@ try {
         `orange ${(100 * menu.shares[0]).toFixed(1)}%, blue ${(100 * menu.shares[1]).toFixed(1)}%`);
   check((await log()).some((l) => l.includes('on emscripten (WebKit WebGL)')), 'drawn with WebGL');
 
-  // ---- the layout editor takes a drag -----------------------------------------
+  // ---- the first tap: full screen, landscape, sound ------------------------------
+  check(await page.evaluate(() => !document.fullscreenElement), 'the page starts as a page');
   await tap('Canvas/MainmenuPanel/Settings');
+  const firstTap = await until('full screen', () => page.evaluate(() => document.fullscreenElement ? {
+    landscape: Module.fpsLandscape, orientation: screen.orientation && screen.orientation.type,
+    sound: Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state } : null), 10000).catch(() => null);
+  check(firstTap !== null, 'the first tap asks for full screen', JSON.stringify(firstTap));
+  // A desktop Chromium has no orientation lock to give: that it was asked is what shows here.
+  check(firstTap && typeof firstTap.landscape === 'string', 'and for landscape', firstTap && firstTap.landscape);
+  check(firstTap && firstTap.sound === 'running', 'and starts the sound');
+
+  // ---- the layout editor takes a drag -----------------------------------------
   await tap('Canvas/settingPanel/Controls');
   const fireRect = await rectOf('Canvas/customizationPanel/Fire');
   const fireFrom = centre(fireRect);
@@ -204,7 +214,9 @@ try {
   check(kept[0] === 1000, 'after a reload the coins are still there', String(kept[0]));
   check(kept[1] === fireAfter[0] && kept[2] === fireAfter[1], 'after a reload the dragged control is where it was left',
         `FireX ${kept[1]}, FireY ${kept[2]}`);
-  const shown = await until('the coin counter', () => probe('fps_probe_field', 'Canvas/TopBar/Coins/TotalCoins', 'Text', 'text'), 20000);
+  const counter = () => probe('fps_probe_field', 'Canvas/TopBar/Coins/TotalCoins', 'Text', 'text');
+  const shown = await until('the coin counter at 1000', async () => ((await counter()) === '1000' ? '1000' : null), 20000)
+    .catch(async () => counter());
   check(shown === '1000', 'the menu shows the kept coins', shown);
 
   // ---- turned upright, the canvas and the menu follow --------------------------
