@@ -207,6 +207,14 @@ try {
     .catch(() => ammoNow);
   check(ammoLater < ammoNow, 'back in front, the level plays on', `ammo ${ammoNow} -> ${ammoLater}`);
 
+  // ---- the keyboard reaches the game too: Escape pauses and resumes -------------
+  const paused = async () => (await probe('fps_probe_rect', 'Canvas/Pause')) !== null;
+  await page.keyboard.press('Escape');
+  const pausedByKey = await until('the pause panel', paused, 10000).catch(() => false);
+  await page.keyboard.press('Escape');
+  const resumedByKey = await until('the pause panel gone', async () => !(await paused()), 10000).catch(() => false);
+  check(pausedByKey && resumedByKey, 'Escape pauses the level and Escape resumes it');
+
   // ---- a reload keeps the coins and the dragged control -----------------------
   await page.reload({ waitUntil: 'load' });
   await inLog('Scene loaded: MainMenu', 120000);
