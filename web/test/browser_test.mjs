@@ -30,19 +30,21 @@ function check(ok, what, detail = '') {
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'fps-browser-test-'));
 const browser = await launch(profile);
-const page = await browser.newPage();
+let page = await browser.newPage();
 await page.emulate(phone);
 const errors = [];
 page.on('pageerror', (e) => errors.push(e.message));
 
 // ---- looking at the game ----------------------------------------------------
+// Null until the game is there (a page that is still loading has no probes).
 const probe = (fn, ...args) =>
   page.evaluate((fn, args) => {
-    if (!window.Module || !Module['_' + fn]) return null;
-    const types = args.map(() => 'string');
-    return JSON.parse(Module.ccall(fn, 'string', types, args));
+    const m = window.Module;
+    if (!m || !m.calledRun || !m['_' + fn]) return null;
+    return JSON.parse(m.ccall(fn, 'string', args.map(() => 'string'), args));
   }, fn, args);
 const log = () => page.evaluate(() => (window.Module && Module.fpsLog) || []);
+const ammo = () => probe('fps_probe_field', 'Player/Eyes/Ak47', 'FpsWeapon', 'ammo');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function until(what, test, timeout = 60000) {
@@ -182,7 +184,6 @@ try {
   }
   await sleep(500);
   await screenshot('level1');
-  const ammo = () => probe('fps_probe_field', 'Player/Eyes/Ak47', 'FpsWeapon', 'ammo');
   const ammoBefore = await ammo();
   await tap('Canvas/GamePlay/Fire', 600);
   const ammoAfter = await until('a shot', async () => { const a = await ammo(); return a !== ammoBefore ? a : null; }, 20000)
@@ -238,6 +239,27 @@ try {
   }, 20000).catch(() => null);
   check(upright && play, 'turned upright, the canvas follows and PLAY stays on screen',
         `${upright ? upright.join('x') : 'canvas not resized'}, PLAY ${JSON.stringify(play)}`);
+
+  // ---- a desktop browser: keyboard and mouse, the pointer held in a level -------
+  await page.close();
+  page = await browser.newPage();
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+  await page.goto(url + '?scene=' + encodeURIComponent('GamePlay 1'), { waitUntil: 'load' });
+  await until('level 1 on the desktop', async () => (await probe('fps_probe_scene')) === 'GamePlay 1', 120000);
+  check((await probe('fps_probe_rect', 'Canvas/GamePlay/Fire')) === null, 'a desktop browser plays without the on-screen controls');
+  await sleep(500);
+  await page.mouse.click(640, 360);
+  const held = await until('the pointer held', () => page.evaluate(() => document.pointerLockElement === Module.canvas), 10000)
+    .catch(() => false);
+  check(held, 'a click in a level lets the game hold the pointer');
+  const shotsBefore = await ammo();
+  await page.mouse.down();
+  await sleep(400);
+  await page.mouse.up();
+  const shotsAfter = await until('a shot by mouse', async () => { const a = await ammo(); return a < shotsBefore ? a : null; }, 10000)
+    .catch(() => shotsBefore);
+  check(shotsAfter < shotsBefore, 'the mouse button fires', `ammo ${shotsBefore} -> ${shotsAfter}`);
 } catch (e) {
   check(false, 'the browser test ran to its end', e.message);
   if (shots) await screenshot('failure').catch(() => {});
@@ -245,7 +267,7 @@ try {
   console.log('last lines of the game\'s log:\n  ' + lines.slice(-25).join('\n  '));
 }
 check(errors.length === 0, 'no script errors in the page', errors.join('; '));
-console.log(`(the save was copied to the browser storage ${await page.evaluate(() => Module.fpsSyncs).catch(() => '?')} times since the reload)`);
+console.log(`(the last page copied its save to the browser storage ${await page.evaluate(() => Module.fpsSyncs).catch(() => '?')} times)`);
 await browser.close();
 fs.rmSync(profile, { recursive: true, force: true });
 console.log(`${passed} passed, ${failed} failed`);
