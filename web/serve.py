@@ -14,6 +14,7 @@ import functools
 import http.server
 import os
 import socket
+import subprocess
 import sys
 
 
@@ -48,13 +49,24 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 
 def lan_addresses():
-    """This machine's addresses on its networks, without sending anything."""
+    """This machine's IPv4 addresses on its networks, read from the system
+    (`ip`, else the host name's), without sending anything."""
     found = set()
     try:
-        for info in socket.getaddrinfo(socket.gethostname(), None, socket.AF_INET):
-            found.add(info[4][0])
-    except OSError:
+        out = subprocess.run(["ip", "-4", "-o", "addr", "show", "up"], capture_output=True, text=True,
+                             timeout=5, check=False).stdout
+        for line in out.splitlines():
+            parts = line.split()
+            if "inet" in parts:
+                found.add(parts[parts.index("inet") + 1].split("/")[0])
+    except (OSError, subprocess.SubprocessError):
         pass
+    if not found:
+        try:
+            for info in socket.getaddrinfo(socket.gethostname(), None, socket.AF_INET):
+                found.add(info[4][0])
+        except OSError:
+            pass
     return sorted(a for a in found if not a.startswith("127."))
 
 
@@ -81,10 +93,11 @@ def main():
     print(f"Open http://127.0.0.1:{port}/ in a browser on this machine.", flush=True)
     if a.lan:
         print("Serving on every network interface (--lan): anyone on this network can open it.")
-        for addr in lan_addresses():
+        addresses = lan_addresses()
+        for addr in addresses:
             print(f"From a phone on the same network: http://{addr}:{port}/", flush=True)
-        if not lan_addresses():
-            print("(no network address found for this machine)")
+        if not addresses:
+            print("(no network address found for this machine)", flush=True)
     else:
         print("Only this machine can reach it; add --lan to play from a phone on the same network.", flush=True)
     try:
