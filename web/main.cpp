@@ -47,6 +47,7 @@ struct Game {
     // timed (the engine step with its drawing, until the GPU has drawn it),
     // as bench/web_frames_bench times the desktop's.
     int bench_frames = 0;
+    long frames = 0; // engine steps so far
     int frames_run = 0;
     double bench_ms = 0;
 };
@@ -109,6 +110,7 @@ void frame() {
     if (game->bench_frames) dt = 1.0 / 60.0;
     try {
         e.step(static_cast<float>(dt));
+        ++game->frames;
         if (game->bench_frames) {
             // WebGL's finish does not wait; reading a pixel back does, for
             // everything drawn before it.
@@ -216,6 +218,12 @@ std::string probe_text;
 const char* probe_out(const nlohmann::json& j) {
     probe_text = j.dump();
     return probe_text.c_str();
+}
+
+// Engine frames stepped so far: the test holds a touch for whole frames.
+EMSCRIPTEN_KEEPALIVE const char* fps_probe_frames() {
+    if (!game) return probe_out(nullptr);
+    return probe_out(game->frames);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* fps_probe_scene() {

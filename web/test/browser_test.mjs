@@ -60,28 +60,45 @@ const inLog = (text, timeout) => until(`"${text}" in the log`, async () => (awai
 const rectOf = (p, timeout = 30000) => until(`${p} on screen`, () => probe('fps_probe_rect', p), timeout);
 
 // ---- touching it ------------------------------------------------------------
+// A finger stays down, and up, for whole frames of the game, however slowly
+// this machine draws them.
+async function frames(n) {
+  const start = await probe('fps_probe_frames');
+  if (start === null) return sleep(100 * n);
+  await until(`${n} frames`, async () => (await probe('fps_probe_frames')) >= start + n, 30000);
+}
 const centre = (r) => ({ x: r.x + r.w / 2, y: r.y + r.h / 2 });
 // The menus show an interstitial advert now and then: a player closes it.
 const advertClose = 'AdService/Interstitial/Close';
-async function tap(p, holdMs = 150) {
+async function tap(p, holdFrames = 2) {
   if (p !== advertClose && (await probe('fps_probe_rect', advertClose))) await tap(advertClose);
   const c = centre(await rectOf(p));
   await page.touchscreen.touchStart(c.x, c.y);
-  await sleep(holdMs);
+  await frames(holdFrames);
   await page.touchscreen.touchEnd();
-  await sleep(150);
+  await frames(2);
   return c;
 }
+// A tap that leads somewhere: tapped again (an advert closed first) until
+// `arrived` holds, as a player taps again when an advert took the first one.
+async function tapTo(p, what, arrived, tries = 3) {
+  for (let i = 0; i < tries; i++) {
+    await tap(p);
+    if (await until(what, arrived, 10000).catch(() => false)) return;
+  }
+  throw new Error(`tapping ${p} never led to ${what}`);
+}
+const shows = (p) => async () => (await probe('fps_probe_rect', p)) !== null && !(await probe('fps_probe_rect', advertClose));
 async function drag(from, to, steps = 8) {
   await page.touchscreen.touchStart(from.x, from.y);
-  await sleep(150);
+  await frames(2);
   for (let i = 1; i <= steps; i++) {
     await page.touchscreen.touchMove(from.x + ((to.x - from.x) * i) / steps, from.y + ((to.y - from.y) * i) / steps);
-    await sleep(60);
+    await frames(1);
   }
-  await sleep(150);
+  await frames(2);
   await page.touchscreen.touchEnd();
-  await sleep(200);
+  await frames(2);
 }
 
 // The share of a screenshot's pixels near a colour (RGB, +-tolerance each).
@@ -132,7 +149,7 @@ try {
 
   // ---- the first tap: full screen, landscape, sound ------------------------------
   check(await page.evaluate(() => !document.fullscreenElement), 'the page starts as a page');
-  await tap('Canvas/MainmenuPanel/Settings');
+  await tapTo('Canvas/MainmenuPanel/Settings', 'the settings', shows('Canvas/settingPanel/Controls'));
   const firstTap = await until('full screen', () => page.evaluate(() => document.fullscreenElement ? {
     landscape: Module.fpsLandscape, orientation: screen.orientation && screen.orientation.type,
     sound: Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state } : null), 10000).catch(() => null);
@@ -142,7 +159,7 @@ try {
   check(firstTap && firstTap.sound === 'running', 'and starts the sound');
 
   // ---- the layout editor takes a drag -----------------------------------------
-  await tap('Canvas/settingPanel/Controls');
+  await tapTo('Canvas/settingPanel/Controls', 'the layout editor', shows('Canvas/customizationPanel/Save'));
   const fireRect = await rectOf('Canvas/customizationPanel/Fire');
   const fireFrom = centre(fireRect);
   const fireBefore = [await probe('fps_probe_pref', 'FireX'), await probe('fps_probe_pref', 'FireY')];
@@ -155,37 +172,39 @@ try {
         `FireX ${fireBefore[0]} -> ${fireAfter[0]}, FireY ${fireBefore[1]} -> ${fireAfter[1]}; ` +
         `on screen ${JSON.stringify(fireRect)} -> ${JSON.stringify(moved)}`);
   await screenshot('editor-dragged');
-  await tap('Canvas/customizationPanel/Save');
-  await tap('Canvas/settingPanel/Back');
+  await tapTo('Canvas/customizationPanel/Save', 'the settings again', shows('Canvas/settingPanel/Back'));
+  await tapTo('Canvas/settingPanel/Back', 'the main menu', async () => !(await probe('fps_probe_rect', 'Canvas/settingPanel/Back')));
 
   // ---- coins: the shop's free reward, then saved ------------------------------
-  await tap('Canvas/MainmenuPanel/Shop');
+  await tapTo('Canvas/MainmenuPanel/Shop', 'the shop', shows('Canvas/ShopPanel/CoinPanel/Free/Watch'));
   let before = await syncs();
-  await tap('Canvas/ShopPanel/CoinPanel/Free/Watch');
+  await tapTo('Canvas/ShopPanel/CoinPanel/Free/Watch', 'the reward', async () => (await probe('fps_probe_pref', 'score')) !== null);
   const coins = await until('coins', async () => (await probe('fps_probe_pref', 'score')) || null, 20000);
   check(coins === 1000, 'the free reward pays 1000 coins', String(coins));
   await waitSynced(before);
   await inLog('rewarded video completed', 60000);
-  await tap('Canvas/Backbt');
-  await tap('Canvas/ShopPanel/Close');
+  await tapTo('Canvas/Backbt', 'the notice closed', async () => !(await probe('fps_probe_rect', 'Canvas/Backbt')));
+  await tapTo('Canvas/ShopPanel/Close', 'the shop closed', async () => !(await probe('fps_probe_rect', 'Canvas/ShopPanel/Close')));
 
   // ---- PLAY, level 1, FIRE ----------------------------------------------------
-  await until('the main menu again', () => probe('fps_probe_rect', 'Canvas/MainmenuPanel/Play'), 20000);
-  await tap('Canvas/MainmenuPanel/Play');
-  await tap('Canvas/MissionsPanel/EliteMissionPanel/Level1');
-  await tap('Canvas/MissionsPanel/StartMission/Card/Start');
+  await tapTo('Canvas/MainmenuPanel/Play', 'the missions', shows('Canvas/MissionsPanel/EliteMissionPanel/Level1'));
+  await tapTo('Canvas/MissionsPanel/EliteMissionPanel/Level1', 'the briefing', shows('Canvas/MissionsPanel/StartMission/Card/Start'));
+  await tapTo('Canvas/MissionsPanel/StartMission/Card/Start', 'the loading scene',
+              async () => !(await probe('fps_probe_rect', 'Canvas/MissionsPanel/StartMission/Card/Start')));
   await until('level 1', async () => (await probe('fps_probe_scene')) === 'GamePlay 1', 180000);
   check(true, 'PLAY, level 1 and Start load the level');
   await rectOf('Canvas/GamePlay/Fire', 60000);
   // The first time, a hint marks each control: a tap anywhere carries on.
   if (await probe('fps_probe_rect', 'Canvas/GamePlay/ControlsHint')) {
-    await page.touchscreen.tap(422, 195);
+    await page.touchscreen.touchStart(422, 195);
+    await frames(2);
+    await page.touchscreen.touchEnd();
     await until('the hint gone', async () => !(await probe('fps_probe_rect', 'Canvas/GamePlay/ControlsHint')), 20000);
   }
   await sleep(500);
   await screenshot('level1');
   const ammoBefore = await ammo();
-  await tap('Canvas/GamePlay/Fire', 600);
+  await tap('Canvas/GamePlay/Fire', 6);
   const ammoAfter = await until('a shot', async () => { const a = await ammo(); return a !== ammoBefore ? a : null; }, 20000)
     .catch(() => ammoBefore);
   check(typeof ammoBefore === 'number' && ammoAfter < ammoBefore, 'a touch on FIRE fires', `ammo ${ammoBefore} -> ${ammoAfter}`);
@@ -203,7 +222,7 @@ try {
   await other.close();
   await inLog('page: shown, game resumed', 20000);
   const ammoNow = await ammo();
-  await tap('Canvas/GamePlay/Fire', 600);
+  await tap('Canvas/GamePlay/Fire', 6);
   const ammoLater = await until('a shot after the pause', async () => { const a = await ammo(); return a !== ammoNow ? a : null; }, 20000)
     .catch(() => ammoNow);
   check(ammoLater < ammoNow, 'back in front, the level plays on', `ammo ${ammoNow} -> ${ammoLater}`);
