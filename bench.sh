@@ -7,7 +7,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/install-deps.sh"
+"$root/scripts/install-web-deps.sh"
 FPS_BUILD_DIR="$root/build-release" FPS_BUILD_TYPE=Release "$root/scripts/build.sh"
+# The browser build, for web_frames_bench (the browser against the desktop).
+FPS_BUILD_DIR="$root/build-release" "$root/web/build.sh" >/dev/null
 status=0
 summary="$(mktemp)"
 trap 'rm -f "$summary"' EXIT

@@ -2,6 +2,9 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -80,6 +83,11 @@ bool Device::open_url(const std::string& url) {
     }
     opened_urls_.push_back(url);
     if (!open_urls_) return true;
+#ifdef __EMSCRIPTEN__
+    // In the browser: a new tab, which cannot reach back into the game's page.
+    EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+    return true;
+#endif
     // An argument vector, not a command line: the address cannot become a command.
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
     pid_t pid = 0;

@@ -1,6 +1,7 @@
 #include "platform/prefs/preference_store.h"
 
 #include "platform/core/log.h"
+#include "platform/prefs/browser_storage.h"
 
 #include <fmt/core.h>
 #include <sqlite3.h>
@@ -50,6 +51,20 @@ constexpr int save_busy_ms = 2000;
 // writes on the same file, so it is kept for play that writes without pause.
 // The journal file keeps its size once grown: growing it again is what costs.
 constexpr int checkpoint_pages = 8192;
+
+// The journal mode the store runs its file in. On the desktop, WAL: a
+// frame's commit appends to the journal and never waits for a reader. In the
+// browser there is neither shared memory for WAL's index nor a thread for
+// the write-back, and the file is one process's alone in memory until the
+// page copies it into the browser's storage: the plain rollback journal
+// (DELETE) costs nothing there and leaves no journal file to copy.
+#ifdef __EMSCRIPTEN__
+constexpr const char* journal_mode = "delete";
+constexpr const char* journal_mode_sql = "PRAGMA journal_mode=DELETE";
+#else
+constexpr const char* journal_mode = "wal";
+constexpr const char* journal_mode_sql = "PRAGMA journal_mode=WAL";
+#endif
 
 // SQLite takes a name that begins with "file:" as a URI (with options that
 // can switch off locking or keep nothing); the store's path is a file name.
@@ -176,8 +191,10 @@ std::string immutable_uri(const std::string& file) {
 // file or link placed there is neither replaced nor written through.
 // Returns 0 or an errno value (EEXIST: the name is taken).
 int move_to_fresh_name(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE // not in the browser's C library
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
     // Filesystems without the no-replace rename: a hard link fails on a
     // taken name too.
     if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0 ? 0 : errno;
@@ -402,7 +419,7 @@ PreferenceStore::LockResult PreferenceStore::take_lock(std::string& error) {
 }
 
 void PreferenceStore::start_checkpointer() {
-    if (in_memory_path_ || !db_) return;
+    if (in_memory_path_ || !db_ || std::string_view(journal_mode) != "wal") return;
     sqlite3_wal_hook(db_, on_wal_commit, this);
     checkpointer_ = std::make_unique<Checkpointer>(literal_file_name(file_));
 }
@@ -629,6 +646,8 @@ bool PreferenceStore::flush(std::string& error) {
     }
     dirty_.clear();
     clear_pending_ = false;
+    // A frame that wrote: the browser's copy follows (nothing on the desktop).
+    sync_browser_storage();
     return true;
 }
 
@@ -708,6 +727,7 @@ bool PreferenceStore::save() {
         log_.error(fmt::format("preferences: save to {} could not be made durable ({})", path_, error));
         return false;
     }
+    sync_browser_storage();
     return true;
 }
 
@@ -783,7 +803,7 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
     // is ours.
     std::string mode;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(open_busy_ms);
-    while ((rc = run(db_, "PRAGMA journal_mode=WAL", error, &mode)) != SQLITE_OK && (rc & 0xff) == SQLITE_BUSY &&
+    while ((rc = run(db_, journal_mode_sql, error, &mode)) != SQLITE_OK && (rc & 0xff) == SQLITE_BUSY &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     bool held_elsewhere = false;
@@ -800,8 +820,9 @@ PreferenceStore::OpenResult PreferenceStore::open_database(std::string& error) {
         held_error = error;
         if ((rc = run(db_, "PRAGMA journal_mode", error, &mode)) != SQLITE_OK) return fail(rc);
     }
-    if (!in_memory_path_ && mode != "wal" && !held_elsewhere)
-        log_.warning(fmt::format("preferences: {} runs in journal mode '{}' instead of WAL", path_, mode));
+    if (!in_memory_path_ && mode != journal_mode && !held_elsewhere)
+        log_.warning(fmt::format("preferences: {} runs in journal mode '{}' instead of {}", path_, mode,
+                                 journal_mode_sql + 20)); // the mode's name, after "PRAGMA journal_mode="
     if ((rc = run(db_, "PRAGMA synchronous=NORMAL", error)) != SQLITE_OK) return fail(rc);
     if (!had_table) {
         if ((rc = run(db_,

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb/stb_image_write.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <fmt/format.h>
 
 #include "platform/audio/audio_system.h"
@@ -336,6 +336,7 @@ struct Window::Impl {
     }
 
     void toggle_inspector() {
+        if constexpr (gl_es) return; // the browser build has no developer inspector
         if (!inspector) inspector = std::make_unique<Inspector>(engine, window, context);
         inspector->toggle();
         // The mouse is the inspector's while it is open: let go of what the game held.
@@ -549,9 +550,10 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
     // Touches arrive as finger events; the mouse copies SDL makes of them are
     // dropped (SDL_TOUCH_MOUSEID) and mouse clicks are not turned into touches.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // Desktop: OpenGL 3.3 core. Browser: OpenGL ES 3.0, which is WebGL2.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl_es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl_es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // drawing goes to the renderer's own images
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -569,11 +571,13 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
+#ifndef __EMSCRIPTEN__
     if (epoxy_gl_version() < 33) {
         error = fmt::format("OpenGL 3.3 is needed; this driver gives {}.{}", epoxy_gl_version() / 10,
                             epoxy_gl_version() % 10);
         return nullptr;
     }
+#endif
     // Vsync is a wish: some drivers (offscreen) have none.
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     // A desktop that honours it never offers a bigger window; one that does not is capped on resize.

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-const char* const shader_header = "#version 330 core\n";
+const char* const shader_header = gl_shader_header;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // An offscreen image: colour (a texture, or a multisampled renderbuffer) and
 // depth, remade only when its size or sample count changes.
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include "platform/render/frame_builder.h"
 #include "platform/render/scene_resource_cache.h"

@@ -2,7 +2,7 @@
 // OpaquePass: a camera's meshes, flat shaded and lit by the sun with its
 // shadow map, fogged over the far half of the view. What it draws comes
 // from the frame builder, nearest first.
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <glm/glm.hpp>
 
 #include "platform/render/frame_builder.h"

@@ -4,7 +4,7 @@
 // particle and transparent passes share it.
 #include <cstddef>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <glm/glm.hpp>
 
 namespace engine {

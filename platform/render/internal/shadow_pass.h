@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <glm/glm.hpp>
 
 #include "platform/render/frame_builder.h"

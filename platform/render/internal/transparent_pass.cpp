@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include "platform/engine/engine.h"
 #include "platform/render/internal/quad_batch.h"

@@ -10,7 +10,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <fmt/format.h>
 
 #include "platform/engine/engine.h"

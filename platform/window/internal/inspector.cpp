@@ -1,5 +1,16 @@
 #include "platform/window/internal/inspector.h"
 
+#ifdef __EMSCRIPTEN__
+// The browser build has no ImGui: the inspector is a desktop developer's tool.
+namespace engine {
+struct Inspector::Impl {};
+Inspector::Inspector(Engine&, SDL_Window*, void*) {}
+Inspector::~Inspector() = default;
+bool Inspector::handle(const SDL_Event&) { return false; }
+void Inspector::draw(float, float) {}
+} // namespace engine
+#else
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -247,3 +258,4 @@ void Inspector::draw(float frame_ms, float) {
 }
 
 } // namespace engine
+#endif // __EMSCRIPTEN__
