@@ -99,6 +99,8 @@ void ParticleSystem::emit(int count) {
 
 int ParticleSystem::get_collision_events(GameObject& other, std::vector<ParticleCollisionEvent>& out) const {
     out.clear();
+    // Room for a frame's worth at once, so a caller's kept list stops growing.
+    if (out.capacity() < events_.capacity()) out.reserve(events_.capacity());
     for (const ParticleCollisionEvent& e : events_)
         if (e.collider_object.get() == &other) out.push_back(e);
     return static_cast<int>(out.size());
@@ -133,6 +135,12 @@ int ParticleSystem::emit_now(int count, Random& random) {
         const float phi = random.value() * glm::two_pi<float>();
         const vec3 dir = rotation * vec3(sin_t * std::cos(phi), sin_t * std::sin(phi), cos_t);
         particles_.push_back(Particle{origin, dir * startSpeed, startLifetime, startLifetime, startSize, startColor});
+    }
+    // A frame has at most one event per living particle: the lists grow with
+    // the particles, here, rather than in the middle of a step.
+    if (collides && sendCollisionMessages) {
+        events_.reserve(particles_.capacity());
+        hit_objects_.reserve(particles_.capacity());
     }
     return count;
 }

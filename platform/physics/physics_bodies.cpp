@@ -50,24 +50,27 @@ void PhysicsWorld::Impl::rebuild_body(BodyEntry& b) {
     b.com = weight > 0.f ? sum / weight : vec3(0.f);
     const btTransform frame = pose(opos + orot * b.com, orot);
 
-    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
     b.in_compound.clear();
     for (ColliderEntry* c : b.children) {
         c->child_index = -1;
         if (!c->shape) continue;
         c->child_local = frame.inverseTimes(c->frame);
-        c->child_index = compound->getNumChildShapes();
-        compound->addChildShape(c->child_local, c->shape.get());
+        c->child_index = static_cast<int>(b.in_compound.size());
         b.in_compound.push_back(c);
     }
-    btCollisionShape* shape = b.in_compound.empty() ? static_cast<btCollisionShape*>(&b.empty) : compound.get();
+    btCollisionShape* shape = &b.empty;
     // The common case, one collider at the centre of mass: its own shape
-    // is the body's (a one-child compound costs a lot in every contact).
+    // is the body's (a one-child compound costs a lot in every contact), and
+    // no compound is made for it at all.
     b.direct = b.in_compound.size() == 1 && same_place(b.in_compound[0]->child_local, btTransform::getIdentity());
+    std::unique_ptr<btCompoundShape> compound;
     if (b.direct) {
         b.in_compound[0]->child_local = btTransform::getIdentity();
         shape = b.in_compound[0]->shape.get();
-        compound.reset();
+    } else if (!b.in_compound.empty()) {
+        compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.in_compound.size()));
+        for (ColliderEntry* c : b.in_compound) compound->addChildShape(c->child_local, c->shape.get());
+        shape = compound.get();
     }
 
     const float mass = kinematic ? 0.f : std::max(rb.mass.get(), min_mass);

@@ -73,11 +73,15 @@ void RenderSystem::render() {
     if (recorded_once_ && s == last_) return;
     recorded_once_ = true;
     last_ = s;
-    const std::string camera =
-        s.camera ? fmt::format("camera {} fov {:g} far {:g}", s.camera->game_object().name(), s.fov, s.far)
-                 : std::string("no camera");
-    lines_.add(fmt::format("frame {}: {} renderers, {} texts, {}, quality {}", engine_.time().frame_count(),
-                                 s.renderers, s.texts, camera, QualitySettings::level_name(s.quality)));
+    // Formatted straight into the recorder's kept buffer: a frame that
+    // records allocates nothing once the lines are warm.
+    if (s.camera)
+        lines_.add_format("frame {}: {} renderers, {} texts, camera {} fov {:g} far {:g}, quality {}",
+                          engine_.time().frame_count(), s.renderers, s.texts, s.camera->game_object().name(), s.fov,
+                          s.far, QualitySettings::level_name(s.quality));
+    else
+        lines_.add_format("frame {}: {} renderers, {} texts, no camera, quality {}", engine_.time().frame_count(),
+                          s.renderers, s.texts, QualitySettings::level_name(s.quality));
 }
 
 void RenderSystem::start_auto_quality() {

@@ -1,6 +1,7 @@
 #include "platform/physics/internal/body_mirror.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/core/game_object.h"
 #include "platform/physics/box_collider.h"
@@ -15,12 +16,14 @@ namespace engine::physics_internal {
 
 namespace {
 // Removal in O(1): the last entry takes the freed slot. Entries know their slot.
-template <class Entries> void erase_slot(Entries& entries, std::size_t slot) {
+template <class Entries> typename Entries::value_type take_slot(Entries& entries, std::size_t slot) {
     if (slot + 1 != entries.size()) {
         std::swap(entries[slot], entries.back());
         entries[slot]->slot = slot;
     }
+    typename Entries::value_type out = std::move(entries.back());
     entries.pop_back();
+    return out;
 }
 
 bool related(const GameObject& a, const GameObject& b) {
@@ -28,18 +31,52 @@ bool related(const GameObject& a, const GameObject& b) {
 }
 } // namespace
 
+namespace {
+// A spare node of an index holding `key`, or a new one.
+template <class Index, class Key>
+void insert_reusing(Index& index, std::vector<typename Index::node_type>& spare, Key key,
+                    typename Index::mapped_type value) {
+    if (spare.empty()) {
+        index.emplace(key, value);
+        return;
+    }
+    typename Index::node_type node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = key;
+    node.mapped() = value;
+    index.insert(std::move(node));
+}
+
+template <class Index, class Key>
+void erase_keeping(Index& index, std::vector<typename Index::node_type>& spare, Key key) {
+    if (typename Index::node_type node = index.extract(key)) spare.push_back(std::move(node));
+}
+} // namespace
+
 ColliderEntry* BodyMirror::add(Collider& c) {
     if (collider_index_.count(&c)) return nullptr;
-    auto e = std::make_unique<ColliderEntry>();
+    std::unique_ptr<ColliderEntry> e;
+    if (spare_colliders_.empty()) {
+        e = std::make_unique<ColliderEntry>();
+        e->object = std::make_unique<btCollisionObject>();
+    } else {
+        // A kept entry, as new: its Bullet object is made again in place.
+        e = std::move(spare_colliders_.back());
+        spare_colliders_.pop_back();
+        std::unique_ptr<btCollisionObject> object = std::move(e->object);
+        *e = ColliderEntry{};
+        object->~btCollisionObject();
+        new (object.get()) btCollisionObject();
+        e->object = std::move(object);
+    }
     e->collider = &c;
     e->game_object = &c.game_object();
     e->id = next_collider_id_++;
     e->character = dynamic_cast<CharacterController*>(&c) != nullptr;
     e->slot = colliders_.size();
-    e->object = std::make_unique<btCollisionObject>();
     e->object->setUserPointer(static_cast<Proxy*>(e.get()));
     ColliderEntry* out = e.get();
-    collider_index_[&c] = out;
+    insert_reusing(collider_index_, spare_collider_nodes_, static_cast<const Collider*>(&c), out);
     colliders_.push_back(std::move(e));
     return out;
 }
@@ -50,18 +87,40 @@ ColliderEntry* BodyMirror::find(const Collider& c) const {
 }
 
 void BodyMirror::erase(ColliderEntry& e) {
-    collider_index_.erase(e.collider);
-    erase_slot(colliders_, e.slot);
+    erase_keeping(collider_index_, spare_collider_nodes_, static_cast<const Collider*>(e.collider));
+    // What the entry held goes now, as it would with the entry; the entry
+    // itself and its Bullet object's storage wait for the next add.
+    e.shape.reset();
+    e.mesh.reset();
+    spare_colliders_.push_back(take_slot(colliders_, e.slot));
 }
 
 BodyEntry* BodyMirror::add(Rigidbody& rb) {
     if (body_index_.count(&rb)) return nullptr;
-    auto b = std::make_unique<BodyEntry>();
+    std::unique_ptr<BodyEntry> b;
+    if (spare_bodies_.empty()) {
+        b = std::make_unique<BodyEntry>();
+    } else {
+        // A kept entry, as new, keeping only its lists' room.
+        b = std::move(spare_bodies_.back());
+        spare_bodies_.pop_back();
+        std::vector<ColliderEntry*> children = std::move(b->children);
+        std::vector<ColliderEntry*> in_compound = std::move(b->in_compound);
+        std::vector<ColliderEntry*> owned = std::move(b->owned);
+        b->~BodyEntry();
+        new (b.get()) BodyEntry();
+        children.clear();
+        in_compound.clear();
+        owned.clear();
+        b->children = std::move(children);
+        b->in_compound = std::move(in_compound);
+        b->owned = std::move(owned);
+    }
     b->is_body = true;
     b->rb = &rb;
     b->slot = bodies_.size();
     BodyEntry* out = b.get();
-    body_index_[&rb] = out;
+    insert_reusing(body_index_, spare_body_nodes_, static_cast<const Rigidbody*>(&rb), out);
     bodies_.push_back(std::move(b));
     depth_order_stale_ = true;
     return out;
@@ -73,8 +132,11 @@ BodyEntry* BodyMirror::find(const Rigidbody& rb) const {
 }
 
 void BodyMirror::erase(BodyEntry& b) {
-    body_index_.erase(b.rb);
-    erase_slot(bodies_, b.slot);
+    erase_keeping(body_index_, spare_body_nodes_, static_cast<const Rigidbody*>(b.rb));
+    // Its Bullet body and compound go now, as they would with the entry.
+    b.body.reset();
+    b.compound.reset();
+    spare_bodies_.push_back(take_slot(bodies_, b.slot));
     depth_order_stale_ = true;
 }
 

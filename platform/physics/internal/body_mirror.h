@@ -5,6 +5,7 @@
 // Adding, finding and removing an entry are constant time (a removed
 // entry's place goes to the last one), so unloading a big scene is linear.
 // Collider ids are never reused: pairs keyed by them cannot outlive a collider.
+// Erased entries are kept and handed out again, fresh, by the next add.
 //
 // FieldSnapshot: the mirrored components' fields as an idle world last saw
 // them, compared when its field clock says something was written.
@@ -158,10 +159,18 @@ public:
     static bool pair_allowed(const Proxy* p0, const Proxy* p1);
 
 private:
+    using ColliderIndex = std::unordered_map<const Collider*, ColliderEntry*>;
+    using BodyIndex = std::unordered_map<const Rigidbody*, BodyEntry*>;
     Colliders colliders_;
-    std::unordered_map<const Collider*, ColliderEntry*> collider_index_;
+    ColliderIndex collider_index_;
     Bodies bodies_;
-    std::unordered_map<const Rigidbody*, BodyEntry*> body_index_;
+    BodyIndex body_index_;
+    // Erased entries and index nodes, kept for the next add: pooled objects
+    // that come back to the scene take them again instead of the heap.
+    Colliders spare_colliders_;
+    std::vector<ColliderIndex::node_type> spare_collider_nodes_;
+    Bodies spare_bodies_;
+    std::vector<BodyIndex::node_type> spare_body_nodes_;
     Joints joints_;
     std::vector<BodyEntry*> by_depth_;
     bool depth_order_stale_ = true;
