@@ -12,6 +12,10 @@ Rigidbody::~Rigidbody() {
     if (world_) world_->remove(*this);
 }
 
+// Room for a step's few pushes from the start, so the first throw of a
+// pooled body (a blood drop's) takes nothing from the heap mid-game.
+Rigidbody::Rigidbody() { pending_.reserve(4); }
+
 void Rigidbody::on_enabled() {
     if (PhysicsWorld* w = engine().system<PhysicsWorld>()) w->add(*this);
 }

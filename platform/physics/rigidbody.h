@@ -28,6 +28,7 @@ enum class ForceMode {
 
 class Rigidbody : public Component {
 public:
+    Rigidbody();
     ~Rigidbody() override;
 
     // ---- fields (watched: the physics world mirrors them) -----------------------

@@ -178,9 +178,18 @@ const std::vector<BodyEntry*>& BodyMirror::by_depth() {
         by_depth_[i]->depth = d;
         if (i > 0 && by_depth_[i - 1]->depth > d) sorted = false;
     }
-    if (!sorted)
-        std::stable_sort(by_depth_.begin(), by_depth_.end(),
-                         [](const BodyEntry* x, const BodyEntry* y) { return x->depth < y->depth; });
+    if (!sorted) {
+        // Stable, by counting: depths are small, and the kept lists mean no
+        // buffer is taken from the heap as a stable sort's would be.
+        int deepest = 0;
+        for (const BodyEntry* b : by_depth_) deepest = std::max(deepest, b->depth);
+        depth_starts_.assign(static_cast<std::size_t>(deepest) + 2, 0);
+        for (const BodyEntry* b : by_depth_) ++depth_starts_[static_cast<std::size_t>(b->depth) + 1];
+        for (std::size_t d = 1; d < depth_starts_.size(); ++d) depth_starts_[d] += depth_starts_[d - 1];
+        depth_scratch_.resize(by_depth_.size());
+        for (BodyEntry* b : by_depth_) depth_scratch_[depth_starts_[static_cast<std::size_t>(b->depth)]++] = b;
+        by_depth_.swap(depth_scratch_);
+    }
     return by_depth_;
 }
 

@@ -173,6 +173,8 @@ private:
     std::vector<BodyIndex::node_type> spare_body_nodes_;
     Joints joints_;
     std::vector<BodyEntry*> by_depth_;
+    std::vector<BodyEntry*> depth_scratch_; // by_depth()'s sorting room, kept
+    std::vector<std::size_t> depth_starts_;
     bool depth_order_stale_ = true;
     std::uint64_t next_collider_id_ = 1;
 };

@@ -119,6 +119,51 @@ TEST_F(MirrorScene, OwnershipIsKeptOnBothSidesAndBodiesComeParentsFirst) {
     EXPECT_EQ(names(), "Root Crate Arm ") << "the last body took the place of the one that went";
 }
 
+// Pooled objects come and go all game: an erased entry is handed out again,
+// as new, rather than a fresh one taken from the heap.
+TEST_F(MirrorScene, ErasedEntriesComeBackAsNewForTheNextAdd) {
+    BoxCollider& a = box("A");
+    auto& cc = *e.create_object("Walker").add_component<CharacterController>();
+    Rigidbody& rb_a = *a.game_object().add_component<Rigidbody>();
+    Rigidbody& rb_b = *e.create_object("B").add_component<Rigidbody>();
+
+    ColliderEntry* first = mirror.add(a);
+    BodyEntry* body = mirror.add(rb_a);
+    BodyMirror::set_owner(*first, body);
+    first->has_key = first->in_world = true;
+    body->dirty = false;
+    body->mass = 7.f;
+    const std::uint64_t old_id = first->id;
+    BodyMirror::set_owner(*first, nullptr);
+    mirror.erase(*first);
+    mirror.erase(*body);
+
+    ColliderEntry* again = mirror.add(cc);
+    ASSERT_EQ(again, first) << "the kept entry is reused";
+    EXPECT_EQ(again->collider, &cc);
+    EXPECT_TRUE(again->character);
+    EXPECT_GT(again->id, old_id) << "ids are still never reused";
+    EXPECT_FALSE(again->has_key);
+    EXPECT_FALSE(again->in_world);
+    EXPECT_EQ(again->owner, nullptr);
+    EXPECT_EQ(proxy_of(again->object.get()), again);
+    EXPECT_EQ(mirror.find(cc), again);
+    EXPECT_EQ(mirror.find(a), nullptr);
+
+    BodyEntry* body_again = mirror.add(rb_b);
+    ASSERT_EQ(body_again, body);
+    EXPECT_TRUE(body_again->is_body);
+    EXPECT_EQ(body_again->rb, &rb_b);
+    EXPECT_TRUE(body_again->dirty);
+    EXPECT_EQ(body_again->mass, 1.f);
+    EXPECT_TRUE(body_again->owned.empty());
+    EXPECT_EQ(body_again->body, nullptr);
+    EXPECT_EQ(mirror.find(rb_b), body_again);
+    EXPECT_EQ(mirror.find(rb_a), nullptr);
+    ASSERT_EQ(mirror.by_depth().size(), 1u);
+    EXPECT_EQ(mirror.by_depth()[0], body_again);
+}
+
 TEST_F(MirrorScene, JointsKeepTheirOrderWhenOneGoes) {
     std::vector<HingeJoint*> joints;
     for (const char* n : {"J1", "J2", "J3"}) joints.push_back(e.create_object(n).add_component<HingeJoint>());
