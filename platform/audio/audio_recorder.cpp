@@ -71,10 +71,28 @@ void AudioEventLog::push_back(const AudioEvent& e) {
     first_ = (first_ + 1) % cap_;
 }
 
+AudioRecorder::AudioRecorder(const Time* time) : time_(time) {
+    names_.reserve(names_reserved);
+    name_chunks_.reserve(8);
+    name_chunks_.push_back(std::make_unique<char[]>(name_chunk_bytes));
+    chunk_bytes_ = chunk_left_ = name_chunk_bytes;
+    path_.reserve(256);
+}
+
 std::string_view AudioRecorder::keep(std::string_view name) {
-    auto it = names_.find(name);
-    if (it == names_.end()) it = names_.emplace(name).first;
-    return *it;
+    const auto it = std::lower_bound(names_.begin(), names_.end(), name);
+    if (it != names_.end() && *it == name) return *it;
+    if (name.size() > chunk_left_) {
+        chunk_bytes_ = std::max(name_chunk_bytes, name.size());
+        name_chunks_.push_back(std::make_unique<char[]>(chunk_bytes_));
+        chunk_left_ = chunk_bytes_;
+    }
+    char* at = name_chunks_.back().get() + (chunk_bytes_ - chunk_left_);
+    std::copy(name.begin(), name.end(), at);
+    chunk_left_ -= name.size();
+    const std::string_view kept(at, name.size());
+    names_.insert(it, kept);
+    return kept;
 }
 
 std::vector<AudioRecorder::Live>::iterator AudioRecorder::find_live(VoiceId id) {

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/audio/audio_output.h"
@@ -107,7 +107,7 @@ private:
 
 class AudioRecorder final : public AudioOutput {
 public:
-    explicit AudioRecorder(const Time* time = nullptr) : time_(time) {}
+    explicit AudioRecorder(const Time* time = nullptr);
 
     void play(const VoiceStart& voice) override;
     void stop(VoiceId id, VoiceEnd why) override;
@@ -137,16 +137,19 @@ private:
     std::vector<Live>::iterator find_live(VoiceId id);
     std::vector<Live>::const_iterator find_live(VoiceId id) const;
 
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     const Time* time_;
     AudioEventLog events_{max_events};
     std::vector<Live> live_;
     // Every clip name and object path seen; records point into it. Bounded
-    // by the names a game uses (nodes never move, so the views stay valid).
-    std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
+    // by the names a game uses. The text goes into chunks that never move
+    // (so the views stay valid), the sorted index has room from the start:
+    // a voice with a name not heard before, a radio line say, costs no
+    // allocation until the room is used up.
+    static constexpr std::size_t name_chunk_bytes = 16 * 1024;
+    static constexpr std::size_t names_reserved = 512;
+    std::vector<std::unique_ptr<char[]>> name_chunks_;
+    std::size_t chunk_bytes_ = 0, chunk_left_ = 0; // the last chunk's size, and what is free at its end
+    std::vector<std::string_view> names_; // sorted
     std::string path_; // reused for the path of a starting voice's object
 };
 

@@ -385,5 +385,29 @@ TEST_F(AudioTest, RecordsKeepTheirStartingPathAndOnlyTheNewestEvents) {
     EXPECT_EQ(n, AudioRecorder::max_events);
 }
 
+// Past the room the recorder keeps names in (more names than its index
+// holds, more text than one chunk, a name longer than a chunk), every
+// record still reads the name it started under.
+TEST_F(AudioTest, KeptNamesStayReadableBeyondTheRecordersRoom) {
+    AudioRecorder rec;
+    VoiceStart v;
+    v.clip = shot.asset;
+    std::vector<std::string> want;
+    const std::string long_name(20'000, 'x');
+    for (int i = 0; i < 1200; ++i) {
+        GameObject& o = e.create_object(i == 600 ? long_name : "Crate number " + std::to_string(i) + std::string(20, '-'));
+        v.id = static_cast<VoiceId>(1 + i);
+        v.object = &o;
+        rec.play(v);
+        want.push_back("play shot on " + o.name() + " volume 1.00");
+    }
+    v.id = 5000;
+    v.object = &e.create_object("Crate number 7" + std::string(20, '-'));
+    rec.play(v); // a name met again: the same kept text
+    want.push_back("play shot on Crate number 7" + std::string(20, '-') + " volume 1.00");
+    EXPECT_EQ(rec.lines(), want);
+    EXPECT_EQ(rec.events()[7].object.data(), rec.events()[1200].object.data());
+}
+
 } // namespace
 } // namespace engine
