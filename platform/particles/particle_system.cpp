@@ -123,6 +123,9 @@ int ParticleSystem::emit_now(int count, Random& random) {
     const int room = std::max(0, std::min(maxParticles, particle_limit) - static_cast<int>(particles_.size()));
     count = std::min(count, room);
     if (count <= 0) return 0;
+    // A burst grows the list once, not step by step while it fills.
+    if (particles_.size() + static_cast<std::size_t>(count) > particles_.capacity())
+        particles_.reserve(std::max(particles_.size() + static_cast<std::size_t>(count), 2 * particles_.capacity()));
     const GameObject& o = game_object();
     const vec3 origin = o.position();
     const quat rotation = o.rotation();
