@@ -114,11 +114,12 @@ std::optional<LevelLook> read_look(const json& owner, const std::string& owner_a
     if (look.fog_start >= look.fog_end)
         throw Bad{fmt::format("{}/fog_start: fog starts at {} m, not before its end at {} m", at, look.fog_start,
                               look.fog_end)};
-    for (const auto& [name, v] : o.items()) {
-        const bool known = std::any_of(std::begin(colours), std::end(colours),
-                                       [&](const auto& c) { return name == c.first; }) ||
-                           name == "sun_intensity" || name == "sun_pitch" || name == "sun_yaw" ||
-                           name == "sun_size" || name == "fog_start" || name == "fog_end";
+    constexpr std::array<std::string_view, 6> numbers{"sun_intensity", "sun_pitch", "sun_yaw",
+                                                      "sun_size",      "fog_start", "fog_end"};
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const std::string& name = it.key();
+        bool known = std::find(numbers.begin(), numbers.end(), name) != numbers.end();
+        for (const auto& c : colours) known = known || name == c.first;
         if (!known) throw Bad{fmt::format("{}: unknown key '{}'", at, name)};
     }
     return look;
