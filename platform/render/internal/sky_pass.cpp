@@ -39,8 +39,13 @@ void main() {
     vec3 c = up >= 0.0 ? mix(u_horizon, u_zenith, sqrt(clamp(up, 0.0, 1.0))) : mix(u_fog, u_ground, clamp(-up * 6.0, 0.0, 1.0));
     c = mix(c, u_fog, 1.0 - smoothstep(0.0, 0.12, abs(up)));
     float s = dot(d, u_to_sun);
-    // The sun: a glow round it, and its disc with a soft rim of a tenth of its radius.
-    float glow = pow(max(s, 0.0), 64.0) * 0.35 + pow(max(s, 0.0), 8.0) * 0.12;
+    // The sun: a glow round it (powers by squaring: a software renderer's pow is dear), and its disc
+    // with a soft rim of a tenth of its radius.
+    float s2 = max(s, 0.0) * max(s, 0.0);
+    float s8 = s2 * s2 * s2 * s2;
+    float s64 = s8 * s8;
+    s64 *= s64 * s64 * s64;
+    float glow = s64 * 0.35 + s8 * 0.12;
     c += u_sun_color * glow;
     if (u_sun_cos < 1.0) {
         float edge = (1.0 - u_sun_cos) * 0.1;
