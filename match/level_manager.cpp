@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "match/level_look.h"
+#include "match/level_table.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registry.h"
 #include "platform/navigation/navigation_world.h"
@@ -34,6 +36,11 @@ void LevelManager::on_start() {
         }
     }
     Levels[index]->set_active(true);
+    // The level's mode shows in its sky, sun and fog (the arena has its own).
+    // A broken table is GameManager's line to say; the scene's own sky stays.
+    std::string table_error;
+    if (auto table = level_table(engine(), table_error))
+        if (const LevelLook* look = table->look_of(curLevel)) apply_level_look(engine(), *look);
     // The level's ground was inactive when the scene's mesh was built.
     if (auto* nav = engine().system<engine::NavigationWorld>()) nav->rebuild();
     log().info("level " + std::to_string(Preferences::Instance(store).Level()));

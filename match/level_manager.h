@@ -1,7 +1,8 @@
 #pragma once
 // LevelManager: the level set-up of the gameplay scene. At start-up it
 // activates the root of the level chosen in "level" (or `testLevelNum` in test
-// mode) and places the player on that level's spawn point. A level outside
+// mode), places the player on that level's spawn point and gives the scene's
+// sky and sun the look of the level's mode (levels.json). A level outside
 // 1 ... Levels.size() is one log line and activates nothing.
 #include <vector>
 

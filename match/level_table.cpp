@@ -85,6 +85,46 @@ LevelTable::Threat read_threat(const json& o, const std::string& at) {
     return t;
 }
 
+// The same keys and bounds as scripts/level_table.py's LOOK_COLOURS and LOOK_NUMBERS.
+std::optional<LevelLook> read_look(const json& owner, const std::string& owner_at, const char* key) {
+    if (!owner.contains(key)) return std::nullopt;
+    const json& o = owner[key];
+    const std::string at = owner_at + "/" + key;
+    if (!o.is_object()) throw Bad{fmt::format("{}: expects an object, got {}", at, got(o))};
+    LevelLook look;
+    const std::pair<const char*, std::array<float, 3>*> colours[] = {
+        {"zenith", &look.zenith}, {"horizon", &look.horizon},     {"ground", &look.ground},
+        {"fog", &look.fog},       {"sun_color", &look.sun_color}, {"ambient", &look.ambient}};
+    for (const auto& [name, out] : colours) {
+        const json& c = need(o, at, name);
+        bool ok = c.is_array() && c.size() == 3;
+        for (std::size_t i = 0; ok && i < 3; ++i) ok = c[i].is_number() && c[i].get<double>() >= 0 && c[i].get<double>() <= 1;
+        if (!ok) throw Bad{fmt::format("{}/{}: expects [r, g, b] from 0 to 1, got {}", at, name, got(c))};
+        for (std::size_t i = 0; i < 3; ++i) (*out)[i] = c[i].get<float>();
+    }
+    const auto number = [&](const char* name, double low, double high) {
+        return static_cast<float>(need_range(o, at, name, low, high, false));
+    };
+    look.sun_intensity = number("sun_intensity", 0, 4);
+    look.sun_pitch = number("sun_pitch", 1, 90);
+    look.sun_yaw = number("sun_yaw", -360, 360);
+    look.sun_size = number("sun_size", 0, 30);
+    look.fog_start = number("fog_start", 0, 1000);
+    look.fog_end = number("fog_end", 1, 1000);
+    if (look.fog_start >= look.fog_end)
+        throw Bad{fmt::format("{}/fog_start: fog starts at {} m, not before its end at {} m", at, look.fog_start,
+                              look.fog_end)};
+    constexpr std::array<std::string_view, 6> numbers{"sun_intensity", "sun_pitch", "sun_yaw",
+                                                      "sun_size",      "fog_start", "fog_end"};
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const std::string& name = it.key();
+        bool known = std::find(numbers.begin(), numbers.end(), name) != numbers.end();
+        for (const auto& c : colours) known = known || name == c.first;
+        if (!known) throw Bad{fmt::format("{}: unknown key '{}'", at, name)};
+    }
+    return look;
+}
+
 template <std::size_t N>
 std::string listed(const std::array<std::string_view, N>& names) {
     std::string s;
@@ -109,6 +149,7 @@ void read(const json& doc, LevelTable& t) {
         m.panel_flag = *known;
         m.openings = need_bool(modes[i], where, "openings");
         m.info_panels = need_bool(modes[i], where, "info_panels");
+        m.look = read_look(modes[i], where, "look");
         t.modes.push_back(std::move(m));
     }
 
@@ -147,6 +188,7 @@ void read(const json& doc, LevelTable& t) {
     if (const std::string& kind = need_string(arena, "/arena", "kind"); kind != "arena")
         throw Bad{fmt::format("/arena/kind: the arena's kind is \"arena\", got \"{}\"", kind)};
     rows[t.arena] = {-1, false, std::nullopt};
+    t.arena_look = read_look(doc, "", "arena_look");
 
     // LevelManager's roots are indexed by number: a gap would shift every level after it.
     const int count = static_cast<int>(rows.size());
@@ -217,6 +259,12 @@ const LevelTable::Threat* LevelTable::threat_of(int n) const {
     if (n < 1 || n > level_count()) return nullptr;
     const auto& t = levels[std::size_t(n - 1)].threat;
     return t ? &*t : nullptr;
+}
+
+const LevelLook* LevelTable::look_of(int n) const {
+    if (n == arena) return arena_look ? &*arena_look : nullptr;
+    const LevelMode* m = mode_of(n);
+    return m && m->look ? &*m->look : nullptr;
 }
 
 int LevelTable::last_mode_level() const {

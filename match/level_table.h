@@ -6,6 +6,7 @@
 // level's threat (the scene carries it as EnemyThreat) and keeps it. It is read once
 // per engine, at the first start-up that asks, through the strict JSON reader;
 // a broken table is one error line naming the file and the JSON path.
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,18 @@
 namespace engine {
 class Engine;
 }
+
+// How a level looks when it starts: its sky, its sun and its fog (a mode's
+// "look", or the arena's "arena_look"). Colours are r, g, b from 0 to 1.
+struct LevelLook {
+    std::array<float, 3> zenith{}, horizon{}, ground{}, fog{}, sun_color{}, ambient{};
+    float sun_intensity = 1.f;
+    float sun_pitch = 45.f; // degrees over the horizon
+    float sun_yaw = 0.f;    // the way it shines, degrees about the vertical (0: towards +z)
+    float sun_size = 2.5f;  // the disc's angular radius, degrees
+    float fog_start = 30.f; // metres from the eye
+    float fog_end = 150.f;
+};
 
 struct LevelMode {
     std::string name;
@@ -28,6 +41,7 @@ struct LevelMode {
     // Choosing one of its levels shows that level's information panel.
     bool info_panels = false;
     std::vector<int> levels; // its level numbers, ascending; never empty
+    std::optional<LevelLook> look; // none: the scene's own sky and sun
 };
 
 struct LevelTable {
@@ -52,6 +66,7 @@ struct LevelTable {
     std::vector<LevelMode> modes;
     std::vector<Level> levels; // index = level number - 1, the arena included
     int arena = 0;             // the deathmatch level
+    std::optional<LevelLook> arena_look;
 
     int level_count() const { return static_cast<int>(levels.size()); }
     // The mode of level n; null for the arena and for a number not in the table.
@@ -61,6 +76,8 @@ struct LevelTable {
     bool has_mark(int n) const;
     // Level n's threat; null when it has none or n is not in the table.
     const Threat* threat_of(int n) const;
+    // Level n's look: its mode's, or the arena's; null when it has none.
+    const LevelLook* look_of(int n) const;
     // The highest level number that belongs to a mode (the menu's last level button).
     int last_mode_level() const;
 };

@@ -36,8 +36,44 @@ THREAT = {
 }
 
 
+# A mode's "look" (and the arena's, "arena_look" beside "arena"): its sky, sun and fog, which the game sets when one of its levels
+# starts (match/level_look.cpp). Colours are [r, g, b] from 0 to 1; the other keys -> (lowest, highest).
+# sun_pitch is the sun's height over the horizon and sun_yaw the way it shines (0: towards +z), in degrees; fog_start
+# and fog_end are metres from the eye (start below end); sun_size is the disc's radius in degrees.
+LOOK_COLOURS = ("zenith", "horizon", "ground", "fog", "sun_color", "ambient")
+LOOK_NUMBERS = {
+    "sun_intensity": (0, 4),
+    "sun_pitch": (1, 90),
+    "sun_yaw": (-360, 360),
+    "sun_size": (0, 30),
+    "fog_start": (0, 1000),
+    "fog_end": (1, 1000),
+}
+
+
 class TableError(Exception):
     pass
+
+
+def _check_look(owner, where, key="look"):
+    """The optional look of a mode or the arena; the same keys and bounds as match/level_table.cpp's."""
+    if key not in owner:
+        return
+    look = _need(owner, key, "obj", where)
+    where += "/" + key
+    for key in LOOK_COLOURS:
+        c = _need(look, key, "list", where)
+        if len(c) != 3 or not all(isinstance(x, (int, float)) and not isinstance(x, bool) and 0 <= x <= 1 for x in c):
+            raise TableError(f"{where}/{key}: expects [r, g, b] from 0 to 1, got {json.dumps(c)}")
+    for key, (low, high) in LOOK_NUMBERS.items():
+        v = _need(look, key, "num", where)
+        if not low <= v <= high:
+            raise TableError(f"{where}/{key}: expects {low} to {high}, got {json.dumps(v)}")
+    if look["fog_start"] >= look["fog_end"]:
+        raise TableError(f"{where}/fog_start: fog starts at {look['fog_start']} m, not before its end at {look['fog_end']} m")
+    unknown = sorted(set(look) - set(LOOK_COLOURS) - set(LOOK_NUMBERS))
+    if unknown:
+        raise TableError(f"{where}: unknown key '{unknown[0]}'")
 
 
 def assets_dir(argv, default):
@@ -140,6 +176,7 @@ def load(assets):
                 _need(m, key, "bool", f"/modes/{i}")
             if m["name"] in names:
                 raise TableError(f"/modes/{i}/name: mode '{m['name']}' given twice")
+            _check_look(m, f"/modes/{i}")
             names.append(m["name"])
         rows = _need(table, "levels", "list", "")
         for i, row in enumerate(rows):
@@ -147,6 +184,7 @@ def load(assets):
             if modes[names.index(row["mode"])]["info_panels"] and "info" not in row:
                 raise TableError(f"/levels/{i}: missing 'info' (its mode shows an information panel)")
         _check_row(_need(table, "arena", "obj", ""), "/arena", names, arena=True)
+        _check_look(table, "", "arena_look")
         seen = {}
         for where, row in [(f"/levels/{i}", r) for i, r in enumerate(rows)] + [("/arena", table["arena"])]:
             n = row["number"]

@@ -458,10 +458,22 @@ def scene():
                                       "playOnAwake": True}])
     sun = obj("Sun", rotation=[50, 35, 0], components=[{"type": "Light", "intensity": 1.0}])
     return {"name": "GamePlay 1", "objects": [
-        sun, obj("Levels", children=[level(s) for s in LEVELS]),
+        sun, sky(), obj("Levels", children=[level(s) for s in LEVELS]),
         player(), manager, music, impacts(), canvas(),
         obj("UiSounds", components=[{"type": "AudioSource", "playOnAwake": False, "volume": 0.7},
                                     {"type": "SoundManager", "clickSound": "ui_click"}])]}
+
+
+def sky():
+    """The scene's sky and fog, as the first mode looks; LevelManager gives them (and the sun) the look of the
+    mode of the level it starts (levels.json's "look")."""
+    look = TABLE["modes"][0].get("look")
+    if not look:
+        return obj("Sky", components=[{"type": "Sky"}])
+    return obj("Sky", components=[{
+        "type": "Sky", "zenithColor": look["zenith"] + [1], "horizonColor": look["horizon"] + [1],
+        "groundColor": look["ground"] + [1], "sunColor": look["sun_color"] + [1], "sunSize": look["sun_size"],
+        "fogColor": look["fog"] + [1], "fogStart": look["fog_start"], "fogEnd": look["fog_end"]}])
 
 
 # Where shots land: four ready effects of each kind, moved and replayed (FpsImpacts).

@@ -19,6 +19,7 @@
 #include "platform/render/internal/particle_pass.h"
 #include "platform/render/internal/quad_batch.h"
 #include "platform/render/internal/shadow_pass.h"
+#include "platform/render/internal/sky_pass.h"
 #include "platform/render/internal/transparent_pass.h"
 #include "platform/render/internal/ui_pass.h"
 #include "platform/render/light.h"
@@ -26,6 +27,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
+#include "platform/render/sky.h"
 #include "platform/render/texture.h"
 #include "platform/scene/scene_manager.h"
 
@@ -42,7 +44,8 @@ float ms_since(std::chrono::steady_clock::time_point t) {
 } // namespace
 
 // The frame: gather what there is to draw (the frame builder's items), then
-// per camera the sun's shadow map, the opaque meshes, the particles and the
+// per camera the sun's shadow map, the opaque meshes, the sky behind them
+// (the first camera, when the scene has one), the particles and the
 // see-through 3D texts into the scene image (possibly multisampled and
 // scaled), scaled into the finished frame, and the UI over it.
 struct GlRenderer::Impl {
@@ -52,6 +55,7 @@ struct GlRenderer::Impl {
     FrameBuilder builder;
     ShadowPass shadow;
     OpaquePass opaque;
+    SkyPass sky;
     QuadBatch quads;
     ParticlePass particles;
     TransparentPass transparent;
@@ -65,7 +69,7 @@ struct GlRenderer::Impl {
     RenderStats stats;
 
     explicit Impl(Engine& e)
-        : engine(e), log(e.log()), gpu(e.log()), shadow(e.log()), opaque(e.log()), quads(e.log()), ui(e, gpu) {}
+        : engine(e), log(e.log()), gpu(e.log()), shadow(e.log()), opaque(e.log()), sky(e.log()), quads(e.log()), ui(e, gpu) {}
 
     ~Impl() {
         scene.release();
@@ -148,10 +152,12 @@ struct GlRenderer::Impl {
         if (first) glClearColor(bg.x, bg.y, bg.z, 1.f);
         glClear(first ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
 
+        // A later camera draws over the first one's picture: only the first draws the sky.
+        const Sky* sky_of_scene = first ? rs.main_sky() : nullptr;
         light.eye = o.position();
-        light.fog_color = rgb(bg);
-        // Fog closes in over the far half, so things fade in instead of popping at the far plane.
-        light.fog_range = {far * 0.5f, far};
+        light.fog_color = sky_of_scene ? rgb(sky_of_scene->fogColor) : rgb(bg);
+        const FogRange fog = fog_range(sky_of_scene, far);
+        light.fog_range = {fog.start, fog.end};
         PassView pass;
         pass.view_proj = view_proj;
         pass.eye = o.position();
@@ -165,6 +171,20 @@ struct GlRenderer::Impl {
         stats.drawn += static_cast<int>(view_list.kept);
         stats.too_small += static_cast<int>(view_list.too_small);
         opaque.draw(view_list, view_proj, light, gpu, use.depth_prepass, use.skip_white, stats);
+        if (sky_of_scene) {
+            const Sky& k = *sky_of_scene;
+            SkyLook look;
+            look.zenith = rgb(k.zenithColor);
+            look.horizon = rgb(k.horizonColor);
+            look.ground = rgb(k.groundColor);
+            look.fog = rgb(k.fogColor);
+            look.sun_color = rgb(k.sunColor);
+            look.to_sun = -light.light_dir;
+            const float radius = std::isfinite(k.sunSize) ? std::clamp(k.sunSize, 0.f, 30.f) : 0.f;
+            look.sun_cos = radius > 0.f ? std::cos(glm::radians(radius)) : 1.f;
+            sky.draw(glm::inverse(view_proj), o.position(), look);
+            stats.draw_calls += 1;
+        }
         particles.draw(engine, quads, view_proj, camera_to_world, gpu.white());
         transparent.draw(engine, quads, ui, view_proj);
     }

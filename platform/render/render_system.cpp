@@ -12,6 +12,7 @@
 #include "platform/render/light.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/sky.h"
 #include "platform/render/text_mesh.h"
 
 namespace engine {
@@ -37,6 +38,8 @@ void RenderSystem::add(TextMesh& t) { add_once(texts_, t); }
 void RenderSystem::remove(TextMesh& t) { remove_from(texts_, t); }
 void RenderSystem::add(Light& l) { add_once(lights_, l); }
 void RenderSystem::remove(Light& l) { remove_from(lights_, l); }
+void RenderSystem::add(Sky& s) { add_once(skies_, s); }
+void RenderSystem::remove(Sky& s) { remove_from(skies_, s); }
 
 bool RenderSystem::save_screenshot(const std::filesystem::path& file, std::string& error) {
     if (!backend_) {

@@ -25,6 +25,7 @@ class Camera;
 class Light;
 class MeshRenderer;
 class RenderBackend;
+class Sky;
 class TextMesh;
 
 // The drawing techniques that can be turned off one by one, so a benchmark
@@ -72,6 +73,9 @@ public:
     // The directional light that lights the scene: the first enabled one,
     // or null (the backend then uses a default sun).
     Light* main_light() const { return lights_.empty() ? nullptr : lights_.front(); }
+    // The scene's sky and fog: the first enabled one, or null (a plain
+    // background colour and the camera's own fog).
+    Sky* main_sky() const { return skies_.empty() ? nullptr : skies_.front(); }
 
     std::vector<std::string> recorded() const { return lines_.lines(); }
 
@@ -106,6 +110,8 @@ public:
     void remove(TextMesh& t);
     void add(Light& l);
     void remove(Light& l);
+    void add(Sky& s);
+    void remove(Sky& s);
 
 private:
     struct Summary {
@@ -124,6 +130,7 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<TextMesh*> texts_;
     std::vector<Light*> lights_;
+    std::vector<Sky*> skies_;
     RenderBackend* backend_ = nullptr;
     Summary last_;
     bool recorded_once_ = false;

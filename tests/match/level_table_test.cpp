@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "match/level_table.h"
@@ -173,6 +175,88 @@ TEST(LevelTable, BrokenTablesGiveOneLineNamingThePlace) {
 }
 
 // The shipped table keeps the modes, marks and arena the saved keys mean.
+// The small table with a look for mode A and the arena; mode B keeps the scene's sky.
+const std::string look_table = R"({
+ "modes": [
+  {"name": "A", "panel": "EliteMissionPanel", "openings": false, "info_panels": true,
+   "look": {"zenith": [0.2, 0.4, 0.8], "horizon": [0.7, 0.8, 0.9], "ground": [0.6, 0.5, 0.4], "fog": [0.8, 0.8, 0.7],
+            "sun_color": [1, 0.9, 0.8], "ambient": [0.4, 0.4, 0.5], "sun_intensity": 1.1, "sun_pitch": 38,
+            "sun_yaw": 35, "sun_size": 2.5, "fog_start": 45, "fog_end": 230}},
+  {"name": "B", "panel": "RoyaleBattlePanel", "openings": true, "info_panels": false}
+ ],
+ "levels": [
+  {"number": 1, "mode": "A", "kind": "count"},
+  {"number": 2, "mode": "B", "kind": "survive"}
+ ],
+ "arena": {"number": 3, "kind": "arena"},
+ "arena_look": {"zenith": [0.3, 0.2, 0.2], "horizon": [0.8, 0.5, 0.3], "ground": [0.3, 0.2, 0.2], "fog": [0.6, 0.4, 0.4],
+                "sun_color": [1, 0.7, 0.5], "ambient": [0.4, 0.4, 0.4], "sun_intensity": 1, "sun_pitch": 24,
+                "sun_yaw": -160, "sun_size": 0, "fog_start": 30, "fog_end": 150}
+})";
+
+TEST(LevelTable, ReadsEachModesLookAndTheArenas) {
+    LevelTable t;
+    std::string error;
+    ASSERT_TRUE(parse_level_table(look_table, "levels.json", t, error)) << error;
+    const LevelLook* a = t.look_of(1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FLOAT_EQ(a->zenith[2], 0.8f);
+    EXPECT_FLOAT_EQ(a->sun_pitch, 38.f);
+    EXPECT_FLOAT_EQ(a->fog_end, 230.f);
+    EXPECT_EQ(t.look_of(2), nullptr) << "mode B has none";
+    ASSERT_NE(t.look_of(3), nullptr) << "the arena's own";
+    EXPECT_FLOAT_EQ(t.look_of(3)->sun_yaw, -160.f);
+    EXPECT_EQ(t.look_of(0), nullptr);
+    EXPECT_EQ(t.look_of(4), nullptr);
+}
+
+TEST(LevelTable, BrokenLooksNameTheModeAndKey) {
+    struct Case {
+        const char* name;
+        std::string from, to, error;
+    };
+    const Case cases[] = {
+        {"not an object", R"("look": {"zenith")", R"("look": 3, "unused": {"zenith")",
+         "levels.json: /modes/0/look: expects an object, got 3"},
+        {"missing colour", R"("horizon": [0.7, 0.8, 0.9], )", "", "levels.json: /modes/0/look: missing 'horizon'"},
+        {"colour of two channels", R"("fog": [0.8, 0.8, 0.7])", R"("fog": [0.8, 0.8])",
+         "levels.json: /modes/0/look/fog: expects [r, g, b] from 0 to 1, got [0.8,0.8]"},
+        {"colour over 1", R"("sun_color": [1, 0.7, 0.5])", R"("sun_color": [2, 0.7, 0.5])",
+         "levels.json: /arena_look/sun_color: expects [r, g, b] from 0 to 1"},
+        {"sun under the horizon", R"("sun_pitch": 24)", R"("sun_pitch": -5)",
+         "levels.json: /arena_look/sun_pitch: expects a number from 1 to 90, got -5"},
+        {"fog ending before it starts", R"("fog_end": 230)", R"("fog_end": 40)",
+         "levels.json: /modes/0/look/fog_start: fog starts at 45 m, not before its end at 40 m"},
+        {"unknown key", R"("sun_size": 2.5, )", R"("sun_size": 2.5, "moon": 1, )",
+         "levels.json: /modes/0/look: unknown key 'moon'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelTable t;
+        std::string error;
+        EXPECT_FALSE(parse_level_table(replaced(look_table, c.from, c.to), "levels.json", t, error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(LevelTable, ShippedLooksDifferByModeAndLeaveEnemiesVisibleAt30m) {
+    engine::Engine e{engine::EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false}};
+    std::string error;
+    auto t = level_table(e, error);
+    ASSERT_NE(t, nullptr) << error;
+    const LevelLook* looks[] = {t->look_of(1), t->look_of(9), t->look_of(17), t->look_of(25)};
+    for (std::size_t i = 0; i < std::size(looks); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(looks[i], nullptr);
+        // The shader's fog is the square of the way from start to end: at 30 m a figure keeps most of its colour.
+        const float way = std::clamp((30.f - looks[i]->fog_start) / (looks[i]->fog_end - looks[i]->fog_start), 0.f, 1.f);
+        EXPECT_LT(way * way, 0.2f);
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(looks[i]->zenith, looks[j]->zenith) << "like look " << j;
+    }
+    for (int n = 1; n <= 24; ++n) EXPECT_EQ(t->look_of(n), &*t->mode_of(n)->look) << "level " << n;
+}
+
 TEST(LevelTable, ShippedTableKeepsTheSavedKeysMeaning) {
     engine::Engine e{engine::EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false}};
     std::string error;

@@ -37,6 +37,11 @@ CASES = [
     ("threat of the wrong type", broken(lambda t: t["threat"][3].update(damage=2.5)),
      "/threat/3/damage: expects int, got 2.5"),
     ("threat not a list", broken(lambda t: t.update(threat={"level": 1})), "/threat: expects list"),
+    ("look missing a colour", broken(lambda t: t["modes"][1]["look"].pop("zenith")), "/modes/1/look: missing 'zenith'"),
+    ("look's fog ending before it starts", broken(lambda t: t["modes"][2]["look"].update(fog_end=10)),
+     "/modes/2/look/fog_start: fog starts at 14 m, not before its end at 10 m"),
+    ("arena's look out of its range", broken(lambda t: t["arena_look"].update(sun_pitch=120)),
+     "/arena_look/sun_pitch: expects 1 to 90, got 120"),
     ("not JSON", "{", "line 1"),
 ]
 

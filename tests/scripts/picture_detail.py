@@ -26,7 +26,6 @@ WEAPON_PICTURE = (595, 290, 1125, 400)  # left, top, right, bottom
 # Pictures that fail today for content another change owns, with the reason, to go: a listed
 # picture is reported and passes; one that passes again must be taken off the list.
 KNOWN_FLAT = {
-    "scene_arena.png": "the arena's sky is one flat colour (39%); goes with the sky and fog of the levels",
     **{f"scene_weapon_{i}.png": "the weapons page's plain backdrop (49%); goes when the menu's pages get a backdrop of their own"
        for i in range(1, 7)},
 }
