@@ -278,20 +278,20 @@ def recipe(kind, h, rng):
         for k, z in enumerate((-0.15, 0.2, 0.5)):
             for x in (-0.65, -0.25, 0.25, 0.65):
                 if (k + int(x > 0)) % 3 != 2:
-                    add({"piece": "sandbags", "at": [x * h + j(0.8), z * h + j(0.8)], "length": 0.3 * h})
-        add({"piece": "compound", "at": [side * 0.5 * h, 0.68 * h], "size": [6, 4], "doors": ["S"], "height": 2.2,
+                    add({"piece": "sandbags", "at": [x * h + j(0.8), z * h + j(0.8)], "length": 0.18 * h})
+        add({"piece": "compound", "at": [side * 0.5 * h, 0.68 * h], "size": [6, 4], "doors": ["S"], "height": 3,
              "roof": True})
         add({"piece": "jeep", "at": [-side * 0.55 * h, -0.45 * h], "along": "x"})
         add({"piece": "rubble", "at": [0.1 * h + j(), 0.35 * h], "count": 4})
         add({"piece": "barrels", "at": [-side * 0.35 * h, 0.65 * h], "count": 3})
-    elif kind == "convoy":  # a stopped column of trucks on the road, wrecks and burnt cover
-        for i, (x, z) in enumerate(((-4, -0.3), (4, -0.05), (-4, 0.2), (4, 0.45), (-4, 0.65))):
-            add({"piece": "truck" if i % 2 == 0 else "jeep", "at": [x + j(0.5), z * h], "along": "z"})
-        add({"piece": "container", "at": [side * 0.55 * h, 0.3 * h], "along": "z", "stack": 2})
-        add({"piece": "wall", "at": [-side * 0.6 * h, -0.2 * h], "to": [-side * 0.6 * h, 0.6 * h], "height": 2.5,
-             "gaps": [0.4 * h]})
-        add({"piece": "rubble", "at": [-side * 0.4 * h, 0.1 * h], "count": 4})
-        add({"piece": "barrels", "at": [side * 0.45 * h, -0.3 * h], "count": 4})
+    elif kind == "convoy":  # a stopped column of trucks down one side of the road, a container, burnt cover
+        for i, z in enumerate((-0.25, 0.05, 0.35, 0.62)):
+            add({"piece": "truck" if i % 2 == 0 else "jeep", "at": [side * (0.4 * h + (i % 2) * 2.5) + j(0.4), z * h],
+                 "along": "z"})
+        add({"piece": "container", "at": [-side * 0.5 * h, 0.35 * h], "along": "z"})
+        add({"piece": "rubble", "at": [-side * 0.3 * h, 0.0], "count": 3})
+        add({"piece": "barrels", "at": [-side * 0.45 * h, -0.3 * h], "count": 3})
+        add({"piece": "sandbags", "at": [0.1 * h, 0.25 * h], "length": 3})
     elif kind == "factory":  # sheds of metal walls, stacked containers, tanks and pipes
         add({"piece": "compound", "at": [-0.5 * h, 0.45 * h], "size": [10, 8], "doors": ["S", "E"], "height": 4,
              "roof": True})
@@ -301,12 +301,11 @@ def recipe(kind, h, rng):
         add({"piece": "tank", "at": [-0.15 * h, 0.2 * h], "size": 3})
         add({"piece": "tower", "at": [0.15 * h + 2, 0.45 * h], "height": 9})  # the chimney
         add({"piece": "barrels", "at": [side * 0.25 * h, -0.35 * h], "count": 5})
-    elif kind == "arena":  # a symmetric floor: pillars in a ring, low walls and boxes between
-        for x, z in ((-0.45, -0.2), (0.45, -0.2), (-0.45, 0.45), (0.45, 0.45), (0.0, 0.15)):
+    elif kind == "arena":  # a symmetric floor: pillars in a ring, boxes between, the rest strewn cover
+        for x, z in ((-0.45, -0.2), (0.45, -0.2), (-0.45, 0.45), (0.45, 0.45), (0.0, 0.15), (-0.2, -0.05),
+                     (0.2, -0.05), (-0.7, 0.15), (0.7, 0.15), (-0.2, 0.35), (0.2, 0.35)):
             add({"piece": "pillar", "at": [x * h, z * h], "height": 4})
         for sx in (-1, 1):
-            add({"piece": "wall", "at": [sx * 0.25 * h, -0.3 * h], "to": [sx * 0.25 * h, 0.0], "height": 1.2})
-            add({"piece": "wall", "at": [sx * 0.7 * h, 0.1 * h], "to": [sx * 0.7 * h, 0.5 * h], "height": 1.2})
             add({"piece": "crates", "at": [sx * 0.2 * h - 0.7, 0.6 * h], "count": 2})
     else:
         raise LayoutError(f"unknown kind '{kind}'")
