@@ -8,7 +8,8 @@ boxes of the shared meshes ("cube", "lp_cylinder", "lp_rock") and materials (the
 
 Pieces keep off the places a level needs free (`clear_zones`): the player's start and the way out of
 it, the ammunition boxes and the wave spawn points along the far wall. A recipe piece that would land
-there is a fault of the recipe; a row's own piece that does is one line naming the row.
+there is left out (a small ground has room for fewer); a row's own piece that does is one line naming
+the row.
 
 Used by scripts/make_gameplay_scene.py and tests/scripts/level_layouts.py.
 """
@@ -28,7 +29,7 @@ PIECES = {
     "wall": [("to", "list", None), ("height", "num", 3.0), ("gaps", "list", [])],
     "compound": [("size", "list", None), ("doors", "list", ["S"]), ("height", "num", 3.0), ("roof", "bool", False)],
     "sandbags": [("length", "num", 3.0), ("along", "str", "x")],
-    "crates": [("count", "int", 2)],
+    "crates": [("count", "int", 2), ("size", "num", 1.3)],
     "barrels": [("count", "int", 3)],
     "tank": [("size", "num", 3.0)],
     "truck": [("along", "str", "z")],
@@ -107,9 +108,11 @@ def build_piece(name, p, wall):
         return [part(name, x, 0.5, z, sx, 1.0, sz, "lp_dirt")]
     if kind == "crates":
         out = []
+        big = p["size"]
         for i in range(p["count"]):
-            s = 1.3 if i % 2 == 0 else 1.1
-            out.append(part(f"{name} {i + 1}", x + (i % 2) * 1.35, s / 2 + (1.3 if i == 2 else 0), z, s, s, s, "crate"))
+            s = big if i % 2 == 0 else big * 0.85
+            out.append(part(f"{name} {i + 1}", x + (i % 2) * (big + 0.05), s / 2 + (big if i == 2 else 0), z, s, s, s,
+                            "crate"))
         return out
     if kind == "barrels":
         return [part(f"{name} {i + 1}", x + (i % 3) * 0.75, 0.45, z + (i // 3) * 0.75, 0.6, 0.9, 0.6, "lp_roof",
@@ -183,12 +186,17 @@ def recipe(kind, h, rng):
     side = rng.choice([-1, 1])  # which flank the asymmetric things go to
     P = []
     add = P.append
-    if kind == "yard":  # an outpost: a low-walled yard with gateways, a watchtower, sandbags and stores
-        add({"piece": "compound", "at": [0, 0.3 * h], "size": [1.1 * h, 0.7 * h], "doors": ["S", "E", "W"],
-             "height": 2.2})
+    if kind == "yard":  # an outpost: a yard open to the approach between walls with gateways, a watchtower,
+        # sandbags and stores (the first fight is seen across it)
+        for sx in (-1, 1):
+            add({"piece": "wall", "at": [sx * 0.62 * h, -0.1 * h], "to": [sx * 0.62 * h, 0.7 * h], "height": 2.2,
+                 "gaps": [0.4 * h]})
         add({"piece": "tower", "at": [side * 0.45 * h, 0.55 * h], "height": 6})
         add({"piece": "sandbags", "at": [-0.2 * h + j(), 0.1 * h], "length": 3})
         add({"piece": "sandbags", "at": [0.22 * h + j(), 0.15 * h], "length": 3})
+        # Big crates on the way in: cover for the player, and they screen the start from the yard's gunmen.
+        for x, z in ((0.18, -0.53), (0.5, -0.5), (-0.3, -0.45), (-0.55, 0.12)):
+            add({"piece": "crates", "at": [x * h, z * h], "count": 1, "size": 2.0})
         add({"piece": "crates", "at": [-side * 0.35 * h, 0.5 * h], "count": 3})
         add({"piece": "jeep", "at": [side * 0.6 * h, -0.35 * h + j()], "along": "z"})
         add({"piece": "barrels", "at": [-side * 0.7 * h, -0.2 * h], "count": 3})
@@ -368,10 +376,8 @@ def build(layout, mode_name, wall, where="/layout"):
     for i, p in enumerate(recipe(kind, half, rng)):
         name = group_name(p["piece"])
         parts = build_piece(name, with_defaults(p), wall)
-        hit = blocked(parts, half)
-        if hit:  # the recipe's own fault: it must fit every ground it is used on
-            raise LayoutError(f"{where}/kind: the {kind} recipe's {hit[0]} covers {hit[1]} (half {half})")
-        groups.append((name, parts))
+        if not blocked(parts, half):  # on a small ground a recipe's piece may not fit: the place goes without it
+            groups.append((name, parts))
     for i, p in enumerate(layout.get("pieces", [])):
         name = group_name(p["piece"])
         parts = build_piece(name, with_defaults(p), wall)
