@@ -90,7 +90,7 @@ struct Rig {
     std::unique_ptr<engine::Engine> e;
     std::unique_ptr<engine::Window> window;
 
-    Rig(const std::string& scene_text, const std::string& scene_name) {
+    Rig(const std::string& scene_text, const std::string& scene_name, int level) {
         e = std::make_unique<engine::Engine>(engine::EngineConfig{.prefs_path = ":memory:", .seed = 1, .log_echo = false});
         engine::WindowOptions o;
         o.vsync = false;
@@ -100,8 +100,8 @@ struct Rig {
             std::fprintf(stderr, "no window: %s\n", error.c_str());
             return;
         }
-        // A player on level 1: "GamePlay 1" opens the level the save names.
-        e->prefs().set_int("level", 1);
+        // A player on a level ("GamePlay 1" opens the level the save names).
+        e->prefs().set_int("level", level);
         std::string load_error;
         const bool loaded = !scene_name.empty()   ? e->scenes().load_now(scene_name, &load_error)
                             : !scene_text.empty() ? e->scenes().load_text_now(scene_text, "bench scene", &load_error)
@@ -133,10 +133,10 @@ constexpr std::int64_t crowd_frame = 1200;
 std::unique_ptr<Rig> rig;
 std::string rig_of;
 
-Rig& rig_for(const std::string& key, const std::string& scene_text, const std::string& scene_name) {
+Rig& rig_for(const std::string& key, const std::string& scene_text, const std::string& scene_name, int level = 1) {
     if (!rig || rig_of != key) {
         rig.reset();
-        rig = std::make_unique<Rig>(scene_text, scene_name);
+        rig = std::make_unique<Rig>(scene_text, scene_name, level);
         rig_of = key;
     }
     return *rig;
@@ -276,6 +276,10 @@ void engine_test_scene(benchmark::State& state) { run(state, rig_for("test", {},
 void stress_scene_frame(benchmark::State& state) { run(state, rig_for("stress", stress_scene(), {}), "stress_scene_frame"); }
 void main_menu_frame(benchmark::State& state) { run(state, rig_for("menu", {}, "MainMenu"), "main_menu"); }
 void level_1_frame(benchmark::State& state) { run(state, rig_for("level", {}, "GamePlay 1"), "gameplay_1_level_1"); }
+// The most enemies on one of the largest grounds, among the trenches' sandbag lines and bunker.
+void level_23_frame(benchmark::State& state) {
+    run(state, rig_for("level 23", {}, "GamePlay 1", 23), "gameplay_1_level_23");
+}
 void arena_frame(benchmark::State& state) { run(state, rig_for("arena", {}, "Low Poly Arena"), "low_poly_arena"); }
 // Later in the same play: the bunnies have reached the player and crowd the view.
 void arena_crowd_frame(benchmark::State& state) {
@@ -291,6 +295,7 @@ BENCHMARK(engine_test_scene)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(stress_scene_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
 BENCHMARK(main_menu_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
 BENCHMARK(level_1_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
+BENCHMARK(level_23_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
 BENCHMARK(arena_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
 BENCHMARK(arena_crowd_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(frames);
 
@@ -312,6 +317,7 @@ int main(int argc, char** argv) {
         {"stress_scene_frame", "stress scene", 16.7},
         {"main_menu", "MainMenu", 11},
         {"gameplay_1_level_1", "GamePlay 1, level 1", 11},
+        {"gameplay_1_level_23", "GamePlay 1, level 23", 11},
         {"low_poly_arena", "Low Poly Arena", 11},
         {"low_poly_arena_crowd", "Low Poly Arena, crowd", 11},
     };

@@ -11,6 +11,8 @@ import json
 import sys
 from pathlib import Path
 
+import level_layouts
+
 KINDS = ("count", "survive", "waves")
 # What each kind's objective holds: (key, required).
 OBJECTIVE = {
@@ -131,10 +133,30 @@ def _check_row(row, where, mode_names, arena):
     if arena:
         _need(layout, "ground", "str", where + "/layout")
         _need(layout, "wall", "str", where + "/layout")
+    if not 12 <= layout["half"] <= 40:
+        raise TableError(f"{where}/layout/half: expects 12 to 40 metres, got {layout['half']}")
+    if "kind" in layout and layout["kind"] not in level_layouts.ALL_KINDS:
+        raise TableError(f"{where}/layout/kind: unknown kind of place '{layout['kind']}' "
+                         f"(kinds: {', '.join(level_layouts.ALL_KINDS)})")
+    for i, piece in enumerate(_need(layout, "pieces", "list", where + "/layout") if "pieces" in layout else []):
+        level_layouts.check_piece(piece, f"{where}/layout/pieces/{i}", _fail)
+        hit = level_layouts.blocked(level_layouts.build_piece("", level_layouts.with_defaults(piece), ""), layout["half"])
+        if hit:
+            raise TableError(f"{where}/layout/pieces/{i}: covers {hit[1]}")
     if "mark" in row:
         _need(row, "mark", "bool", where)
     if "info" in row:
         _need(row, "info", "str", where)
+
+
+def _fail(message):
+    raise TableError(message)
+
+
+def table_label(assets):
+    """How a message names the table of `assets`."""
+    path = Path(assets) / "levels.json"
+    return path.name if not path.is_absolute() else str(path)
 
 
 def _check_threat(table, seen):

@@ -13,6 +13,7 @@ import random
 import sys
 from pathlib import Path
 
+import level_layouts
 import level_table
 import make_weapon_meshes
 import play_controls
@@ -114,6 +115,24 @@ NPC_SOUNDS = {"NpcShooter": {"attackSound": "shot_pistol", "deathSound": "soldie
               "NpcZombie": {"attackSound": "axe_swing", "deathSound": "zombie_death"}}
 
 
+def piece_box(p):
+    """One box of a layout piece: its mesh and material, a collider the size of it, its top no floor."""
+    name, position, size, material, mesh = p
+    return obj(name, position, scale=size, components=[
+        {"type": "MeshRenderer", "mesh": mesh, "materials": [material]},
+        {"type": "BoxCollider", "walkable": False}])
+
+
+def layout_of(spec, wall):
+    """The level's kind of place and its pieces; a row's piece over a place kept free is one line."""
+    where = "/arena/layout" if spec is TABLE["arena"] else f"/levels/{TABLE['levels'].index(spec)}/layout"
+    mode = level_table.mode_of(TABLE, spec)
+    try:
+        return level_layouts.build(spec["layout"], mode["name"] if mode else None, wall, where)
+    except level_layouts.LayoutError as e:
+        sys.exit(f"{level_table.table_label(ASSETS)}: {e}")
+
+
 def level(spec):
     n, layout = spec["number"], spec["layout"]
     rng = random.Random(layout["seed"])
@@ -129,21 +148,12 @@ def level(spec):
         box("Wall W", [-half - 0.5, 1.5, 0], [1, 3, half * 2], wall),
         obj("PlayerSpawn", [0, 1.1, -half + 3]),
     ]
-    # Cover: crates and pillars, kept off the spawn and the middle lane.
-    cover = []
-    for i in range(layout["cover"]):
-        for _ in range(20):
-            x, z = rng.uniform(-half + 3, half - 3), rng.uniform(-half + 8, half - 3)
-            if abs(x) > 2.5 and all(abs(x - cx) > 3 or abs(z - cz) > 3 for cx, cz in cover):
-                break
-        cover.append((x, z))
-        if i % 3 == 2:
-            children.append(box(f"Pillar {i + 1}", [round(x, 2), 2, round(z, 2)], [1.2, 4, 1.2], wall))
-        else:
-            s = round(rng.uniform(1.2, 2.2), 2)
-            children.append(box(f"Crate {i + 1}", [round(x, 2), s / 2, round(z, 2)], [s, s, s], "crate"))
+    # The place: the layout's pieces (scripts/level_layouts.py), each a group of boxes.
+    _, groups = layout_of(spec, wall)
+    children.append(obj("Layout", children=[
+        obj(name, children=[piece_box(p) for p in parts]) for name, parts in groups]))
     # Ammunition boxes near the spawn and on the flanks.
-    for i, (x, z) in enumerate([(-4, -half + 5), (half - 4, 0), (-half + 4, half / 2)]):
+    for i, (x, z) in enumerate(level_layouts.ammo_places(half)):
         children.append({"template": "AmmoBox", "name": f"Ammo {i + 1}", "position": [x, 0.3, z]})
 
     # NPCs, facing the spawn side.
@@ -154,6 +164,7 @@ def level(spec):
         kind = "NpcShooter" if i < shooters else "NpcZombie"
         x = round(-half + 4 + (2 * half - 8) * ((i + 0.5) / max(count, 1)) + rng.uniform(-1, 1), 2)
         z = round(rng.uniform(2, half - 4), 2)
+        x, z = level_layouts.free_spot(groups, x, z, half, rng)  # on open ground, not in a wall or a truck
         npcs.append({"template": kind, "name": f"Enemy {i + 1}", "position": [x, 0, z], "rotation": [0, 180, 0]})
         fields = dict(NPC_SOUNDS[kind])
         if mode and mode["remains"]:  # its death leaves smoke and a mark on the ground
@@ -166,9 +177,8 @@ def level(spec):
     objective_of = spec["objective"]
     waves = objective_of["waves"]["first"] if "waves" in objective_of else 0
     if waves:
-        for i in range(waves):
-            x = round(-half + 3 + (2 * half - 6) * (i / max(waves - 1, 1)), 2)
-            points.append(obj(f"Point {i + 1}", [x, 0, half - 2]))
+        for i, (x, z) in enumerate(level_layouts.spawn_point_places(half, waves)):
+            points.append(obj(f"Point {i + 1}", [x, 0, z]))
         children.append(obj("SpawnPoints", children=points))
 
     objective = []

@@ -42,6 +42,18 @@ CASES = [
      "/modes/2/look/fog_start: fog starts at 14 m, not before its end at 10 m"),
     ("arena's look out of its range", broken(lambda t: t["arena_look"].update(sun_pitch=120)),
      "/arena_look/sun_pitch: expects 1 to 90, got 120"),
+    ("unknown kind of place", broken(lambda t: t["levels"][4]["layout"].update(kind="castle")),
+     "/levels/4/layout/kind: unknown kind of place 'castle'"),
+    ("unknown layout piece", broken(lambda t: t["levels"][0]["layout"].update(pieces=[{"piece": "moat", "at": [0, 0]}])),
+     "/levels/0/layout/pieces/0/piece: unknown piece 'moat'"),
+    ("layout piece without its place", broken(lambda t: t["levels"][6]["layout"].update(pieces=[{"piece": "tower"}])),
+     "/levels/6/layout/pieces/0/at: expects [x, z]"),
+    ("layout piece of the wrong shape", broken(lambda t: t["levels"][1]["layout"].update(
+        pieces=[{"piece": "compound", "at": [5, 5], "size": [6]}])), "/levels/1/layout/pieces/0/size: unexpected value"),
+    ("layout piece on the player's start", broken(lambda t: t["arena"]["layout"].update(
+        pieces=[{"piece": "truck", "at": [0, -19]}])), "/arena/layout/pieces/0: covers the player's start"),
+    ("ground too small for a layout", broken(lambda t: t["levels"][2]["layout"].update(half=6)),
+     "/levels/2/layout/half: expects 12 to 40 metres, got 6"),
     ("not JSON", "{", "line 1"),
 ]
 
