@@ -210,10 +210,6 @@ struct Window::Impl {
     bool minimized = false;
     bool fullscreen = false;
     bool relative_mouse = false;
-    // Set when the mouse is taken for looking: the first motion after that
-    // is the pointer's jump to where the capture holds it, not the player's
-    // hand, and turning the view by it would jerk it on every resume.
-    bool skip_capture_motion = false;
     bool cursor_shown = true;
     std::vector<SDL_GameController*> pads;
     // The finger that drives the UI pointer (the first one down).
@@ -403,10 +399,6 @@ struct Window::Impl {
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID || !focused) break;
             if (!relative_mouse) in.set_pointer(to_pixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
-            if (relative_mouse && skip_capture_motion) {
-                skip_capture_motion = false;
-                break;
-            }
             in.add_mouse_delta(static_cast<float>(ev.motion.xrel) * mouse_axis_per_pixel,
                                -static_cast<float>(ev.motion.yrel) * mouse_axis_per_pixel);
             break;
@@ -538,10 +530,6 @@ struct Window::Impl {
         if (want_relative != relative_mouse) {
             relative_mouse = want_relative;
             SDL_SetRelativeMouseMode(want_relative ? SDL_TRUE : SDL_FALSE);
-            if (want_relative) {
-                SDL_FlushEvent(SDL_MOUSEMOTION);
-                skip_capture_motion = true;
-            }
         }
         const bool want_shown = in.cursor_visible() && !relative_mouse;
         if (want_shown != cursor_shown) {
